@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, builds into build/ and opens the window on the simulated card.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQAL_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target qal4410 adcard
+
+# build/qal4410 finds build/libadcard.so beside itself; it says so plainly when there
+# is no display to open the window on.
+exec build/qal4410
