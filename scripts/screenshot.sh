@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Screenshots of the program on the simulated card, under a virtual display.
+#   scripts/screenshot.sh start   [file.png]   right after start-up
+#   scripts/screenshot.sh running [file.png]   acquiring: "开始采集" clicked, counters moving
+#   scripts/screenshot.sh dio     [file.png]   bytes written to both output groups, back on the inputs
+#   scripts/screenshot.sh all                  all three, into docs/screenshot-<name>.png
+# Builds build/qal4410 and build/libadcard.so first when they are missing (QAL_BUILD_DIR
+# names another build folder). Needs xvfb-run, xdotool and ImageMagick's import, which
+# `scripts/setup.sh test` installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QAL_BUILD_DIR:-build}
+
+# Centres of the controls the script clicks, in window pixels: the design's twips / 15,
+# frame children offset by their frame (Frame1 at 8,291).
+cmdStart=(418 507)
+txtswChn=(161 319)
+txtSWO_0=(163 345)
+cmdSWO=(213 332)
+
+click() {  # click <window> <x> <y>
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.3
+}
+
+type_into() {  # type_into <window> <x> <y> <text>: replaces the box's text
+  click "$1" "$2" "$3"
+  xdotool key ctrl+a
+  xdotool type --delay 50 "$4"
+}
+
+# Runs on the virtual display: starts the program, brings it to the wanted state, grabs it.
+shoot() {
+  local mode=$1 out=$2
+  "$build/qal4410" &
+  program=$!
+  trap 'kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true' EXIT
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name 'QAL4410' | head -n 1)
+  sleep 1
+  case $mode in
+    start) ;;
+    running)
+      click "$window" "${cmdStart[@]}"
+      sleep 3 ;;
+    dio)
+      click "$window" "${cmdStart[@]}"
+      type_into "$window" "${txtSWO_0[@]}" A5
+      click "$window" "${cmdSWO[@]}"          # A5 to group 0
+      type_into "$window" "${txtswChn[@]}" 1
+      type_into "$window" "${txtSWO_0[@]}" 3C
+      click "$window" "${cmdSWO[@]}"          # 3C to group 1
+      # The inputs are read on the next tick that finds a block.
+      sleep 2 ;;
+  esac
+  import -window "$window" "$out"
+  echo "wrote $out"
+}
+
+if [ "${1:-}" = --inside ]; then
+  shift
+  shoot "$@"
+  exit
+fi
+
+mode=${1:-start}
+case $mode in
+  start | running | dio) ;;
+  all)
+    for each in start running dio; do "$0" "$each" "docs/screenshot-$each.png"; done
+    exit ;;
+  *) echo "usage: $0 start|running|dio [file.png] | all" >&2; exit 2 ;;
+esac
+out=${2:-docs/screenshot-$mode.png}
+mkdir -p "$(dirname "$out")"
+
+if [ ! -x "$build/qal4410" ] || [ ! -f "$build/libadcard.so" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target qal4410 adcard
+fi
+
+# A screen of its own, larger than the window; the window opens at its top-left.
+exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0" --inside "$mode" "$out"
