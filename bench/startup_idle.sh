@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Whole-process cost of the program, side by side with an empty Qt 6 window built the
+# same way (bench/EmptyWindow.cpp): start-up time to the first shown window, peak
+# resident memory, and CPU used while idle, the poll timer ticking, for 60 s.
+#   bash bench/startup_idle.sh [build folder]        (default: build)
+# It builds qal4410, libadcard.so and empty_window in that folder first.
+#
+# Method, the same for both programs:
+# - Each run starts the program under /usr/bin/time -v on a virtual display of its own
+#   (xvfb-run; no window manager, so a shown window is mapped at once).
+# - Start-up: wall-clock time from just before the program is started to the moment the
+#   X server reports its window mapped (a MapNotify seen by `xev -root`, which watches
+#   the display throughout); the window is then checked by its caption with xdotool.
+#   Median of 5 runs after one warm-up run (which fills the file cache; not counted).
+# - Peak memory: the "Maximum resident set size" /usr/bin/time reports for one run that
+#   shows the window and then idles 60 s, then is ended with SIGTERM.
+# - Idle CPU: user + system time from /proc/PID/stat, read 2 s after the window is shown
+#   and again 60 s later, as a share of one core. The program is not started acquiring,
+#   so its timer polls the simulated card five times a second and finds nothing.
+# Goals: start-up and peak memory within 1.3x of the empty window; idle under 0.5 % of
+# one core.
+set -euo pipefail
+shopt -s inherit_errexit
+cd "$(dirname "$0")/.."
+
+program_title='QAL4410测试及编程源程序'
+empty_title='EmptyWindow'
+startup_runs=5
+idle_seconds=60
+
+if [ "${1:-}" != "--on-display" ]; then
+  build=$(realpath "${1:-build}")
+  for tool in /usr/bin/time xvfb-run xdotool xev; do
+    command -v "$tool" >/dev/null || { echo "missing $tool: bash scripts/setup.sh test" >&2; exit 1; }
+  done
+  cmake --build "$build" --target qal4410 adcard empty_window >/dev/null
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" --on-display "$build"
+fi
+build=$2
+export LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM LD_LIBRARY_PATH
+
+work=$(mktemp -d)
+ticks_per_second=$(getconf CLK_TCK)
+
+# One watcher for the whole run reports every top-level window the X server maps.
+mkfifo "$work/events"
+stdbuf -oL xev -root -event substructure >"$work/events" &
+watcher_pid=$!
+trap 'kill "$watcher_pid" 2>/dev/null; rm -rf "$work"' EXIT
+exec 3<"$work/events"
+sleep 1  # let the watcher select its events before the first program starts
+
+# CPU ticks (user + system) used so far by a process; the name field may hold spaces.
+cpu_ticks() {
+  local stat
+  stat=$(cat "/proc/$1/stat")
+  stat=${stat##*) }
+  awk '{print $12 + $13}' <<<"$stat"
+}
+
+# run <program> <title> <idle seconds>: starts the program under /usr/bin/time, waits for
+# its window, optionally idles, ends it, and prints "<start-up ms> <peak KiB> <idle ticks>".
+run() {
+  local program=$1 title=$2 idle=$3
+  local started shown line timer_pid pid before=0 after=0
+  while read -r -t 0.2 -u 3 line; do :; done  # what the last run's ending reported
+  started=$EPOCHREALTIME
+  /usr/bin/time -v -o "$work/time" "$program" >/dev/null 2>"$work/stderr" &
+  timer_pid=$!
+  while read -r -t 30 -u 3 line && [[ $line != MapNotify* ]]; do :; done
+  shown=$EPOCHREALTIME
+  if ! xdotool search --onlyvisible --name "^${title}\$" >/dev/null; then
+    echo "$program showed no window named $title:" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+  pid=$(awk '{print $1}' "/proc/$timer_pid/task/$timer_pid/children")
+  if [ "$idle" -gt 0 ]; then
+    sleep 2
+    before=$(cpu_ticks "$pid")
+    sleep "$idle"
+    after=$(cpu_ticks "$pid")
+  fi
+  kill -TERM "$pid"
+  wait "$timer_pid" || true  # time passes on the signal's status
+  echo "$(awk -v a="$started" -v b="$shown" 'BEGIN {printf "%.1f", (b - a) * 1000}')" \
+       "$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")" "$((after - before))"
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# measure <program> <title>: prints "<median start-up ms> <peak KiB> <idle % of a core>".
+measure() {
+  local program=$1 title=$2 startups=() result
+  run "$program" "$title" 0 >/dev/null
+  for _ in $(seq "$startup_runs"); do
+    result=$(run "$program" "$title" 0)
+    startups+=("${result%% *}")
+  done
+  result=$(run "$program" "$title" "$idle_seconds")
+  read -r _ peak ticks <<<"$result"
+  echo "$(printf '%s\n' "${startups[@]}" | median) $peak" \
+       "$(awk -v t="$ticks" -v hz="$ticks_per_second" -v s="$idle_seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')"
+}
+
+echo "$build/qal4410 beside $build/bench/empty_window:" \
+     "median of $startup_runs start-ups, ${idle_seconds} s idle"
+program=$(measure "$build/qal4410" "$program_title")
+empty=$(measure "$build/bench/empty_window" "$empty_title")
+read -r program_startup program_peak program_idle <<<"$program"
+read -r empty_startup empty_peak empty_idle <<<"$empty"
+
+verdict() { awk -v ok="$1" 'BEGIN {print (ok ? "met" : "NOT MET")}'; }
+startup_ratio=$(awk -v a="$program_startup" -v b="$empty_startup" 'BEGIN {printf "%.2f", a / b}')
+peak_ratio=$(awk -v a="$program_peak" -v b="$empty_peak" 'BEGIN {printf "%.2f", a / b}')
+
+printf '%-28s %10s %13s %7s %10s  %s\n' "" qal4410 "empty window" ratio goal verdict
+printf '%-28s %10s %13s %7s %10s  %s\n' "start-up to window (ms)" "$program_startup" "$empty_startup" \
+  "$startup_ratio" "<= 1.3x" "$(verdict "$(awk -v r="$startup_ratio" 'BEGIN {print r <= 1.3}')")"
+printf '%-28s %10s %13s %7s %10s  %s\n' "peak memory (MiB)" \
+  "$(awk -v k="$program_peak" 'BEGIN {printf "%.1f", k / 1024}')" \
+  "$(awk -v k="$empty_peak" 'BEGIN {printf "%.1f", k / 1024}')" \
+  "$peak_ratio" "<= 1.3x" "$(verdict "$(awk -v r="$peak_ratio" 'BEGIN {print r <= 1.3}')")"
+printf '%-28s %10s %13s %7s %10s  %s\n' "idle CPU, ${idle_seconds} s (% of a core)" "$program_idle" "$empty_idle" \
+  "" "< 0.5 %" "$(verdict "$(awk -v p="$program_idle" 'BEGIN {print p < 0.5}')")"
