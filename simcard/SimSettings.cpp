@@ -1,0 +1,111 @@
+// Reading the simulated card's settings from the environment: one table row per variable.
+#include "simcard/SimSettings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+// The whole text must be a whole number from low to high: no sign but "-", no blanks,
+// nothing after the digits, so a typo never passes as a smaller number.
+bool parseWhole(std::string_view text, int64_t low, int64_t high, int64_t& value)
+{
+    int64_t parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    if (error != std::errc() || stop != end || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
+}
+
+bool parseNumber(std::string_view text, double& value)
+{
+    double parsed = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    if (error != std::errc() || stop != end || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+struct SettingReader {
+    const char* name;
+    const char* expected;     // what a valid value looks like, for the message
+    const char* defaultText;  // the value used when the variable is malformed
+    bool (*apply)(std::string_view text, SimSettings& settings);  // false: malformed
+};
+
+constexpr SettingReader settingReaders[] = {
+    {"QALSIM_RESOLUTION", "a whole number from 0 to 255", "16",
+     [](std::string_view text, SimSettings& settings) {
+         int64_t value = 0;
+         if (!parseWhole(text, 0, 255, value)) return false;
+         settings.resolution = static_cast<uint8_t>(value);
+         return true;
+     }},
+    {"QALSIM_INITIAL_ERROR", "a whole 32-bit number (0: no refusal)", "0",
+     [](std::string_view text, SimSettings& settings) {
+         int64_t value = 0;
+         if (!parseWhole(text, INT32_MIN, INT32_MAX, value)) return false;
+         settings.initialError = static_cast<int32_t>(value);
+         return true;
+     }},
+    {"QALSIM_START_ERROR", "a whole 32-bit number (0: no refusal)", "0",
+     [](std::string_view text, SimSettings& settings) {
+         int64_t value = 0;
+         if (!parseWhole(text, INT32_MIN, INT32_MAX, value)) return false;
+         settings.startError = static_cast<int32_t>(value);
+         return true;
+     }},
+    {"QALSIM_SPEED", "a number above 0 and at most 1000", "1",
+     [](std::string_view text, SimSettings& settings) {
+         double value = 0.0;
+         if (!parseNumber(text, value) || value <= 0.0 || value > 1000.0) return false;
+         settings.speedFactor = value;
+         return true;
+     }},
+    {"QALSIM_INPUTS", "\"loopback\" or \"count\"", "loopback",
+     [](std::string_view text, SimSettings& settings) {
+         if (text == "loopback") {
+             settings.inputs = InputMode::Loopback;
+         } else if (text == "count") {
+             settings.inputs = InputMode::Counting;
+         } else {
+             return false;
+         }
+         return true;
+     }},
+    {"QALSIM_SEED", "a whole number from 0 to 4294967295", "1",
+     [](std::string_view text, SimSettings& settings) {
+         int64_t value = 0;
+         if (!parseWhole(text, 0, UINT32_MAX, value)) return false;
+         settings.seed = static_cast<uint32_t>(value);
+         return true;
+     }},
+    {"QALSIM_TRACE", "0 or 1", "0",
+     [](std::string_view text, SimSettings& settings) {
+         if (text != "0" && text != "1") return false;
+         settings.trace = text == "1";
+         return true;
+     }},
+};
+
+}  // namespace
+
+SimSettings readSimSettings()
+{
+    SimSettings settings;
+    for (const SettingReader& reader : settingReaders) {
+        const char* text = std::getenv(reader.name);
+        if (text == nullptr || *text == '\0') continue;
+        if (!reader.apply(text, settings)) {
+            std::fprintf(stderr, "adcard: %s=\"%s\" is not %s; using %s\n", reader.name, text,
+                         reader.expected, reader.defaultText);
+        }
+    }
+    return settings;
+}

@@ -1,0 +1,25 @@
+// The simulated card's test settings, read from QALSIM_* environment variables.
+// Card side of the boundary: the program never sees these, only their effects.
+#pragma once
+
+#include <cstdint>
+
+// What the digital input groups read.
+enum class InputMode {
+    Loopback,  // each input group reads the output group of the same number
+    Counting,  // group 0 counts up on every read, group 1 counts down
+};
+
+struct SimSettings {
+    uint8_t resolution = 16;          // QALSIM_RESOLUTION: byte 3 of the card record, in bits
+    int32_t initialError = 0;         // QALSIM_INITIAL_ERROR: nonzero makes Initial refuse with it
+    int32_t startError = 0;           // QALSIM_START_ERROR: nonzero makes StartIntr refuse with it
+    double speedFactor = 1.0;         // QALSIM_SPEED: card time runs this many times wall time
+    InputMode inputs = InputMode::Loopback;  // QALSIM_INPUTS: "loopback" or "count"
+    uint32_t seed = 1;                // QALSIM_SEED: seed of the noise on the steady channels
+    bool trace = false;               // QALSIM_TRACE: 1 prints every call on stderr
+};
+
+// Reads every setting from the environment. An unset or empty variable keeps the
+// default; a malformed one keeps it too and says so in one line on stderr.
+SimSettings readSimSettings();

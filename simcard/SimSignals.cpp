@@ -1,0 +1,121 @@
+// The simulated card's input signals and their conversion to sample words.
+#include "simcard/SimSignals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+namespace {
+
+enum class Wave { Sine, Square, Triangle, Sawtooth };
+
+struct WaveChannel {
+    Wave wave;
+    double hertz;           // in card time
+    double amplitudeVolts;  // peak, around 0 V
+};
+
+// Channels 0 to 3, slow enough that the program's five readings a second follow them.
+constexpr WaveChannel waveChannels[] = {
+    {Wave::Sine, 1.0, 4.0},
+    {Wave::Square, 0.5, 3.0},
+    {Wave::Triangle, 0.25, 4.0},
+    {Wave::Sawtooth, 0.2, 4.0},
+};
+constexpr int32_t waveChannelCount = std::size(waveChannels);
+
+// The card delivers each code in a signed 16-bit word: codes above 32767 appear negative.
+int16_t toWord(int32_t code)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(code));
+}
+
+// A counter-based generator (the splitmix64 finaliser): the same inputs always give the
+// same bits, with no state to carry from block to block.
+uint64_t mix(uint64_t value)
+{
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+    return value ^ (value >> 31);
+}
+
+}  // namespace
+
+SimSignals::SimSignals(uint8_t resolutionByte, uint32_t seed)
+    : codeCount_(1 << (resolutionByte >= 1 && resolutionByte <= 16 ? resolutionByte : 16)),
+      seed_(seed)
+{
+}
+
+void SimSignals::produceBlock(const BlockShape& shape, uint64_t blockNumber,
+                              int16_t* samples) const
+{
+    const int32_t channels = shape.channelCount;
+    const int32_t waves = std::min(channels, waveChannelCount);
+    const int32_t sequence = sequenceChannel(channels);
+    // The sequence number wraps with the codes, like any other reading.
+    const int16_t sequenceWord = toWord(static_cast<int32_t>(blockNumber % codeCount_));
+    // Scan times run on across blocks, so a wave continues where the last block left it.
+    const uint64_t firstScan = (blockNumber - 1) * static_cast<uint64_t>(shape.scansPerBlock);
+
+    uint64_t sampleIndex = 0;
+    for (int32_t scan = 0; scan < shape.scansPerBlock; ++scan) {
+        const double seconds =
+            static_cast<double>(firstScan + scan) / static_cast<double>(shape.scansPerSecond);
+        for (int32_t channel = 0; channel < channels; ++channel, ++sampleIndex) {
+            int16_t word;
+            if (channel < waves) {
+                word = toWord(codeOf(waveform(channel, seconds)));
+            } else if (channel == sequence) {
+                word = sequenceWord;
+            } else {
+                word = toWord(codeOf(steadyLevel(channel) + noise(blockNumber, sampleIndex)));
+            }
+            samples[sampleIndex] = word;
+        }
+    }
+}
+
+int32_t SimSignals::sequenceChannel(int32_t channelCount)
+{
+    return channelCount >= SequenceChannelFrom ? channelCount - 1 : -1;
+}
+
+int32_t SimSignals::codeOf(double volts) const
+{
+    // Zero volts sits at half the codes, as the program's scale expects.
+    const double code = codeCount_ / 2.0 + volts / VoltSpan * codeCount_;
+    return static_cast<int32_t>(std::clamp(std::lround(code), 0L, long{codeCount_ - 1}));
+}
+
+double SimSignals::steadyLevel(int32_t channel)
+{
+    return channel < 50 ? channel / 10.0 : -(channel - 49) / 10.0;
+}
+
+double SimSignals::waveform(int32_t channel, double seconds)
+{
+    const WaveChannel& wave = waveChannels[channel];
+    const double cycles = seconds * wave.hertz;
+    const double phase = cycles - std::floor(cycles);  // 0 up to 1 within each period
+    const double amplitude = wave.amplitudeVolts;
+    switch (wave.wave) {
+    case Wave::Sine:
+        return amplitude * std::sin(2.0 * std::numbers::pi * phase);
+    case Wave::Square:
+        return phase < 0.5 ? amplitude : -amplitude;
+    case Wave::Triangle:  // from the bottom up to the peak at half period, and down again
+        return amplitude * (1.0 - 4.0 * std::abs(phase - 0.5));
+    case Wave::Sawtooth:  // from the bottom up to the peak, then back at once
+        return amplitude * (2.0 * phase - 1.0);
+    }
+    return 0.0;
+}
+
+double SimSignals::noise(uint64_t blockNumber, uint64_t sampleIndex) const
+{
+    const uint64_t bits = mix(mix(seed_ ^ (blockNumber << 32)) ^ sampleIndex);
+    const double unit = static_cast<double>(bits >> 11) * 0x1.0p-53;  // 0 up to 1
+    return (2.0 * unit - 1.0) * NoiseVolts;
+}
