@@ -7,6 +7,7 @@
 #include "driver/DllDef.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,3 +25,12 @@ struct TickTexts {
 // One tick of TimerAD up to the information text, which the window writes last
 // (sampleInfoText) when its check box is ticked and blocksAnnounced is true.
 TickTexts pollTick(DllDef::ModuleState& module, DllDef::WindowState& window, CardDriver& card);
+
+// The tick's first stage on its own: one ADResult per announced block (none for a
+// count of 0 or below), each delivered block appended to the ring at RingPos.
+// While no start has sized BlockBuf the card is not asked for blocks at all.
+void drainBlocks(DllDef::ModuleState& module, CardDriver& card, int16_t announced);
+
+// BlocksReceived after `announced` more blocks: it starts again from 0 when the sum
+// passes 32000, and also when it would fall below -32768, the lowest 16-bit value.
+int16_t countAnnounced(int16_t blocksReceived, int16_t announced);
