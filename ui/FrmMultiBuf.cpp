@@ -37,10 +37,13 @@ QRect designRect(int left, int top, int width, int height)
 
 // The font of every control but lblDI. The labels of the design are 12 to 13 pixels
 // high, one line of a 9-point font: WenQuanYi Micro Hei at 9 points draws the Chinese
-// captions, and its digits sit whole inside the fixed 12-pixel lblAD labels.
+// captions, and its digits sit whole inside the fixed 12-pixel lblAD labels. Its Mono
+// face gives every Latin letter, digit and space one width, as SimSun does: the bit
+// columns of lblDI_0 and lblDI_1 then stand under the digits of lblBit, and the
+// averages list lines up, both being built of spaces.
 QFont defaultFont()
 {
-    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    QFont font(QStringLiteral("WenQuanYi Micro Hei Mono"));
     font.setPointSizeF(9);
     return font;
 }

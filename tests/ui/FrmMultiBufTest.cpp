@@ -475,6 +475,32 @@ TEST_F(WindowTest, TickWithABlockShowsEveryCaptionAndTheInformationText)
     EXPECT_EQ(control<QPlainTextEdit>("txtInfo")->document()->blockCount(), 34);
 }
 
+TEST_F(WindowTest, BitColumnsStandUnderTheBitNumbers)
+{
+    startAcquisition();
+    card.queue("QueryBuf", {1});
+    card.fillBlock = fillTestBlock;
+    card.inputGroup0 = 0xA5;
+    card.inputGroup1 = 0x3C;
+    tick();
+
+    // Where character `index` of a label's caption starts, in window pixels.
+    const auto columnOf = [this](const char* name, int index) {
+        auto* label = control<QLabel>(name);
+        const QFontMetricsF metrics(label->font());
+        return label->mapTo(window.get(), QPoint()).x() +
+               metrics.horizontalAdvance(label->text().left(index));
+    };
+    const QFontMetricsF metrics(control("lblBit")->font());
+    const double columnPitch = metrics.horizontalAdvance(QStringLiteral("   0"));
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE("bit " + std::to_string(7 - k));
+        const double number = columnOf("lblBit", 12 + 4 * k);  // twelve spaces, then 7
+        EXPECT_NEAR(columnOf("lblDI_0", 8 + 4 * k), number, columnPitch / 4);  // "A5", six spaces
+        EXPECT_NEAR(columnOf("lblDI_1", 8 + 4 * k), number, columnPitch / 4);  // "3C", six spaces
+    }
+}
+
 TEST_F(WindowTest, TickWithoutBlocksChangesNothing)
 {
     startAcquisition();
