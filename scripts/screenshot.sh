@@ -36,7 +36,8 @@ shoot() {
   program=$!
   trap 'kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true' EXIT
   local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name 'QAL4410' | head -n 1)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name 'QAL4410' | head -n 1) ||
+    { echo "$0: the window did not appear within 20 s" >&2; exit 1; }
   sleep 1
   case $mode in
     start) ;;
