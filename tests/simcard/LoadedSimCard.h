@@ -1,4 +1,4 @@
-// A test fixture: the simulated card loaded by name through the program's own loader,
+// A test fixture: the simulated card loaded through the program's own loader,
 // its test extras resolved from the same library, settings cleared and the manual
 // clock standing at 0 before every test.
 #pragma once
@@ -36,7 +36,11 @@ protected:
     {
         clearSettings();
         std::string error;
-        card = LoadedCardDriver::load(error);
+#ifdef QAL_SIMCARD_PATH
+        card = LoadedCardDriver::load(error, QAL_SIMCARD_PATH);  // see tests/simcard/CMakeLists.txt
+#else
+        card = LoadedCardDriver::load(error);  // by name, as the program loads it
+#endif
         ASSERT_NE(card, nullptr) << error;
         reset = extra<decltype(&QalSim_Reset)>("QalSim_Reset");
         useManualClock = extra<decltype(&QalSim_UseManualClock)>("QalSim_UseManualClock");
