@@ -12,13 +12,7 @@ function(qal_add_test name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${CMAKE_BINARY_DIR}")
   # Qt aborts without a display; the offscreen platform is set for listing too.
-  set(environment "QT_QPA_PLATFORM=offscreen")
-  if(QAL_SANITIZE)
-    # The sanitizer runtime's dlopen wrapper hides the caller, so the loader no longer
-    # sees the test's RUNPATH; name the card library's folder explicitly instead.
-    list(APPEND environment "LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${environment}" LABELS "${ARG_LABELS}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${ARG_LABELS}")
 endfunction()
