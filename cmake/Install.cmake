@@ -17,9 +17,9 @@ include(GNUInstallDirs)
 
 set(QAL_PRIVATE_LIBDIR "lib/qal4410")
 
-# The program is linked once with the RUNPATH both places use, so installing copies it
-# unchanged. (Were CMake to rewrite it at install, it would first pad the build tree's
-# RUNPATH with empty entries.)
+# The program is linked once with the RUNPATH both places use (the same $ORIGIN as its
+# BUILD_RPATH), so installing copies it unchanged. Were CMake to rewrite the RUNPATH at
+# install, it would first pad the build tree's one with empty entries.
 set_target_properties(qal4410 PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 
 install(TARGETS qal4410 RUNTIME DESTINATION ${QAL_PRIVATE_LIBDIR})
