@@ -31,6 +31,18 @@ void startAndPoll(UserSession& user)
     ASSERT_EQ(user.caption("lblptr"), QStringLiteral(" 124800"));
 }
 
+// Once the card is fit again, a start works and the window's own timer, which polled
+// on through the refusals, takes the blocks.
+void recoverWithTheTimer(UserSession& user)
+{
+    user.restartCard({});
+    user.click("cmdStart");
+    user.advance(200);
+    ASSERT_TRUE(user.timerTicks(1));
+    EXPECT_EQ(user.caption("lblBlock"), QStringLiteral(" 13"));
+    EXPECT_EQ(user.caption("lblptr"), QStringLiteral(" 124800"));
+}
+
 // The output panel's message is up, naming the box; OK closes it.
 void expectRangeMessageAndClose(UserSession& user, const QString& box)
 {
@@ -49,8 +61,7 @@ bool noRangeMessage(const UserSession& user)
 
 // ---- Refusals of the start sequence ----
 
-// The card refuses Initial from the start: the code, no buffers, and the window waits
-// on; once the card is fit again a start works.
+// The card refuses Initial from the start: the code, no buffers, and the window waits on.
 void initialRefused(UserSession& user, const QString& caption)
 {
     user.click("cmdStart");
@@ -70,8 +81,7 @@ void initialRefused(UserSession& user, const QString& caption)
     EXPECT_EQ(user.caption("lblBlock"), caption);
     EXPECT_TRUE(user.module.RingBuf.empty());
 
-    user.restartCard({});
-    ASSERT_NO_FATAL_FAILURE(startAndPoll(user));
+    ASSERT_NO_FATAL_FAILURE(recoverWithTheTimer(user));
 }
 
 // The card refuses StartIntr: the code, and the buffers this start sized stay, zero-filled.
@@ -89,6 +99,8 @@ void startRefused(UserSession& user, const QString& caption)
     EXPECT_EQ(user.caption("lblBlock"), caption);
     EXPECT_EQ(user.caption("lblptr"), QStringLiteral("Label3"));
     EXPECT_EQ(user.infoText(), QStringLiteral("Info"));
+
+    ASSERT_NO_FATAL_FAILURE(recoverWithTheTimer(user));
 }
 
 // A run first, then the card turns faulty and the user starts again. `settings` makes

@@ -9,10 +9,10 @@ namespace {
 using Program::blocksAfter;
 using Program::SamplesPerBlock;
 
-// The ring position after `delivered` blocks in all: one block each, back to 0 after 20.
-int32_t ringPosAfter(int64_t delivered)
+// The ring position after `taken` blocks in all: one block on each, back to 0 after 20.
+int32_t ringPosAfter(int64_t taken)
 {
-    return static_cast<int32_t>(delivered % Program::BlockCount) * SamplesPerBlock;
+    return static_cast<int32_t>(taken % Program::BlockCount) * SamplesPerBlock;
 }
 
 // The averages list: the heading and one line per channel; the sequence channel's
@@ -56,16 +56,16 @@ TEST(Session, FromTheCardLineThroughAcquisitionOutputsStopAndRestartToExit)
     ASSERT_EQ(user.module.BlockBuf.size(), size_t{SamplesPerBlock + 2});
     ASSERT_EQ(user.module.RingBuf.size(), size_t{Program::RingSpan + 1});
 
-    int64_t runMs = 0;     // card time since the last start
-    int64_t counted = 0;   // BlocksReceived, which here never passes 32000
-    int64_t delivered = 0; // blocks put in the ring, over every run
+    int64_t runMs = 0;  // card time since the last start
+    // Blocks taken over every run: each is counted and put in the ring, and the count
+    // never comes near 32000 here.
+    int64_t taken = 0;
     // One poll period of card time, then a tick; every block finished by then is taken.
-    const auto pollPeriod = [&](int32_t ms = 200) {
+    const auto pollPeriod = [&] {
         const int64_t before = blocksAfter(runMs);
-        runMs += ms;
-        user.poll(ms);
-        counted += blocksAfter(runMs) - before;
-        delivered += blocksAfter(runMs) - before;
+        runMs += 200;
+        user.poll(200);
+        taken += blocksAfter(runMs) - before;
     };
 
     pollPeriod();  // blocks 1 to 13
@@ -130,7 +130,7 @@ TEST(Session, FromTheCardLineThroughAcquisitionOutputsStopAndRestartToExit)
     ASSERT_EQ(user.control<QCheckBox>("chkDisp")->checkState(), Qt::Unchecked);
     const QString frozen = user.infoText();
     pollPeriod();
-    EXPECT_EQ(user.caption("lblBlock"), leadingSpace(counted));
+    EXPECT_EQ(user.caption("lblBlock"), leadingSpace(taken));
     EXPECT_EQ(user.infoText(), frozen);
     // Ticked again, the list follows from the next tick that finds blocks.
     user.toggle("chkDisp");
@@ -145,8 +145,8 @@ TEST(Session, FromTheCardLineThroughAcquisitionOutputsStopAndRestartToExit)
     const QString countAtStop = user.caption("lblBlock");
     const QString ptrAtStop = user.caption("lblptr");
     const int32_t ringPosAtStop = user.module.RingPos;
-    EXPECT_EQ(countAtStop, leadingSpace(counted));
-    EXPECT_EQ(ptrAtStop, leadingSpace(ringPosAfter(delivered)));
+    EXPECT_EQ(countAtStop, leadingSpace(taken));
+    EXPECT_EQ(ptrAtStop, leadingSpace(ringPosAfter(taken)));
     EXPECT_TRUE(user.cardIsStopped());
     user.tick();
     EXPECT_TRUE(user.timerTicks(3)) << "the timer stopped with the card";
@@ -165,8 +165,8 @@ TEST(Session, FromTheCardLineThroughAcquisitionOutputsStopAndRestartToExit)
                             [](int16_t word) { return word == 0; }));
     runMs = 0;
     pollPeriod();  // blocks 1 to 13 of the new run
-    EXPECT_EQ(user.caption("lblBlock"), leadingSpace(counted));
-    EXPECT_EQ(user.caption("lblptr"), leadingSpace(ringPosAfter(delivered)));
+    EXPECT_EQ(user.caption("lblBlock"), leadingSpace(taken));
+    EXPECT_EQ(user.caption("lblptr"), leadingSpace(ringPosAfter(taken)));
     ASSERT_NO_FATAL_FAILURE(expectNewestScan(user, 13));
     ASSERT_NO_FATAL_FAILURE(expectAveragesOf(user, 13));
     ASSERT_NO_FATAL_FAILURE(expectRingEndsWith(user, 13, 13));
