@@ -10,6 +10,7 @@ run_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libgl-dev
   fonts-wqy-microhei fonts-arphic-uming
+  libsigrok-dev scdoc librsvg2-bin
 )
 test_packages=(
   "${run_packages[@]}"
@@ -17,6 +18,10 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   time dpkg-dev file
+  lintian fakeroot appstream desktop-file-utils
+  sigrok-cli pulseview python3-numpy python3-pandas
+  at-spi2-core dbus dbus-x11 python3-pyatspi python3-gi gir1.2-atspi-2.0
+  locales
 )
 
 case "${1:-run}" in
