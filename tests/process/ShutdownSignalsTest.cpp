@@ -1,0 +1,104 @@
+// The signal and standard-stream set-up, each case in a child process of its own, since
+// it changes the process's signal dispositions and descriptors for good.
+#include "common/ShutdownSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Ends the child with this status when the check holds, so EXPECT_EXIT sees the result.
+[[noreturn]] void exitWith(bool ok) { std::_Exit(ok ? 0 : 1); }
+
+TEST(ShutdownSignalsDeathTest, EachCaughtSignalArrivesOnThePipeAsItsNumber)
+{
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                const int pipe = ShutdownSignals::install();
+                if (pipe < 0) exitWith(false);
+                if (ShutdownSignals::takeSignal() != 0) exitWith(false);
+                raise(signalNumber);  // the process survives it
+                const bool arrived = ShutdownSignals::takeSignal() == signalNumber;
+                const bool onlyOnce = ShutdownSignals::takeSignal() == 0;
+                const bool sameEnd = ShutdownSignals::install() == pipe;
+                const int flags = fcntl(pipe, F_GETFL);
+                const bool nonBlocking = flags != -1 && (flags & O_NONBLOCK) != 0;
+                const bool closeOnExec = (fcntl(pipe, F_GETFD) & FD_CLOEXEC) != 0;
+                exitWith(arrived && onlyOnce && sameEnd && nonBlocking && closeOnExec);
+            },
+            testing::ExitedWithCode(0), "")
+            << "signal " << signalNumber;
+    }
+}
+
+TEST(ShutdownSignalsDeathTest, ASecondSignalEndsTheProcessWithThatSignal)
+{
+    EXPECT_EXIT(
+        {
+            ShutdownSignals::install();
+            raise(SIGTERM);  // the first is only recorded
+            raise(SIGINT);   // the program is already shutting down: this one ends it
+            exitWith(false);
+        },
+        testing::KilledBySignal(SIGINT), "");
+}
+
+TEST(ShutdownSignalsDeathTest, ASignalIgnoredAtStartStaysIgnored)
+{
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+            ShutdownSignals::install();
+            raise(SIGHUP);
+            const bool nothingWaits = ShutdownSignals::takeSignal() == 0;
+            raise(SIGTERM);  // the others are still caught
+            exitWith(nothingWaits && ShutdownSignals::takeSignal() == SIGTERM);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(ShutdownSignalsDeathTest, AWriteIntoAPipeWithNoReaderFailsInsteadOfKilling)
+{
+    EXPECT_EXIT(
+        {
+            ShutdownSignals::install();
+            int ends[2];
+            if (pipe(ends) != 0) exitWith(false);
+            close(ends[0]);
+            const char byte = 'x';
+            exitWith(write(ends[1], &byte, 1) == -1 && errno == EPIPE);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(ShutdownSignalsDeathTest, ClosedStandardStreamsAreReopenedBeforeAnyFileTakesTheirNumber)
+{
+    // Each closed set of descriptors, as a caller's `<&-`, `>&-` and `2>&-` leave them.
+    for (const auto& closed : {std::initializer_list<int>{2}, std::initializer_list<int>{0, 2},
+                               std::initializer_list<int>{0, 1, 2}, std::initializer_list<int>{1}}) {
+        EXPECT_EXIT(
+            {
+                for (int descriptor : closed) close(descriptor);
+                ShutdownSignals::openClosedStandardStreams();
+                bool allOpen = true;
+                for (int descriptor = 0; descriptor <= 2; ++descriptor)
+                    allOpen = allOpen && fcntl(descriptor, F_GETFD) != -1;
+                const int next = open("/dev/null", O_RDONLY);
+                exitWith(allOpen && next > 2);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(ShutdownSignalsTest, NothingWaitsBeforeInstalling)
+{
+    EXPECT_EQ(ShutdownSignals::takeSignal(), 0);
+}
+
+}  // namespace
