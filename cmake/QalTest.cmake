@@ -11,8 +11,12 @@ function(qal_add_test name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${CMAKE_BINARY_DIR}")
-  # Qt aborts without a display; the offscreen platform is set for listing too.
+  # Qt aborts without a display; the offscreen platform is set for listing too. The
+  # program's driver search reads LD_LIBRARY_PATH first: tests that load the simulated
+  # card as the program does find it in the build folder, their own being build/tests.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${ARG_LABELS}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=set:${CMAKE_BINARY_DIR}"
+               LABELS "${ARG_LABELS}")
 endfunction()

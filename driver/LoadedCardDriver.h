@@ -1,4 +1,4 @@
-// The card driver library loaded at run time by name: the program's implementation of
+// The card driver library loaded at run time: the program's implementation of
 // CardDriver, forwarding each operation to the symbol of the same name.
 #pragma once
 
@@ -7,18 +7,40 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class LoadedCardDriver final : public CardDriver {
 public:
-    // The name the program asks the loader for. The search follows the platform's
-    // rules: LD_LIBRARY_PATH, then the program's own folder (its RUNPATH), then the
-    // system's folders; never the current working folder.
+    // The file the program looks for.
     static constexpr const char* LibraryName = "libadcard.so";
 
-    // Loads the library and resolves every operation the program calls. On failure
-    // returns null and puts a message naming the library and the loader's reason in error.
-    static std::unique_ptr<LoadedCardDriver> load(std::string& error,
-                                                  const char* libraryName = LibraryName);
+    // Finds the driver library and loads it. The program searches itself, so that which
+    // file answers is never a matter of the loader's habits: the folders of
+    // LD_LIBRARY_PATH in order, then the program's own folder. The first of them holding
+    // a libadcard.so decides: that file is loaded by its absolute path or the load fails;
+    // no later candidate, no current folder, no system folder is ever tried. On failure
+    // returns null and puts a message naming the file (or the folders searched) and the
+    // loader's reason in error.
+    static std::unique_ptr<LoadedCardDriver> load(std::string& error);
+
+    // Loads exactly this file, named by its absolute path, and resolves every operation
+    // the program calls. On failure returns null and puts a message naming the file and
+    // the loader's reason in error.
+    static std::unique_ptr<LoadedCardDriver> load(std::string& error, const std::string& path);
+
+    // The folders the program searches, in order, for the value of LD_LIBRARY_PATH
+    // (null when unset) and the program's own folder. Entries that are empty or relative
+    // are left out: the loader would read them as the current folder.
+    static std::vector<std::string> searchFolders(const char* libraryPathVariable,
+                                                  const std::string& programFolder);
+
+    // The first of these folders' libadcard.so that exists, or empty when none does.
+    static std::string findLibrary(const std::vector<std::string>& folders);
+
+    // The folder of the running program's own file, or empty when it can't be read.
+    static std::string programFolder();
+
     ~LoadedCardDriver() override;
 
     LoadedCardDriver(const LoadedCardDriver&) = delete;
@@ -26,6 +48,8 @@ public:
 
     // The loader's handle, for code that needs further symbols of the same library.
     void* handle() const { return handle_; }
+    // The absolute path of the library loaded, for telling the user which driver answers.
+    const std::string& libraryPath() const { return path_; }
 
     int32_t Initial(int32_t a1, int32_t a2, int32_t a3, int32_t a4) override;
     int32_t StartIntr(int16_t startArg1, int32_t scansPerBlock, int16_t startArg3,
@@ -42,9 +66,10 @@ public:
     int32_t Qal_DOBit(int16_t bitIndex, int16_t value) override;
 
 private:
-    explicit LoadedCardDriver(void* handle) : handle_(handle) {}
+    LoadedCardDriver(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
 
     void* handle_;
+    std::string path_;
     // The types come from the library's own declarations, so a width can't drift.
     decltype(&::Initial) initial_ = nullptr;
     decltype(&::StartIntr) startIntr_ = nullptr;
