@@ -23,17 +23,28 @@ namespace {
 
 // The program's own options, described once for both readings of the command line.
 // A new option is added here and read in main.
-void describeOptions(QCommandLineParser& parser)
-{
-    parser.setApplicationDescription(QStringLiteral(
-        "Test and programming sample of the QAL4410 acquisition card: identifies the card, "
-        "acquires its analog channels and reads and writes its digital inputs and outputs."));
-    // The toolkit's own options are single-dash words (-platform, -style); the program's
-    // read the same way, and -h and -v stay the short forms of --help and --version.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addHelpOption();
-    parser.addVersionOption();
-}
+struct Options {
+    // Its own help option rather than the parser's, whose --help-all would need the
+    // display-opening application to list the toolkit's options.
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Displays this help and exits.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Displays the version and exits.")};
+
+    explicit Options(QCommandLineParser& parser)
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Test and programming sample of the QAL4410 acquisition card: identifies the "
+            "card, acquires its analog channels and reads and writes its digital inputs "
+            "and outputs. The toolkit's own options (-platform, -display, -style, ...) are "
+            "accepted too."));
+        // The toolkit's options are single-dash words (-platform, -style); the program's
+        // read the same way, and -h and -v stay the short forms of --help and --version.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOption(help);
+        parser.addOption(version);
+    }
+};
 
 QStringList argumentList(int argc, char* argv[])
 {
@@ -49,20 +60,20 @@ QStringList argumentList(int argc, char* argv[])
 std::optional<int> answerWithoutDisplay(int argc, char* argv[])
 {
     QCommandLineParser parser;
-    describeOptions(parser);
+    const Options options(parser);
     parser.parse(argumentList(argc, argv));
-    QStringList asked{argumentList(argc, argv).value(0)};
-    for (const char* option : {"help-all", "help", "version"}) {
-        if (parser.isSet(QLatin1String(option))) {
-            asked << QStringLiteral("--") + QLatin1String(option);
-            break;
-        }
+    if (parser.isSet(options.help)) {
+        // The parser takes the usage line's program name from the application.
+        const QCoreApplication console(argc, argv);
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
     }
-    if (asked.size() == 1) return std::nullopt;
-    // The parser prints the usage line with the program's name from the application.
-    QCoreApplication console(argc, argv);
-    parser.process(asked);  // prints the answer and ends the process with status 0
-    return 0;
+    if (parser.isSet(options.version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    return std::nullopt;
 }
 
 // The one sentence for a machine where no display could be used at all.
@@ -148,7 +159,7 @@ int main(int argc, char* argv[])
     // The second reading: the toolkit has taken its options out, so what is left and
     // unknown is the user's slip.
     QCommandLineParser parser;
-    describeOptions(parser);
+    const Options options(parser);
     QString commandLineError;
     if (!parser.parse(QCoreApplication::arguments())) {
         commandLineError = parser.errorText();
@@ -188,17 +199,20 @@ int main(int argc, char* argv[])
     // SIGINT, SIGTERM and SIGHUP arrive as bytes on the pipe and are handled here, in
     // the event loop: the window is closed as 退出 closes it, which stops the card, and
     // the program ends with 128 + the signal's number, as a shell reports a signal.
+    int endingSignal = 0;
     std::optional<QSocketNotifier> signalNotifier;
     if (signalPipe != -1) {
         signalNotifier.emplace(signalPipe, QSocketNotifier::Read);
-        QObject::connect(&*signalNotifier, &QSocketNotifier::activated, &window, [&window] {
-            const int signalNumber = ShutdownSignals::takeSignal();
-            if (signalNumber == 0) return;
-            window.close();
-            QCoreApplication::exit(128 + signalNumber);
-        });
+        QObject::connect(&*signalNotifier, &QSocketNotifier::activated, &window,
+                         [&window, &endingSignal] {
+                             endingSignal = ShutdownSignals::takeSignal();
+                             if (endingSignal == 0) return;
+                             window.close();  // the last window: the event loop ends
+                             QCoreApplication::exit(128 + endingSignal);
+                         });
     }
 
     window.show();
-    return application->exec();
+    const int status = application->exec();
+    return endingSignal != 0 ? 128 + endingSignal : status;
 }
