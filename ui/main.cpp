@@ -76,9 +76,10 @@ std::optional<int> answerWithoutDisplay(int argc, char* argv[])
     return std::nullopt;
 }
 
-// The one sentence for a machine where no display could be used at all.
+// The name the program was started by, at the head of its messages.
 const char* programName = "qal4410";
 
+// The one sentence for a machine where no display could be used at all.
 void explainNoDisplay()
 {
     std::fprintf(stderr,
