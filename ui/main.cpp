@@ -2,8 +2,10 @@
 #include "driver/DllDef.h"
 #include "driver/LoadedCardDriver.h"
 #include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -55,5 +57,18 @@ int main(int argc, char* argv[])
     DllDef::ModuleState module;
     FrmMultiBuf window(module, *card);
     window.show();
+
+    // --scope: the waveform window opens beside the main window, which keeps the focus.
+    QCommandLineParser options;
+    const QCommandLineOption scopeOption(QStringLiteral("scope"),
+                                         QStringLiteral("Open the waveform window too."));
+    options.addOption(scopeOption);
+    options.parse(QCoreApplication::arguments());
+    std::unique_ptr<FrmScope> scope;
+    if (options.isSet(scopeOption)) {
+        scope = std::make_unique<FrmScope>(window);
+        scope->move(window.frameGeometry().topRight() + QPoint(8, 0));
+        scope->show();
+    }
     return application.exec();
 }
