@@ -46,6 +46,8 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         toggle->setToolTip(ScopePlot::channelName(channel));
         toggle->setAccessibleName(ScopePlot::channelName(channel));
         toggle->setCheckable(true);
+        // As wide as its column, so that the two rows line up.
+        toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         toggle->setChecked(plot_->channelShown(channel));
         toggle->setStyleSheet(toggleStyle(ScopePlot::channelColour(channel)));
         connect(toggle, &QToolButton::toggled, this,
