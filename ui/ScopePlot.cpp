@@ -339,10 +339,15 @@ void ScopePlot::paintEvent(QPaintEvent* /*event*/)
     QFont font = painter.font();
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.25);
     painter.setFont(font);
-    painter.setPen(palette().color(QPalette::WindowText));
     const int margin = fontMetrics().height();
-    painter.drawText(plotArea_.adjusted(margin, margin, -margin, -margin),
-                     Qt::AlignCenter | Qt::TextWordWrap, message());
+    const QRect room = plotArea_.adjusted(margin, margin, -margin, -margin);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    // On a plain patch, so that no grid line runs through the words.
+    const QRect words = painter.boundingRect(room, flags, message());
+    painter.fillRect(words.adjusted(-margin / 2, -margin / 4, margin / 2, margin / 4),
+                     plotBackground);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(room, flags, message());
 }
 
 void ScopePlot::resizeEvent(QResizeEvent* /*event*/)

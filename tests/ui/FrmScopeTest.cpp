@@ -230,6 +230,24 @@ TEST_F(ScopeTest, RingStillFillingGrowsFromTheLeft)
     EXPECT_FALSE(rowsOf(1, width - 1).empty());
 }
 
+TEST_F(ScopeTest, AResizedPlotTakesTheEnvelopeAgainForItsWidth)
+{
+    open();
+    start();
+    levels[1] = -16384;  // +2.5 V
+    tick(20);
+    const int wide = plot()->plotArea().width();
+    scope->resize(600, 360);
+    QCoreApplication::processEvents();
+    const int narrow = plot()->plotArea().width();
+    ASSERT_LT(narrow, wide);
+    for (const int x : {0, narrow / 2, narrow - 1}) {
+        const std::vector<int> rows = rowsOf(1, x);
+        ASSERT_FALSE(rows.empty()) << "column " << x;
+        EXPECT_NEAR(rows.front(), rowOf(2.5), 1) << "column " << x;
+    }
+}
+
 TEST_F(ScopeTest, RedrawnOnlyOnTicksThatTookBlocks)
 {
     open();
