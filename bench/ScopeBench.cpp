@@ -38,7 +38,8 @@ struct FullRing {
                 const double phase = 2.0 * std::numbers::pi * scan * (channel + 1) / 1500.0;
                 const int code = 32768 + static_cast<int>(20000.0 * std::sin(phase)) +
                                  (scan * 31 + channel * 7) % 25;
-                module.RingBuf[scan * channels + channel] = static_cast<int16_t>(code - 32768 * (code >= 32768 ? 2 : 0));
+                module.RingBuf[scan * channels + channel] =
+                    static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
             }
         }
     }

@@ -60,6 +60,7 @@ ScopePlot::ScopePlot(const DllDef::ModuleState& module, const DllDef::WindowStat
     : QWidget(parent), module_(module), window_(window)
 {
     setObjectName(QStringLiteral("scopePlot"));
+    setAccessibleName(QStringLiteral("波形"));
     // Channels 0 to 3 by default, as the main window shows them.
     for (int channel = 0; channel < 4; ++channel) shown_[channel] = true;
     // Every pixel is painted: the frame covers the whole widget.
@@ -122,14 +123,13 @@ void ScopePlot::setChannelShown(int channel, bool shown)
     update();
 }
 
-std::vector<int32_t> ScopePlot::channelsToDraw() const
+void ScopePlot::collectDrawnChannels(std::vector<int32_t>& channels) const
 {
-    std::vector<int32_t> channels;
+    channels.clear();
     const int acquired = scans_ ? scans_->channels : ChannelCount;
     for (int channel = 0; channel < std::min(ChannelCount, acquired); ++channel) {
         if (shown_[channel]) channels.push_back(channel);
     }
-    return channels;
 }
 
 void ScopePlot::refresh(int32_t heldBlocks)
@@ -153,7 +153,12 @@ void ScopePlot::refresh(int32_t heldBlocks)
     const bool frameChanged = shows != shows_ || span != spanMilliseconds_ || frame_.isNull();
     shows_ = shows;
     spanMilliseconds_ = span;
-    if (frameChanged) layOut();
+    if (frameChanged) {
+        layOut();
+        // What a screen reader says of the plot: why it is empty, or that it shows waves.
+        setAccessibleDescription(shows_ == Shows::Waves ? QStringLiteral("环形缓冲区中的波形")
+                                                         : message());
+    }
     decimate();
     if (frameChanged) {
         update();
@@ -171,7 +176,8 @@ void ScopePlot::layOut()
 
     // The legend: one line per drawn channel, a short stroke of its colour and its name,
     // in as many columns as the height needs.
-    const std::vector<int32_t> channels = channelsToDraw();
+    collectDrawnChannels(drawnChannels_);
+    const std::vector<int32_t>& channels = drawnChannels_;
     const int entryWidth = 2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1));
     const int rowsFit = std::max(1, (height() - 2 * line) / line);
     const int legendColumns =
@@ -259,7 +265,7 @@ void ScopePlot::paintFrame()
     painter.restore();
 
     // The legend, in channel order, filling each column from the top.
-    const std::vector<int32_t> channels = channelsToDraw();
+    const std::vector<int32_t>& channels = drawnChannels_;
     const int rowsFit = std::max(1, legendArea_.height() / line);
     const int entryWidth = 2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1));
     for (size_t i = 0; i < channels.size(); ++i) {
@@ -280,10 +286,7 @@ void ScopePlot::decimate()
         for (auto& trace : traces_) trace.clear();
         return;
     }
-    drawnChannels_.clear();
-    for (int channel = 0; channel < std::min(ChannelCount, scans_->channels); ++channel) {
-        if (shown_[channel]) drawnChannels_.push_back(channel);
-    }
+    collectDrawnChannels(drawnChannels_);
     if (drawnChannels_.empty()) return;
 
     // The held scans fill the plot from the left in proportion to the whole ring, so a

@@ -52,8 +52,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The shown channels that the current settings acquire, in channel order.
-    std::vector<int32_t> channelsToDraw() const;
+    // The shown channels that the current settings acquire, in channel order, into `channels`.
+    void collectDrawnChannels(std::vector<int32_t>& channels) const;
     // Places the plot area, axes and legend for the widget's size and font.
     void layOut();
     // Axes, grid, labels and legend into frame_, drawn once per layout.
