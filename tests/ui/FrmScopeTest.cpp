@@ -282,7 +282,11 @@ TEST_F(ScopeTest, OpensWithoutTakingTheFocusAndClosesWithoutEndingTheProgram)
     // The program's event loop, ended by `close` or else by the test after half a second.
     auto runClosing = [](QWidget* closing) {
         QTimer::singleShot(0, closing, [closing] { closing->close(); });
-        QTimer::singleShot(500, [] { QCoreApplication::exit(5); });
+        // A timer of this call's own, so that it cannot end a later test's event loop.
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(5); });
+        stillRunning.start(500);
         return QApplication::exec();
     };
     EXPECT_EQ(runClosing(scope.get()), 5) << "closing the scope ended the program";
