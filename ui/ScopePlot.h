@@ -38,6 +38,8 @@ public:
     QString message() const;
     // The plot area inside the axes, in the widget's coordinates.
     QRect plotArea() const { return plotArea_; }
+    // The X axis: the whole ring at the nominal scan rate; 0 before the first start.
+    double spanMilliseconds() const { return spanMilliseconds_; }
 
     // Channel 0 is "通道1", as the main window names it.
     static QString channelName(int channel);

@@ -115,12 +115,15 @@ TEST_F(ScopeTest, SaysSoBeforeTheFirstStartAndWhileNoBlockHasCome)
     open();
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NotStarted);
     EXPECT_FALSE(plot()->message().isEmpty());
+    EXPECT_EQ(plot()->spanMilliseconds(), 0.0) << "no scan rate before the first start";
     tick(3);  // blocks announced before any start: no ring to hold them
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NotStarted);
 
     start();
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NoBlockYet);
     EXPECT_NE(plot()->message(), QString());
+    // 20 blocks of 300 scans at StartArg5 = 20000 scans a second.
+    EXPECT_DOUBLE_EQ(plot()->spanMilliseconds(), 300.0);
     tick(0);
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NoBlockYet);
     // A start the card refuses at StartIntr still sized the ring anew: still nothing.
