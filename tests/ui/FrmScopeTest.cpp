@@ -126,7 +126,7 @@ TEST_F(ScopeTest, SaysSoBeforeTheFirstStartAndWhileNoBlockHasCome)
     EXPECT_DOUBLE_EQ(plot()->spanMilliseconds(), 300.0);
     tick(0);
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NoBlockYet);
-    // A start the card refuses at StartIntr still sized the ring anew: still nothing.
+    // Blocks announced that ADResult does not hand over put nothing in the ring.
     card.queue("ADResult", {0, 0});
     tick(2);
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NoBlockYet) << "no block was handed over";
