@@ -1,9 +1,11 @@
 // One whole poll tick of the real window, offscreen, on a fake card that has 13 blocks
 // waiting: draining them into the ring, the channel values and averages, the digital
 // inputs, every caption and the information text. Each figure is printed beside the
-// 200 ms period the tick has to fit in, as its share of it.
+// 200 ms period the tick has to fit in, as its share of it. The same tick and repaint
+// with the scope open beside the window is measured in the same run, for the ratio.
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,10 +61,20 @@ struct TickFixture {
         QMetaObject::invokeMethod(timer, "timeout");
     }
 
+    // The scope beside the window at the size it opens with, its ring full.
+    void openScope()
+    {
+        scope = std::make_unique<FrmScope>(*window);
+        scope->show();
+        for (int i = 0; i < 2; ++i) tick();
+        QCoreApplication::processEvents();
+    }
+
     FakeCard card;
     std::unique_ptr<DllDef::ModuleState> module;
     std::vector<int16_t> block;
     std::unique_ptr<FrmMultiBuf> window;
+    std::unique_ptr<FrmScope> scope;  // destroyed before the window it follows
     QTimer* timer = nullptr;
 };
 
@@ -101,6 +113,18 @@ void WholeTick13BlocksAndRepaint(benchmark::State& state)
     });
 }
 
+// The tick and the repaint with the scope open: the scope redraws its four channels
+// from the ring the tick has just filled, and the event loop repaints both windows.
+void WholeTick13BlocksAndRepaintWithScope(benchmark::State& state)
+{
+    TickFixture fixture;
+    fixture.openScope();
+    measureTicks(state, fixture, [&] {
+        fixture.tick();
+        QCoreApplication::processEvents();
+    });
+}
+
 // With chkDisp clear: the information text is neither built nor set.
 void WholeTick13BlocksWithoutInformationText(benchmark::State& state)
 {
@@ -112,6 +136,8 @@ void WholeTick13BlocksWithoutInformationText(benchmark::State& state)
 BENCHMARK(WholeTick13Blocks)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(WholeTick13BlocksAndRepaint)->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(WholeTick13BlocksAndRepaintWithScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(WholeTick13BlocksWithoutInformationText)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);

@@ -3,7 +3,11 @@
 #   scripts/screenshot.sh start   [file.png]   right after start-up
 #   scripts/screenshot.sh running [file.png]   acquiring: "开始采集" clicked, counters moving
 #   scripts/screenshot.sh dio     [file.png]   bytes written to both output groups, back on the inputs
-#   scripts/screenshot.sh all                  all three, into docs/screenshot-<name>.png
+#   scripts/screenshot.sh scope   [file.png]   started with --scope, acquiring: the waveform window
+#                                              beside the main window (the card's waves 40 times as
+#                                              fast, so that the ring's 300 ms hold whole periods)
+#   scripts/screenshot.sh scope-2x [file.png]  the waveform window alone at QT_SCALE_FACTOR=2
+#   scripts/screenshot.sh all                  all of them, into docs/screenshot-<name>.png
 # Builds build/qal4410 and build/libadcard.so first when they are missing (QAL_BUILD_DIR
 # names another build folder). Needs xvfb-run, xdotool and ImageMagick's import, which
 # `scripts/setup.sh test` installs.
@@ -32,12 +36,20 @@ type_into() {  # type_into <window> <x> <y> <text>: replaces the box's text
 # Runs on the virtual display: starts the program, brings it to the wanted state, grabs it.
 shoot() {
   local mode=$1 out=$2
-  "$build/qal4410" &
+  case $mode in
+    scope) QALSIM_WAVES=40 "$build/qal4410" --scope & ;;
+    scope-2x) QALSIM_WAVES=40 QT_SCALE_FACTOR=2 "$build/qal4410" --scope & ;;
+    *) "$build/qal4410" & ;;
+  esac
   program=$!
   trap 'kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true' EXIT
-  local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name 'QAL4410' | head -n 1) ||
+  local window scope=""
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^QAL4410测试及编程源程序$' | head -n 1) ||
     { echo "$0: the window did not appear within 20 s" >&2; exit 1; }
+  if [[ $mode == scope* ]]; then
+    scope=$(timeout 20 xdotool search --sync --onlyvisible --name '^QAL4410波形显示$' | head -n 1) ||
+      { echo "$0: the waveform window did not appear within 20 s" >&2; exit 1; }
+  fi
   sleep 1
   case $mode in
     start) ;;
@@ -53,6 +65,23 @@ shoot() {
       click "$window" "${cmdSWO[@]}"          # 3C to group 1
       # The inputs are read on the next tick that finds a block.
       sleep 2 ;;
+    scope)
+      click "$window" "${cmdStart[@]}"
+      sleep 3
+      # Both windows side by side, top-aligned, on the windows' own grey.
+      import -window "$window" "$out.main.png"
+      import -window "$scope" "$out.scope.png"
+      convert "$out.main.png" -size 8x1 xc:'#efefef' "$out.scope.png" \
+        -background '#efefef' -gravity north +append "$out"
+      rm -f "$out.main.png" "$out.scope.png"
+      echo "wrote $out"
+      return ;;
+    scope-2x)
+      click "$window" $((cmdStart[0] * 2)) $((cmdStart[1] * 2))
+      sleep 3
+      import -window "$scope" "$out"
+      echo "wrote $out"
+      return ;;
   esac
   import -window "$window" "$out"
   echo "wrote $out"
@@ -66,11 +95,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio) ;;
+  start | running | dio | scope | scope-2x) ;;
   all)
-    for each in start running dio; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio scope scope-2x; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|scope|scope-2x [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -80,5 +109,10 @@ if [ ! -x "$build/qal4410" ] || [ ! -f "$build/libadcard.so" ]; then
   cmake --build "$build" -j"$(nproc)" --target qal4410 adcard
 fi
 
-# A screen of its own, larger than the window; the window opens at its top-left.
-exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0" --inside "$mode" "$out"
+# A screen of its own, larger than the windows; the main window opens at its top-left.
+case $mode in
+  scope) screen=1440x600 ;;
+  scope-2x) screen=2880x1200 ;;
+  *) screen=800x600 ;;
+esac
+exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" --inside "$mode" "$out"

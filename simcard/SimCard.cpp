@@ -30,7 +30,7 @@ const char* errorText(CardError error)
 
 SimCard::SimCard(const SimSettings& settings, Clock clock)
     : settings_(settings), clock_(std::move(clock)),
-      signals_(settings.resolution, settings.seed)
+      signals_(settings.resolution, settings.seed, settings.waveFactor)
 {
 }
 

@@ -68,6 +68,13 @@ constexpr SettingReader settingReaders[] = {
          settings.speedFactor = value;
          return true;
      }},
+    {"QALSIM_WAVES", "a number above 0 and at most 1000", "1",
+     [](std::string_view text, SimSettings& settings) {
+         double value = 0.0;
+         if (!parseNumber(text, value) || value <= 0.0 || value > 1000.0) return false;
+         settings.waveFactor = value;
+         return true;
+     }},
     {"QALSIM_INPUTS", "\"loopback\" or \"count\"", "loopback",
      [](std::string_view text, SimSettings& settings) {
          if (text == "loopback") {

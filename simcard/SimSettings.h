@@ -15,6 +15,7 @@ struct SimSettings {
     int32_t initialError = 0;         // QALSIM_INITIAL_ERROR: nonzero makes Initial refuse with it
     int32_t startError = 0;           // QALSIM_START_ERROR: nonzero makes StartIntr refuse with it
     double speedFactor = 1.0;         // QALSIM_SPEED: card time runs this many times wall time
+    double waveFactor = 1.0;          // QALSIM_WAVES: channels 0 to 3 run this many times as fast
     InputMode inputs = InputMode::Loopback;  // QALSIM_INPUTS: "loopback" or "count"
     uint32_t seed = 1;                // QALSIM_SEED: seed of the noise on the steady channels
     bool trace = false;               // QALSIM_TRACE: 1 prints every call on stderr

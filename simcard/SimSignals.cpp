@@ -42,9 +42,9 @@ uint64_t mix(uint64_t value)
 
 }  // namespace
 
-SimSignals::SimSignals(uint8_t resolutionByte, uint32_t seed)
+SimSignals::SimSignals(uint8_t resolutionByte, uint32_t seed, double waveFactor)
     : codeCount_(1 << (resolutionByte >= 1 && resolutionByte <= 16 ? resolutionByte : 16)),
-      seed_(seed)
+      seed_(seed), waveFactor_(waveFactor)
 {
 }
 
@@ -66,7 +66,8 @@ void SimSignals::produceBlock(const BlockShape& shape, uint64_t blockNumber,
         for (int32_t channel = 0; channel < channels; ++channel, ++sampleIndex) {
             int16_t word;
             if (channel < waves) {
-                word = toWord(codeOf(waveform(channel, seconds)));
+                // The faster waves are the same waves on a clock that runs faster.
+                word = toWord(codeOf(waveform(channel, seconds * waveFactor_)));
             } else if (channel == sequence) {
                 word = sequenceWord;
             } else {

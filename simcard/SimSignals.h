@@ -23,7 +23,8 @@ public:
 
     // resolutionByte: the card record's resolution; 1 to 16 gives that many bits,
     // anything else 16, so a card of unknown resolution still delivers words.
-    SimSignals(uint8_t resolutionByte, uint32_t seed);
+    // waveFactor: the waves of channels 0 to 3 run this many times their own frequency.
+    SimSignals(uint8_t resolutionByte, uint32_t seed, double waveFactor = 1.0);
 
     // Writes the samples of block blockNumber (1 is the first after the start) to
     // samples[0 .. channelCount * scansPerBlock - 1], scan after scan, channels in order.
@@ -52,4 +53,5 @@ private:
 
     int32_t codeCount_;  // 2 to the power of the resolution in bits
     uint32_t seed_;
+    double waveFactor_;  // the waves' frequencies, times their own
 };

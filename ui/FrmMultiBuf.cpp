@@ -359,6 +359,7 @@ void FrmMultiBuf::TimerAD_Timer()
         fitCaption(lblDI_1, texts.inputCaptions->lblDI_1);
     }
     ShowSampleInfo();
+    emit blocksTaken();
 }
 
 void FrmMultiBuf::ShowSampleInfo()

@@ -37,6 +37,12 @@ public:
 
     // The window-level acquisition state, for inspection.
     const DllDef::WindowState& windowState() const { return state_; }
+    // The module state the window drives, for views that read the ring beside it.
+    const DllDef::ModuleState& moduleState() const { return module_; }
+
+signals:
+    // A tick took blocks from the card and every caption shows them.
+    void blocksTaken();
 
 protected:
     // The window's unload: by its close box or at the request of cmdExit.

@@ -6,6 +6,7 @@
 #include "driver/DllDef.h"
 #include "driver/LoadedCardDriver.h"
 #include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +31,8 @@ struct Options {
                             QStringLiteral("Displays this help and exits.")};
     QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Displays the version and exits.")};
+    QCommandLineOption scope{QStringLiteral("scope"),
+                             QStringLiteral("Opens the waveform window beside the main window.")};
 
     explicit Options(QCommandLineParser& parser)
     {
@@ -43,6 +46,7 @@ struct Options {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);
         parser.addOption(version);
+        parser.addOption(scope);
     }
 };
 
@@ -214,6 +218,14 @@ int main(int argc, char* argv[])
     }
 
     window.show();
+
+    // --scope: the waveform window opens beside the main window, which keeps the focus.
+    std::unique_ptr<FrmScope> scope;
+    if (parser.isSet(options.scope)) {
+        scope = std::make_unique<FrmScope>(window);
+        scope->move(window.frameGeometry().topRight() + QPoint(8, 0));
+        scope->show();
+    }
     const int status = application->exec();
     return endingSignal != 0 ? 128 + endingSignal : status;
 }

@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Setting{"QALSIM_SPEED", "fast"},
                       Setting{"QALSIM_SPEED", "inf"},
                       Setting{"QALSIM_SPEED", "1001"},
+                      Setting{"QALSIM_WAVES", "0"},
+                      Setting{"QALSIM_WAVES", "fast"},
                       Setting{"QALSIM_INPUTS", "Loopback"},
                       Setting{"QALSIM_SEED", "-5"},
                       Setting{"QALSIM_SEED", "4294967296"},
@@ -153,7 +155,7 @@ TEST_F(SimCardSettings, WellFormedValuesSayNothing)
 {
     testing::internal::CaptureStderr();
     restartWith({{"QALSIM_RESOLUTION", "12"}, {"QALSIM_INITIAL_ERROR", "-3"},
-                 {"QALSIM_START_ERROR", "9"}, {"QALSIM_SPEED", "2.5"},
+                 {"QALSIM_START_ERROR", "9"}, {"QALSIM_SPEED", "2.5"}, {"QALSIM_WAVES", "40"},
                  {"QALSIM_INPUTS", "count"}, {"QALSIM_SEED", "4294967295"},
                  {"QALSIM_TRACE", "0"}});
     restartWith({{"QALSIM_INPUTS", "loopback"}, {"QALSIM_RESOLUTION", ""}});

@@ -61,6 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{"AtOneAndAHalfSeconds", 101, 0, {32768, 13107, 45875, 22282}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// QALSIM_WAVES=4 runs the waves four times as fast: at 0.0625 s they stand where they
+// stand at a quarter second by default.
+TEST_F(SimCardSignals, WaveFactorRunsTheWavesOnAFasterClock)
+{
+    restartWith({{"QALSIM_WAVES", "4"}});
+    startAsTheProgramDoes();
+    // Block 5 starts at scan 1200; scan 50 of it is scan 1250, 0.0625 s in.
+    const std::vector<int16_t> table = takeBlockNumber(5);
+    ASSERT_FALSE(table.empty());
+    const int32_t atAQuarterSecond[4] = {58982, 52429, 13107, 9175};
+    for (int32_t channel = 0; channel < 4; ++channel) {
+        EXPECT_EQ(code(table, 50, channel), atAQuarterSecond[channel]) << "channel " << channel;
+    }
+    EXPECT_EQ(code(table, 50, SequenceChannel), 5) << "the sequence channel keeps its numbers";
+}
+
 // Mean code of one channel over a block.
 double meanCode(const std::vector<int16_t>& table, int32_t channel, int32_t channels,
                 int32_t scans)

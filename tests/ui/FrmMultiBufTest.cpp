@@ -2,6 +2,7 @@
 // and tab order, labels fitting their text, the ways the program ends, and the wiring
 // of every handler to the logic.
 #include "QtPrinting.h"
+#include "ScopeAlongside.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/UpDownControl.h"
@@ -46,6 +47,7 @@ protected:
     {
         card.cardRecord = sixteenBitCard;
         window = std::make_unique<FrmMultiBuf>(module, card);
+        scope = scopeAlongside(*window);
     }
 
     template <typename Control = QWidget>
@@ -80,6 +82,7 @@ protected:
     FakeCard card;
     DllDef::ModuleState module;
     std::unique_ptr<FrmMultiBuf> window;
+    std::unique_ptr<FrmScope> scope;  // only in the run with the scope open
 };
 
 // ---- The controls as designed ----

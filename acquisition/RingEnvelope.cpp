@@ -1,0 +1,129 @@
+// The ring's held scans in time order and their min/max envelope per pixel column.
+#include "acquisition/RingEnvelope.h"
+
+#include "acquisition/BlockLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+int32_t RingScans::wordOf(int32_t scan, int32_t channel) const
+{
+    // In 64 bits: firstWord + scan x channels may pass the 32-bit range on a huge ring.
+    const int64_t word = int64_t{firstWord} + int64_t{scan} * channels;
+    return static_cast<int32_t>(word % ringSpan) + channel;
+}
+
+std::optional<RingScans> ringScans(const DllDef::ModuleState& module, int32_t heldBlocks)
+{
+    const auto layout = blockLayout(module);
+    if (!layout || module.ChannelCount <= 0 || module.ScansPerBlock <= 0 ||
+        module.BlockCount <= 0) {
+        return std::nullopt;
+    }
+    if (module.RingBuf.size() != static_cast<size_t>(layout->ringWords)) return std::nullopt;
+    // The tick only ever leaves RingPos at the start of a block inside the ring.
+    if (module.RingPos < 0 || module.RingPos >= layout->ringSpan ||
+        module.RingPos % layout->samples != 0) {
+        return std::nullopt;
+    }
+
+    const int32_t held = std::clamp<int32_t>(heldBlocks, 0, module.BlockCount);
+    // The held blocks end just before RingPos, where the next block goes.
+    int32_t firstWord = module.RingPos - held * layout->samples;
+    if (firstWord < 0) firstWord += layout->ringSpan;
+    return RingScans{module.RingBuf.data(),
+                     layout->ringSpan,
+                     module.ChannelCount,
+                     firstWord,
+                     held * module.ScansPerBlock,
+                     module.BlockCount * module.ScansPerBlock};
+}
+
+bool RingFill::ringReplaced(const DllDef::ModuleState& module)
+{
+    // The start command assigns a newly allocated ring while the old one still exists,
+    // so a new ring never sits at the address of the one it replaces.
+    return module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_;
+}
+
+void RingFill::remember(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    ringData_ = module.RingBuf.data();
+    ringWords_ = module.RingBuf.size();
+    ringPos_ = module.RingPos;
+    blocksReceived_ = window.BlocksReceived;
+}
+
+void RingFill::started(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    // A start refused before it sized the buffers leaves the ring, and what it holds, as it was.
+    if (ringReplaced(module)) heldBlocks_ = 0;
+    remember(module, window);
+}
+
+void RingFill::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    const auto layout = blockLayout(module);
+    // A ring replaced by a start not reported here: where RingPos stood at that start is
+    // unknown, so its blocks are counted from the next tick on.
+    if (ringReplaced(module) || !layout || layout->samples <= 0 || module.BlockCount <= 0) {
+        heldBlocks_ = 0;
+        remember(module, window);
+        return;
+    }
+
+    int32_t moved = module.RingPos - ringPos_;
+    if (moved < 0) moved += layout->ringSpan;
+    int32_t delivered = moved / layout->samples;
+    // RingPos tells the blocks taken only up to whole turns of the ring: a tick that took
+    // BlockCount blocks brings it back where it was. The count the card announced bounds
+    // them; the card delivers every block it announces, so the turns it allows are taken.
+    // A count wrapped past 32000, or a negative one, allows none.
+    const int32_t announced = int32_t{window.BlocksReceived} - blocksReceived_;
+    if (announced > delivered) {
+        delivered += (announced - delivered) / module.BlockCount * module.BlockCount;
+    }
+    heldBlocks_ = std::min<int32_t>(module.BlockCount, heldBlocks_ + delivered);
+    remember(module, window);
+}
+
+void ringEnvelope(const RingScans& scans, std::span<const int32_t> channels, int32_t columns,
+                  std::span<CodeRange> ranges)
+{
+    const size_t count = channels.size();
+    if (columns <= 0 || scans.scans <= 0 || count > DllDef::MaxChannels) return;
+    if (ranges.size() < count * static_cast<size_t>(columns)) return;
+    for (const int32_t channel : channels) {
+        if (channel < 0 || channel >= scans.channels) return;
+    }
+
+    std::array<uint16_t, DllDef::MaxChannels> low{};
+    std::array<uint16_t, DllDef::MaxChannels> high{};
+    for (int32_t x = 0; x < columns; ++x) {
+        const auto begin = static_cast<int32_t>(int64_t{x} * scans.scans / columns);
+        auto end = static_cast<int32_t>(int64_t{x + 1} * scans.scans / columns);
+        // With more columns than scans, a scan fills every column it falls in.
+        if (end <= begin) end = begin + 1;
+
+        low.fill(std::numeric_limits<uint16_t>::max());
+        high.fill(0);
+        int32_t word = scans.wordOf(begin, 0);
+        for (int32_t scan = begin; scan < end; ++scan) {
+            const int16_t* samples = scans.ring + word;
+            for (size_t k = 0; k < count; ++k) {
+                // A sample word is signed; its code is the same 16 bits read as unsigned.
+                const auto code = static_cast<uint16_t>(samples[channels[k]]);
+                low[k] = std::min(low[k], code);
+                high[k] = std::max(high[k], code);
+            }
+            // Blocks never straddle the ring's end, so neither do scans: a scan that
+            // ends there is followed by word 0.
+            word += scans.channels;
+            if (word >= scans.ringSpan) word = 0;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            ranges[k * columns + x] = CodeRange{low[k], high[k]};
+        }
+    }
+}

@@ -1,0 +1,68 @@
+// The block ring as a waveform view reads it: the blocks it holds in time order, oldest
+// first across the wrap at RingPos, and each channel's lowest and highest code per pixel
+// column. Program side of the card boundary: it reads RingBuf and calls nothing on the card.
+#pragma once
+
+#include "driver/DllDef.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// The scans of the ring that hold data, oldest first. Scan i of them starts at word
+// firstWord + i x channels, counted on past the ring's end from word 0 again.
+struct RingScans {
+    const int16_t* ring;  // RingBuf word 0
+    int32_t ringSpan;     // N x BlockCount: the words blocks fill, one past the last
+    int32_t channels;     // ChannelCount: words in one scan
+    int32_t firstWord;    // channel 0 of the oldest scan held
+    int32_t scans;        // scans held, 0 up to ringScans
+    int32_t ringScans;    // scans the whole ring holds: ScansPerBlock x BlockCount
+
+    // RingBuf word of channel `channel` in scan `scan` (0 is the oldest held).
+    int32_t wordOf(int32_t scan, int32_t channel) const;
+};
+
+// The newest `heldBlocks` blocks of the ring (at most BlockCount), which end just
+// before RingPos; with the ring full, the oldest is the block at RingPos itself.
+// Empty while RingBuf is not sized for the settings or RingPos is not at a block.
+std::optional<RingScans> ringScans(const DllDef::ModuleState& module, int32_t heldBlocks);
+
+// How many of the ring's blocks hold data taken since the start command last sized it.
+// The start command zero-fills the ring, and a zero word is code 0, -5 V: a view that
+// drew the untouched blocks would show a signal the card never sent. The ring itself
+// keeps no count, so this follows RingPos from tick to tick.
+class RingFill {
+public:
+    // Call right after the start command: a ring sized anew holds nothing yet.
+    void started(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // Call after every tick that took blocks: the blocks RingPos moved on by are held.
+    void blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+
+    int32_t heldBlocks() const { return heldBlocks_; }
+
+private:
+    // True, after noting it, when the ring is not the one last seen: a start came.
+    bool ringReplaced(const DllDef::ModuleState& module);
+    void remember(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+
+    const int16_t* ringData_ = nullptr;  // RingBuf as last seen
+    size_t ringWords_ = 0;
+    int32_t ringPos_ = 0;                // RingPos as last seen
+    int16_t blocksReceived_ = 0;         // BlocksReceived as last seen
+    int32_t heldBlocks_ = 0;
+};
+
+// The lowest and highest code of one channel over the scans of one pixel column.
+struct CodeRange {
+    uint16_t low;
+    uint16_t high;
+};
+
+// Min/max decimation, as oscilloscopes draw: the held scans are shared out in order over
+// `columns` columns (column x takes scans x*S/W up to (x+1)*S/W, at least one), and each
+// column gets every listed channel's lowest and highest code. `ranges` receives them
+// channel after channel: ranges[k * columns + x] for channels[k]; it must hold
+// channels.size() x columns entries. One pass over the held scans; nothing allocated.
+void ringEnvelope(const RingScans& scans, std::span<const int32_t> channels, int32_t columns,
+                  std::span<CodeRange> ranges);

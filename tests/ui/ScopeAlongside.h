@@ -1,0 +1,20 @@
+// The scope open beside the main window, for the window tests run once more with it:
+// the main window must look and behave the same whether or not the scope follows it.
+#pragma once
+
+#include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
+
+#include <QTest>
+
+#include <memory>
+
+// With QAL_TEST_WITH_SCOPE=1 in the environment, a scope on `window`, shown; else none.
+inline std::unique_ptr<FrmScope> scopeAlongside(FrmMultiBuf& window)
+{
+    if (qEnvironmentVariableIntValue("QAL_TEST_WITH_SCOPE") != 1) return nullptr;
+    auto scope = std::make_unique<FrmScope>(window);
+    scope->show();
+    static_cast<void>(QTest::qWaitForWindowExposed(scope.get()));
+    return scope;
+}
