@@ -4,6 +4,7 @@
 #include "ui/FrmMultiBuf.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/qal4410.png")));
 
     std::string loadError;
     std::unique_ptr<LoadedCardDriver> card = LoadedCardDriver::load(loadError);
