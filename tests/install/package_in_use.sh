@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Both packages installed with dpkg into a private root (nothing on the machine changes),
+# Both packages installed with apt into a private root (nothing on the machine changes),
 # the installed program started on a virtual display: it runs on the simulated card from
 # its package's folder and its window carries the icon. Then a stand-in for a real card's
-# driver, packaged as the README says, takes the simulated card's place: dpkg refuses to
-# unpack it over qal4410-simcard, exchanges the two with no file conflict, the program
-# runs on the stand-in, and reinstalling qal4410 leaves the driver alone. A driver package without the relations
-# is refused, so the relations are what keeps the drivers apart. With no driver left the
+# driver, packaged as the README says, takes the simulated card's place: dpkg alone
+# refuses it beside qal4410-simcard, apt exchanges the two with no file conflict, the
+# program runs on the stand-in, and reinstalling qal4410 leaves the driver alone. A
+# package that would overwrite the driver's library is refused. With no driver left the
 # program says so and exits with status 1.
 #   package_in_use.sh <package folder> <version> <build tree's libadcard.so>
 set -u
 if [ "${4:-}" != "--on-display" ]; then
-  for tool in xvfb-run xdotool xprop dpkg-deb objcopy; do
+  for tool in xvfb-run xdotool xprop dpkg-deb apt-get objcopy; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
   done
   exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" \
@@ -34,16 +34,43 @@ contains() { grep -q -- "$2" <<<"$1"; }
 unset QT_QPA_PLATFORM LD_LIBRARY_PATH
 export LC_ALL=C.UTF-8
 
-# The private root and its own dpkg database.
+# The private root and its own dpkg database. The database records the packages the
+# two depend on (the C library, Qt, the fonts) as installed, at the machine's versions:
+# their files are the machine's own, which the installed program runs with. So every
+# dependency check of dpkg and apt stays on, file conflicts among them.
 root=$work/root admin=$work/root/var/lib/dpkg
 mkdir -p "$admin/updates" "$admin/info"
 touch "$admin/status"
-# --force-depends: the private database knows none of the machine's packages (the C
-# library, Qt, the fonts); every other check of dpkg stays on, file conflicts among them.
+for package in $( { dpkg-deb -f "$program_deb" Depends; dpkg-deb -f "$simcard_deb" Depends; } |
+                  tr ',|' '\n\n' | sed 's/^ *//; s/ .*//' | grep -v '^qal4410' | sort -u); do
+  version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || version=""
+  printf '%s\n' "Package: $package" "Status: install ok installed" "Priority: optional" \
+    "Maintainer: the machine <root@localhost.invalid>" "Architecture: $arch" \
+    "Version: ${version:-99:1}" "Description: the machine's $package" "" >>"$admin/status"
+  touch "$admin/info/$package.list"
+done
 dpkg_private() {
-  dpkg --root="$root" --admindir="$admin" --force-not-root --force-depends \
-       --log="$work/dpkg.log" "$@"
+  dpkg --root="$root" --admindir="$admin" --force-not-root --log="$work/dpkg.log" "$@"
 }
+# apt on the private root, as a user's apt install ./file.deb: its configuration, state,
+# cache and logs all in the work folder, no package source, no lock on the machine's.
+mkdir -p "$work/apt/parts" "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
+cat >"$work/apt.conf" <<CONF
+Dir::Etc::Parts "$work/apt/parts";
+Dir::Etc::PreferencesParts "$work/apt/parts";
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$work/apt/parts";
+Dir::Etc::TrustedParts "$work/apt/parts";
+Dir::State "$work/apt/state";
+Dir::State::status "$admin/status";
+Dir::Cache "$work/apt/cache";
+Dir::Log "$work/apt";
+Debug::NoLocking "true";
+APT::Sandbox::User "root";
+APT::Install-Recommends "false";
+DPkg::Options { "--root=$root"; "--admindir=$admin"; "--force-not-root"; "--log=$work/dpkg.log"; };
+CONF
+apt_private() { APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive apt-get -y "$@"; }
 installed() { dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
 owners() { dpkg-query --admindir="$admin" -S "$1" 2>/dev/null; }
 library=$root/usr/lib/qal4410/libadcard.so
@@ -68,9 +95,9 @@ run_installed() {
   program_pid=""
 }
 
-# Both packages, program first: dpkg orders their configuration itself.
-report=$(dpkg_private -i "$program_deb" "$simcard_deb" 2>&1); status=$?
-check "dpkg installs both packages into the private root (status $status)" test "$status" -eq 0
+# Both packages, as a user installs them.
+report=$(apt_private install "$program_deb" "$simcard_deb" 2>&1); status=$?
+check "apt installs both packages into the private root (status $status)" test "$status" -eq 0
 [ "$status" -eq 0 ] || { echo "$report"; finish; }
 check "qal4410 is installed" installed qal4410
 check "qal4410-simcard is installed" installed qal4410-simcard
@@ -120,14 +147,17 @@ check "refused as conflicting packages" contains "$report" 'conflicting packages
 check "qal4410-simcard stays installed" installed qal4410-simcard
 check "its library is untouched" cmp -s "$library" "$work/driver/libadcard.so"
 
-# The exchange as apt makes it for conflicting packages: the old provider removed, the
-# new one unpacked, in one go (--force-depends covers qal4410's driver dependency
-# between the two steps, as apt's own ordering does).
-report=$( { dpkg_private -r qal4410-simcard && dpkg_private -i "$work/standin.deb"; } 2>&1); status=$?
-echo "$report" | sed 's/^/  dpkg: /'
-check "dpkg exchanges qal4410-simcard for the stand-in (status $status)" test "$status" -eq 0
-check "dpkg reports no file conflict" test -z "$(grep -i -e 'overwrite' -e 'conflict' <<<"$report")"
-check "qal4410-simcard is no longer installed" test -z "$(owners /usr/lib/qal4410/libadcard.so | grep simcard)"
+# Installed with apt, the stand-in takes the simulated card's place: apt removes
+# qal4410-simcard, which conflicts with it, and then unpacks it.
+report=$(apt_private install "$work/standin.deb" 2>&1); status=$?
+echo "$report" | sed 's/^/  apt: /'
+check "apt installs the stand-in driver (status $status)" test "$status" -eq 0
+check "apt removes qal4410-simcard for it" \
+  contains "$(sed -n '/packages will be REMOVED/,/^[^ ]/p' <<<"$report")" ' qal4410-simcard'
+check "and removes nothing else" \
+  test "$(sed -n '/packages will be REMOVED/,/^[^ ]/{/^ /p}' <<<"$report" | xargs)" = qal4410-simcard
+check "dpkg reports no file conflict" test -z "$(grep -i 'overwrite' <<<"$report")"
+check "qal4410-simcard is no longer installed" bash -c "! dpkg-query --admindir='$admin' -W -f='\${db:Status-Abbrev}' qal4410-simcard 2>/dev/null | grep -q '^ii'"
 check "the stand-in is installed" installed qal4410-driver-standin
 check "qal4410 stays installed" installed qal4410
 check "the card library belongs to the stand-in alone" \
@@ -140,8 +170,9 @@ check "on the stand-in: it maps the library at the package path, got '$mapped'" 
 check "on the stand-in: the very file of the stand-in (inode $mapped_inode)" test "$mapped_inode" = "$(stat -c %i "$library")"
 
 # Reinstalling the program, as an upgrade does, leaves the driver alone.
-report=$(dpkg_private -i "$program_deb" 2>&1); status=$?
+report=$(apt_private install --reinstall "$program_deb" 2>&1); status=$?
 check "qal4410 reinstalls beside the stand-in (status $status)" test "$status" -eq 0
+check "reinstalling it removes nothing" test -z "$(grep 'REMOVED' <<<"$report")"
 check "the card library is still the stand-in's" cmp -s "$library" "$standin/usr/lib/qal4410/libadcard.so"
 
 # A package that puts a library at the driver's path and declares no relation is refused
@@ -159,7 +190,7 @@ check "the stand-in's library is untouched" cmp -s "$library" "$standin/usr/lib/
 
 # No driver at all: the program says so and exits with status 1 (offscreen, where it
 # shows no message box that would wait for a click).
-dpkg_private -r qal4410-driver-standin >/dev/null 2>&1
+dpkg_private --force-depends -r qal4410-driver-standin >/dev/null 2>&1
 check "the stand-in is removed, and its library with it" test ! -e "$library"
 (cd "$work/cwd" && QT_QPA_PLATFORM=offscreen timeout 10 "$root/usr/bin/qal4410" >/dev/null 2>"$work/none.err"); status=$?
 check "no driver: the program exits with status 1 (got $status)" test "$status" -eq 1
