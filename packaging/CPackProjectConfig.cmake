@@ -1,5 +1,12 @@
 # Read by cpack for each package generator, once the build is done.
-#
+
+if(CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_QAL_DEBIAN_BUILD_FLAGS)
+  message(WARNING "This build is not configured with -DQAL_DEBIAN_BUILD_FLAGS=ON: its "
+                  "packages lack Debian's hardening. scripts/package.sh builds them as "
+                  "users get them.")
+endif()
+
+
 # The simulated card's package gets the libraries it needs from dpkg-shlibdeps, as CPack
 # would work them out, but without CPack's ldconfig calls: the library lives in the
 # program's private folder, not in a folder ldconfig indexes.
