@@ -6,7 +6,6 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_QAL_DEBIAN_BUILD_FLAGS)
                   "users get them.")
 endif()
 
-
 # The simulated card's package gets the libraries it needs from dpkg-shlibdeps, as CPack
 # would work them out, but without CPack's ldconfig calls: the library lives in the
 # program's private folder, not in a folder ldconfig indexes.
