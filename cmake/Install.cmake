@@ -17,8 +17,8 @@
 #
 # The program and its card library share a folder of their own, as in the build tree.
 # A real card's driver is packaged to put its libadcard.so at that same path: it
-# Provides, Conflicts with and Replaces qal4410-driver, as qal4410-simcard does, so dpkg
-# removes the one driver package when the other is installed and never lets one
+# Provides, Conflicts with and Replaces qal4410-driver, as qal4410-simcard does, so apt
+# removes the one driver package when the other is installed, and dpkg never lets one
 # overwrite the other's library (README, "Installing").
 #
 # The program's RUNPATH is $ORIGIN in both places: the loader resolves $ORIGIN through
@@ -194,8 +194,8 @@ of every driver call.
 A real card's driver package takes its place: both provide
 qal4410-driver, and each conflicts with and replaces the other.")
 # One driver at a time: every driver package provides qal4410-driver and conflicts with
-# and replaces it, so installing one removes the other and dpkg never lets one overwrite
-# the other's libadcard.so.
+# and replaces it, so installing one with apt removes the other, and dpkg never lets one
+# overwrite the other's libadcard.so.
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_PROVIDES "qal4410-driver")
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_CONFLICTS "qal4410-driver")
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_REPLACES "qal4410-driver")
