@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -160,6 +161,9 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = answerWithoutDisplay(argc, argv)) return *status;
 
     const std::unique_ptr<QApplication> application = openDisplay(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/qal4410.png")));
+    // The desktop entry's name, by which a Wayland compositor matches the window to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qal4410.qal4410"));
 
     // The second reading: the toolkit has taken its options out, so what is left and
     // unknown is the user's slip.
