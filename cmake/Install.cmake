@@ -198,7 +198,10 @@ qal4410-driver, and each conflicts with and replaces the other.")
 # overwrite the other's libadcard.so.
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_PROVIDES "qal4410-driver")
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_CONFLICTS "qal4410-driver")
-set(CPACK_DEBIAN_SIMCARD_PACKAGE_REPLACES "qal4410-driver")
+# Up to 1.0.0 the program's own package carried libadcard.so; taking the file over from
+# it is an upgrade, not a conflict, and the old package must not stay beside this one.
+set(CPACK_DEBIAN_SIMCARD_PACKAGE_REPLACES "qal4410-driver, qal4410 (<< 1.1.0)")
+set(CPACK_DEBIAN_SIMCARD_PACKAGE_BREAKS "qal4410 (<< 1.1.0)")
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_ENHANCES "qal4410")
 # Its libraries come from dpkg-shlibdeps too, run by packaging/CPackProjectConfig.cmake:
 # CPack's own run would also give the package ldconfig calls, which a library in a

@@ -41,9 +41,14 @@ check "qal4410: provides no driver itself" test -z "$(field "$program_deb" Provi
 # Control data of the simulated card.
 check "qal4410-simcard: package name" test "$(field "$simcard_deb" Package)" = qal4410-simcard
 check "qal4410-simcard: version" test "$(field "$simcard_deb" Version)" = "$version"
-for relation in Provides Conflicts Replaces; do
+for relation in Provides Conflicts; do
   check "qal4410-simcard: $relation: qal4410-driver" test "$(field "$simcard_deb" $relation)" = qal4410-driver
 done
+# Besides any other driver, it replaces the old single package that held libadcard.so.
+check "qal4410-simcard: Replaces: qal4410-driver and qal4410 up to 1.0.0" \
+  test "$(field "$simcard_deb" Replaces)" = "qal4410-driver, qal4410 (<< 1.1.0)"
+check "qal4410-simcard: Breaks: qal4410 up to 1.0.0" \
+  test "$(field "$simcard_deb" Breaks)" = "qal4410 (<< 1.1.0)"
 simcard_depends=$(field "$simcard_deb" Depends)
 check "qal4410-simcard: library dependencies from the binary: the C library" contains "$simcard_depends" 'libc6 (>='
 check "qal4410-simcard: no toolkit dependency, the card library has none" lacks "$simcard_depends" 'qt6'

@@ -196,4 +196,29 @@ check "the stand-in is removed, and its library with it" test ! -e "$library"
 check "no driver: the program exits with status 1 (got $status)" test "$status" -eq 1
 check "no driver: stderr names the library" grep -q 'libadcard.so' "$work/none.err"
 
+# An upgrade from 1.0.0, whose one package held the simulated card itself: the new pair
+# takes its files over, with no file conflict and nothing of the old package left.
+dpkg_private --force-depends -r qal4410 >/dev/null 2>&1
+old_single=$work/old-single
+mkdir -p "$old_single/DEBIAN" "$old_single/usr/lib/qal4410"
+cp "$work/cwd/libadcard.so" "$old_single/usr/lib/qal4410/libadcard.so"
+cp "$work/cwd/libadcard.so" "$old_single/usr/lib/qal4410/qal4410"
+chmod 644 "$old_single/usr/lib/qal4410/libadcard.so"
+printf '%s\n' "Package: qal4410" "Version: 1.0.0" "Architecture: $arch" \
+  "Maintainer: QAL4410 sample maintainers <maintainers@qal4410.invalid>" \
+  "Description: the program with its simulated card, as 1.0.0 packaged it" \
+  " One package for both." >"$old_single/DEBIAN/control"
+dpkg-deb --root-owner-group --build "$old_single" "$work/old-single.deb" >/dev/null
+dpkg_private -i "$work/old-single.deb" >/dev/null 2>&1
+check "the single 1.0.0 package is installed" installed qal4410
+report=$(apt_private install "$program_deb" "$simcard_deb" 2>&1); status=$?
+check "apt upgrades it to both packages (status $status)" test "$status" -eq 0
+check "the upgrade reports no file conflict" test -z "$(grep -i 'overwrite' <<<"$report")"
+check "after the upgrade: qal4410-simcard is installed" installed qal4410-simcard
+new_version=$(dpkg-deb -f "$program_deb" Version)
+check "after the upgrade: qal4410 is at $new_version" \
+  test "$(dpkg-query --admindir="$admin" -W -f='${Version}' qal4410)" = "$new_version"
+check "after the upgrade: the card library belongs to qal4410-simcard alone" \
+  test "$(owners /usr/lib/qal4410/libadcard.so)" = "qal4410-simcard: /usr/lib/qal4410/libadcard.so"
+
 finish
