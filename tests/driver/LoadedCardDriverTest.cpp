@@ -23,8 +23,11 @@ TEST(LoadedCardDriver, MissingLibraryIsNamedWithTheLoadersReason)
     std::string error;
     auto card = LoadedCardDriver::load(error, "libadcard-not-here.so");
     EXPECT_EQ(card, nullptr);
-    EXPECT_NE(error.find("libadcard-not-here.so"), std::string::npos) << error;
-    EXPECT_NE(error.find("cannot open shared object file"), std::string::npos) << error;
+    // The loader's reason is in the user's language; only our own words are compared,
+    // and some reason must follow them.
+    const std::string named = "Cannot load the card driver library libadcard-not-here.so: ";
+    EXPECT_EQ(error.rfind(named, 0), 0u) << error;
+    EXPECT_GT(error.size(), named.size()) << error;
 }
 
 TEST(LoadedCardDriver, MissingOperationIsNamed)

@@ -22,7 +22,10 @@ cp "$program" "$work/alone/qal4410"
 timeout 20 "$work/alone/qal4410" >"$work/out" 2>"$work/err"; status=$?
 check "missing library: nonzero exit" test "$status" -ne 0 -a "$status" -ne 124
 check "missing library: stderr names it" grep -q "libadcard.so" "$work/err"
-check "missing library: stderr gives the loader's reason" grep -q "cannot open shared object file" "$work/err"
+# The loader's reason is in the user's language (zh_CN gives "无法打开共享对象文件"):
+# only our own words are compared, and some reason must follow them.
+check "missing library: stderr gives the loader's reason" \
+  grep -Eq "^qal4410: Cannot load the card driver library libadcard\.so: .+" "$work/err"
 
 # A working library in the current folder is not picked up.
 cp "$card" "$work/cwd/libadcard.so"
