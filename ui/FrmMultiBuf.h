@@ -62,7 +62,7 @@ private:
     // Names for assistive tools, and each caption tied to the box it stands for.
     void nameControlsForAssistiveTools();
 
-    // The last stage of a tick that found blocks: the averages list, when chkDisp is ticked.
+    // The last stage of a tick that read a block: the averages list, when chkDisp is ticked.
     void ShowSampleInfo();
     // Tells the user which box holds a value the output panel can't send.
     void showRangeError(const std::string& message);
