@@ -84,8 +84,10 @@ def find_application():
 
 
 def window_of(application):
+    """The window once it is on screen: named by its caption and showing."""
     for child in application:
-        if child is not None and child.name == WINDOW_TITLE:
+        if (child is not None and child.name == WINDOW_TITLE
+                and child.getState().contains(pyatspi.STATE_SHOWING)):
             return child
     return None
 
