@@ -60,6 +60,8 @@ QAccessibleInterface* accessibleUpDown(const QString& className, QObject* object
 UpDownControl::UpDownControl(QWidget* parent)
     : QWidget(parent), upArrow_(new QToolButton(this)), downArrow_(new QToolButton(this))
 {
+    // The toolkit asks its factories for the accessible side of each widget; this one
+    // is installed once, with the first control.
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(accessibleUpDown);
         return true;
