@@ -9,6 +9,8 @@
 #include "dio/DigitalOutput.h"
 #include "ui/UpDownControl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -127,6 +129,16 @@ QPushButton* commandButton(QWidget* parent, const QString& name, const QRect& de
 QGroupBox* frame(QWidget* parent, const QString& name, const QRect& design, const QString& caption)
 {
     return placed(new QGroupBox(caption, parent), name, design);
+}
+
+// The window as assistive tools see it: a window, which a screen reader announces by
+// its caption, where a plain top-level widget would pass for a filler.
+QAccessibleInterface* accessibleWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("FrmMultiBuf") && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -305,6 +317,12 @@ void FrmMultiBuf::connectHandlers()
 
 void FrmMultiBuf::nameControlsForAssistiveTools()
 {
+    static const bool windowInstalled = [] {
+        QAccessible::installFactory(accessibleWindow);
+        return true;
+    }();
+    static_cast<void>(windowInstalled);
+
     // A box inside a frame would otherwise be named after the frame's title, so two
     // boxes would share one name. Each is named after its caption without the colon,
     // and the caption becomes its buddy: tools then report which label it carries.

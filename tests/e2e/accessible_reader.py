@@ -146,6 +146,8 @@ def main():
     window = wait_for(10, lambda: window_of(application))
     if not check("its window is named by its caption", window is not None):
         return 1
+    check("the window is a frame, as a reader announces a window",
+          window.getRoleName() == "frame", window.getRoleName())
     nodes = read_tree(window)
     by_name = {}
     for node in nodes:

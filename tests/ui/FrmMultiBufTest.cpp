@@ -850,6 +850,14 @@ TEST_F(WindowTest, LabelsAreNamedByTheirCaptionsAndEveryControlHasAName)
               QStringLiteral("双击改变"));
 }
 
+TEST_F(WindowTest, WindowIsAWindowNamedByItsCaption)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("QAL4410测试及编程源程序"));
+}
+
 TEST_F(WindowTest, UpDownIsASpinButtonWithNamedArrows)
 {
     auto* upDown = control<UpDownControl>("UpDownBitNum");
