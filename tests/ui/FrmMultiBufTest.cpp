@@ -435,11 +435,20 @@ TEST_F(WindowTest, StartClickLeavesARunningTimersRemainingTimeAlone)
     // Switching on a timer that is on changes nothing; restarting it would put off
     // the next poll by a whole period at every click.
     auto* timer = control<QTimer>("TimerAD");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timer->remainingTime() < 100; }, 5000));
-    const int remaining = timer->remainingTime();
-    click("cmdStart");
-    ASSERT_TRUE(timer->isActive());
-    EXPECT_LE(timer->remainingTime(), remaining) << "the start click restarted the period";
+    // A tick between the two readings would start a period of its own: on a busy
+    // machine the reading is taken again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timer->remainingTime() < 100; }, 5000));
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        const int remaining = timer->remainingTime();
+        click("cmdStart");
+        const int remainingAfterClick = timer->remainingTime();
+        if (ticks.count() != 0) continue;
+        ASSERT_TRUE(timer->isActive());
+        EXPECT_LE(remainingAfterClick, remaining) << "the start click restarted the period";
+        return;
+    }
+    FAIL() << "the timer ticked during every click";
 }
 
 TEST_F(WindowTest, StopClickStopsTheCard)
