@@ -109,6 +109,7 @@ void averageBlock(const BlockView& block, DllDef::WindowState& window)
     }
     std::array<float, DllDef::MaxChannels> sums{};
     if (allExact) {
+        // Each whole number is at most 2^24 and so becomes its float exactly.
         std::copy_n(wholeSums.begin(), block.channels, sums.begin());
     } else {
         singlePrecisionSums(block, sums.data());
