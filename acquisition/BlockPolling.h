@@ -16,14 +16,17 @@ struct TickTexts {
     bool blocksAnnounced = false;
     std::string blockCaption;  // lblBlock: BlocksReceived
     std::string ptrCaption;    // lblptr: RingPos
-    // lblAD 0..3: newest-scan voltages of channels 0..3; empty when there is no block data.
+    // lblAD 0..3: newest-scan voltages of channels 0..3. Empty when there is no block
+    // data (no start has sized BlockBuf): the per-channel tables then hold nothing
+    // taken from the card, and neither lblAD nor the averages list may change.
     std::optional<std::array<std::string, 4>> voltageCaptions;
     // lblDI, lblDI_0, lblBit, lblDI_1
     std::optional<DigitalInputCaptions> inputCaptions;
 };
 
 // One tick of TimerAD up to the information text, which the window writes last
-// (sampleInfoText) when its check box is ticked and blocksAnnounced is true.
+// (sampleInfoText) when its check box is ticked and voltageCaptions holds: the list
+// is worked out from the same block as the voltages.
 TickTexts pollTick(DllDef::ModuleState& module, DllDef::WindowState& window, CardDriver& card);
 
 // The tick's first stage on its own: one ADResult per announced block (none for a

@@ -1,7 +1,7 @@
 // The acquisition tick's own work, each figure beside a reference measured in the
 // same run: draining blocks into the ring against memcpy of the same bytes, channel
-// values and block averages against a plain integer sum of the same words, and the
-// whole tick's logic against the 200 ms poll period.
+// values and block averages against the fastest integer sum of the same words, and
+// the whole tick's logic against the 200 ms poll period.
 #include "acquisition/BlockPolling.h"
 #include "acquisition/ChannelValues.h"
 #include "acquisition/SampleInfo.h"
@@ -45,9 +45,10 @@ public:
     int32_t announced = 0;
 };
 
-// A started card with a block of random codes in BlockBuf, on the 16-bit scale.
+// A started card with a block of random codes in BlockBuf, on the 16-bit scale: over
+// the whole range, or from `lowestCode` up.
 struct Acquisition {
-    Acquisition()
+    explicit Acquisition(int lowestCode = 0)
     {
         module.BlockCount = 20;
         startAcquisition(module, card);
@@ -55,9 +56,9 @@ struct Acquisition {
         window.CodeOffset = 32768;
         window.VoltSpan = 10.0f;
         std::mt19937 random(4410);
-        std::uniform_int_distribution<int> words(-32768, 32767);
+        std::uniform_int_distribution<int> codes(lowestCode, 65535);
         for (size_t k = 1; k + 1 < module.BlockBuf.size(); ++k) {
-            module.BlockBuf[k] = static_cast<int16_t>(words(random));
+            module.BlockBuf[k] = static_cast<int16_t>(static_cast<uint16_t>(codes(random)));
         }
     }
 
@@ -120,19 +121,107 @@ void BM_ChannelValues(benchmark::State& state)
     }
 }
 
-// The word count is a constant here, so the compiler may take the sum several words
-// per instruction at the project's own optimisation level: a reference at full speed.
-void BM_IntegerSum(benchmark::State& state)
+// The references for the averaging: the same 9600 words summed as codes in integers,
+// at the machine's speed. One accumulator makes every addition wait for the one before
+// it; several accumulators break that chain, and a vectorised sum takes several words
+// per instruction. The averaging is compared with the fastest of them.
+constexpr int32_t ReferenceWords = 9600;
+
+const int16_t* referenceWords(Acquisition& acquisition, benchmark::State& state)
+{
+    if (samplesPerBlock(acquisition.module) != ReferenceWords) {
+        state.SkipWithError("block is not 9600 words");
+    }
+    return currentBlock(acquisition.module)->samples;
+}
+
+// One dependency chain, as a first reading of the rule would write it.
+void BM_IntegerSumOneAccumulator(benchmark::State& state)
 {
     Acquisition acquisition;
-    constexpr int32_t Words = 9600;
-    if (samplesPerBlock(acquisition.module) != Words) state.SkipWithError("block is not 9600 words");
-    const int16_t* samples = currentBlock(acquisition.module)->samples;
+    const int16_t* samples = referenceWords(acquisition, state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(samples);
-        int32_t sum = 0;
-        for (int32_t k = 0; k < Words; ++k) sum += static_cast<uint16_t>(samples[k]);
+        uint32_t sum = 0;
+        for (int32_t k = 0; k < ReferenceWords; ++k) sum += static_cast<uint16_t>(samples[k]);
         benchmark::DoNotOptimize(sum);
+    }
+}
+
+// `Chains` accumulators, each taking every Chains-th word.
+template <int Chains>
+void BM_IntegerSumAccumulators(benchmark::State& state)
+{
+    Acquisition acquisition;
+    const int16_t* samples = referenceWords(acquisition, state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(samples);
+        uint32_t sums[Chains] = {};
+        for (int32_t k = 0; k < ReferenceWords; k += Chains) {
+            for (int chain = 0; chain < Chains; ++chain) {
+                sums[chain] += static_cast<uint16_t>(samples[k + chain]);
+            }
+        }
+        uint32_t sum = 0;
+        for (const uint32_t part : sums) sum += part;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// Vectorised by hand with the compiler's vector types: four 32-bit lanes, each loaded
+// with two words, whose low and high halves are the two codes. Two vectors of lanes
+// in turn, so two chains run side by side. The total, at most 9600 x 65535, fits.
+void BM_IntegerSumVectorised(benchmark::State& state)
+{
+    using Lanes = uint32_t __attribute__((vector_size(16)));
+    constexpr int WordsPerVector = sizeof(Lanes) / sizeof(int16_t);
+    Acquisition acquisition;
+    const int16_t* samples = referenceWords(acquisition, state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(samples);
+        Lanes first{};
+        Lanes second{};
+        for (int32_t k = 0; k < ReferenceWords; k += 2 * WordsPerVector) {
+            Lanes a;
+            Lanes b;
+            std::memcpy(&a, samples + k, sizeof a);
+            std::memcpy(&b, samples + k + WordsPerVector, sizeof b);
+            first += (a & 0xFFFFu) + (a >> 16);
+            second += (b & 0xFFFFu) + (b >> 16);
+        }
+        const Lanes both = first + second;
+        const uint32_t sum = both[0] + both[1] + both[2] + both[3];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The sums agree with each other: each reference does the whole work.
+bool referencesAgree()
+{
+    Acquisition acquisition;
+    const int16_t* samples = currentBlock(acquisition.module)->samples;
+    uint32_t plain = 0;
+    for (int32_t k = 0; k < ReferenceWords; ++k) plain += static_cast<uint16_t>(samples[k]);
+    uint32_t paired = 0;
+    for (int32_t k = 0; k < ReferenceWords; k += 2) {
+        uint32_t lane;
+        std::memcpy(&lane, samples + k, sizeof lane);
+        paired += (lane & 0xFFFFu) + (lane >> 16);
+    }
+    return plain == paired;
+}
+
+// The same with every code from 56000 up: each channel's sum passes 2^24, so every
+// channel is summed in single precision as well, the slowest the averaging gets.
+void BM_ChannelValuesHighCodes(benchmark::State& state)
+{
+    Acquisition acquisition(56000);
+    const BlockView block = *currentBlock(acquisition.module);
+    for (auto _ : state) {
+        readNewestScan(block, acquisition.window);
+        averageBlock(block, acquisition.window);
+        benchmark::DoNotOptimize(acquisition.window.ChannelCode.data());
+        benchmark::ClobberMemory();
     }
 }
 
@@ -162,14 +251,18 @@ void BM_TickLogic(benchmark::State& state)
 BENCHMARK(BM_DrainIntoRing)->Arg(1)->Arg(13)->Arg(20);
 BENCHMARK(BM_MemcpyIntoRing)->Arg(1)->Arg(13)->Arg(20);
 BENCHMARK(BM_ChannelValues);
-BENCHMARK(BM_IntegerSum);
+BENCHMARK(BM_ChannelValuesHighCodes);
+BENCHMARK(BM_IntegerSumOneAccumulator);
+BENCHMARK_TEMPLATE(BM_IntegerSumAccumulators, 4);
+BENCHMARK_TEMPLATE(BM_IntegerSumAccumulators, 8);
+BENCHMARK(BM_IntegerSumVectorised);
 BENCHMARK(BM_ChannelStageWithCaptions);
 BENCHMARK(BM_TickLogic)->Arg(13);
 
 // The averaging as the rule reads, channel after channel, for the bit-exact check.
-bool averagesMatchTheChannelByChannelRule()
+bool averagesMatchTheChannelByChannelRule(int lowestCode)
 {
-    Acquisition acquisition;
+    Acquisition acquisition(lowestCode);
     const BlockView block = *currentBlock(acquisition.module);
     averageBlock(block, acquisition.window);
     for (int32_t c = 0; c < block.channels; ++c) {
@@ -208,18 +301,41 @@ public:
             ratio(std::string("BM_DrainIntoRing/") + blocks, std::string("BM_MemcpyIntoRing/") + blocks,
                   1.5);
         }
-        ratio("BM_ChannelValues", "BM_IntegerSum", 3.0);
-        ratio("BM_ChannelStageWithCaptions", "BM_IntegerSum", 0.0);
+        const std::string fastestSum = fastestOf({"BM_IntegerSumOneAccumulator",
+                                                  "BM_IntegerSumAccumulators<4>",
+                                                  "BM_IntegerSumAccumulators<8>",
+                                                  "BM_IntegerSumVectorised"});
+        ratio("BM_ChannelValues", fastestSum, 3.0);
+        ratio("BM_ChannelValuesHighCodes", fastestSum, 0.0);
+        ratio("BM_ChannelStageWithCaptions", fastestSum, 0.0);
+        ratio("BM_IntegerSumOneAccumulator", fastestSum, 0.0);
         const auto tick = seconds_.find("BM_TickLogic/13");
         if (tick != seconds_.end()) {
             std::printf("  %-30s %10.1f us  = %.4f %% of the 200 ms poll period\n",
                         tick->first.c_str(), tick->second * 1e6, tick->second / 0.2 * 100.0);
         }
         std::printf("  block averages bit-exact with the channel-by-channel rule: %s\n",
-                    averagesMatchTheChannelByChannelRule() ? "yes" : "NO");
+                    averagesMatchTheChannelByChannelRule(0) && averagesMatchTheChannelByChannelRule(56000)
+                        ? "yes"
+                        : "NO");
+        std::printf("  the integer sums agree: %s\n", referencesAgree() ? "yes" : "NO");
     }
 
 private:
+    // The name of the quickest of these figures; the first when none was measured.
+    std::string fastestOf(std::initializer_list<const char*> names) const
+    {
+        std::string fastest = *names.begin();
+        for (const char* name : names) {
+            const auto found = seconds_.find(name);
+            const auto best = seconds_.find(fastest);
+            if (found != seconds_.end() && (best == seconds_.end() || found->second < best->second)) {
+                fastest = name;
+            }
+        }
+        return fastest;
+    }
+
     void ratio(const std::string& subject, const std::string& reference, double goal) const
     {
         const auto s = seconds_.find(subject);

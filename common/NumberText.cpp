@@ -2,28 +2,37 @@
 #include "common/NumberText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace NumberText {
 
-std::string leadingSpaceDecimal(int64_t value)
-{
-    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
-}
+// No text below depends on a locale. The toolkit sets the user's locale at start, and
+// printf's family would then write its decimal point, such as ps_AF's two-byte "٫";
+// std::to_chars always writes ".", and the hex digits come from a table of our own.
 
 std::string plainDecimal(int64_t value)
 {
-    return std::to_string(value);
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+std::string leadingSpaceDecimal(int64_t value)
+{
+    return value < 0 ? plainDecimal(value) : " " + plainDecimal(value);
 }
 
 namespace {
 
 std::string upperHex(uint32_t value)
 {
-    char text[9];
-    std::snprintf(text, sizeof text, "%X", value);
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), Digits[value % 16]);
+        value /= 16;
+    } while (value != 0);
     return text;
 }
 
@@ -55,13 +64,20 @@ std::string formatFixedPoint(float value, FixedPattern pattern)
         return std::isnan(value) ? "NaN" : (value < 0 ? "-Inf" : "Inf");
     }
 
-    // Seven significant digits of the magnitude, as "d.dddddde+XX".
+    // Seven significant digits of the magnitude, as "d.dddddde+XX" or "d.dddddde-XX",
+    // rounded to nearest as printf's "%.6e" would, but always with "." for the point.
     char scientific[32];
-    std::snprintf(scientific, sizeof scientific, "%.6e", std::fabs(static_cast<double>(value)));
+    const auto written =
+        std::to_chars(scientific, scientific + sizeof scientific,
+                      std::fabs(static_cast<double>(value)), std::chars_format::scientific, 6);
     std::string digits;
     digits += scientific[0];
     digits.append(scientific + 2, 6);
-    const int exponent = std::atoi(scientific + 9);
+    // from_chars takes a "-" but no "+" in front of the exponent's digits.
+    const char* exponentText = scientific + 9;
+    if (*exponentText == '+') ++exponentText;
+    int exponent = 0;
+    std::from_chars(exponentText, written.ptr, exponent);
 
     // Place the decimal point: `integerDigits` digits stand before it.
     const int integerDigits = exponent + 1;

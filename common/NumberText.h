@@ -1,5 +1,6 @@
 // The number and text conventions every caption of the program follows: leading-space
-// decimal, hex text and the two three-decimal fixed-point patterns. Toolkit-free.
+// decimal, hex text and the two three-decimal fixed-point patterns. Toolkit-free, and
+// the same in every locale: the decimal point is always ".".
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole suite, then the same suite again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzing pass.
+# Sets up, builds and runs every test: the whole suite, the number and window tests
+# again under two locales, the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzzing pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,29 @@ echo "== Build and test (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQAL_BUILD_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" -LE soak-long
+
+# The number tests, the window tests and the accessibility bus test once more in the
+# user's locale, where the decimal point is not ".": ps_AF's is the two bytes of "٫",
+# de_DE's is ",". A locale the machine lacks is made with localedef into a folder of
+# the build's own and found through LOCPATH: the machine's locales stay as they are.
+in_locale() {  # in_locale <name.UTF-8> <command...>
+  local name=$1 source=${1%%.*}; shift
+  if locale -a | grep -qix "${source}\.utf-\?8"; then
+    LC_ALL="$name" "$@"
+    return
+  fi
+  local folder="$PWD/build/locales"
+  if [ ! -f "$folder/$name/LC_NUMERIC" ]; then
+    mkdir -p "$folder"
+    # Exit status 1 is a warning about the source file; the locale is made all the same.
+    localedef -i "$source" -f UTF-8 "$folder/$name" || [ -f "$folder/$name/LC_NUMERIC" ]
+  fi
+  LOCPATH="$folder" LC_ALL="$name" "$@"
+}
+for name in ps_AF.UTF-8 de_DE.UTF-8; do
+  echo "== Number, window and accessibility tests under $name"
+  in_locale "$name" ctest --test-dir build --output-on-failure -j"$jobs" -L '^(numbers|ui|a11y)$'
+done
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQAL_SANITIZE=ON -DQAL_BUILD_BENCH=OFF >/dev/null

@@ -9,17 +9,21 @@
 #include "dio/DigitalOutput.h"
 #include "ui/UpDownControl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <limits>
 
 namespace {
 
@@ -105,7 +109,11 @@ QLabel* fittingLabel(QWidget* parent, const QString& name, const QRect& design,
 
 QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& design, const QString& text)
 {
-    return placed(new QLineEdit(text, parent), name, design);
+    auto* box = placed(new QLineEdit(text, parent), name, design);
+    // The boxes have no length limit of their own: the toolkit's longest text, not
+    // QLineEdit's default of 32767 characters, which would cut a long paste short.
+    box->setMaxLength(std::numeric_limits<int>::max());
+    return box;
 }
 
 QPushButton* commandButton(QWidget* parent, const QString& name, const QRect& design,
@@ -123,6 +131,16 @@ QGroupBox* frame(QWidget* parent, const QString& name, const QRect& design, cons
     return placed(new QGroupBox(caption, parent), name, design);
 }
 
+// The window as assistive tools see it: a window, which a screen reader announces by
+// its caption, where a plain top-level widget would pass for a filler.
+QAccessibleInterface* accessibleWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("FrmMultiBuf") && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 FrmMultiBuf::FrmMultiBuf(DllDef::ModuleState& module, CardDriver& card, QWidget* parent)
@@ -136,6 +154,7 @@ FrmMultiBuf::FrmMultiBuf(DllDef::ModuleState& module, CardDriver& card, QWidget*
     createControls();
     setUpTabOrder();
     connectHandlers();
+    nameControlsForAssistiveTools();
     Form_Load();
 }
 
@@ -293,6 +312,34 @@ void FrmMultiBuf::connectHandlers()
     connect(txtDOChn, &QLineEdit::textChanged, this, &FrmMultiBuf::txtDOChn_Change);
     connect(UpDownBitNum, &UpDownControl::changed, this, &FrmMultiBuf::UpDownBitNum_Change);
     txtDOValue->installEventFilter(this);
+    txtDOChn->installEventFilter(this);
+}
+
+void FrmMultiBuf::nameControlsForAssistiveTools()
+{
+    static const bool windowInstalled = [] {
+        QAccessible::installFactory(accessibleWindow);
+        return true;
+    }();
+    static_cast<void>(windowInstalled);
+
+    // A box inside a frame would otherwise be named after the frame's title, so two
+    // boxes would share one name. Each is named after its caption without the colon,
+    // and the caption becomes its buddy: tools then report which label it carries.
+    // Labels keep their own caption as their name, which is what a reader speaks.
+    const auto name = [](QLabel* caption, QWidget* box, const QString& spokenName) {
+        caption->setBuddy(box);
+        box->setAccessibleName(spokenName);
+    };
+    name(Label1[9], txtswChn, QStringLiteral("通道组（0 或1）"));
+    name(Label1[8], txtSWO_0, QStringLiteral("开关量输出值(hex)"));
+    name(Label1[11], txtDOValue, QStringLiteral("开关量输出值(0 /1)"));
+    name(Label1[10], txtDOChn, QStringLiteral("通道组数(1-16)"));
+    name(Label1[5], txtInfo, QStringLiteral("信息显示(平均值)"));
+    // The hint beside the bit-value box, said with the box itself.
+    txtDOValue->setAccessibleDescription(QStringLiteral("双击改变"));
+    // The up-down holds the same bit number as its box.
+    UpDownBitNum->setAccessibleName(QStringLiteral("通道组数(1-16)"));
 }
 
 // ---- Acquisition ----
@@ -358,7 +405,9 @@ void FrmMultiBuf::TimerAD_Timer()
         fitCaption(lblBit, texts.inputCaptions->lblBit);
         fitCaption(lblDI_1, texts.inputCaptions->lblDI_1);
     }
-    ShowSampleInfo();
+    // The averages list comes from the block the voltages came from; with none read,
+    // the zero-filled tables are no data and the list keeps what it shows.
+    if (texts.voltageCaptions) ShowSampleInfo();
     emit blocksTaken();
 }
 
@@ -394,10 +443,9 @@ void FrmMultiBuf::cmdDOOutput_Click()
 
 void FrmMultiBuf::txtDOChn_Change()
 {
-    // The rewrite below changes the box once more; that change is our own, already in step.
-    if (editingBitNumber_) return;
-    const QScopedValueRollback<bool> editing(editingBitNumber_, true);
-
+    // The rewrite below changes the box once more and brings this handler back, which
+    // finds the leading-space decimal of a number from 1 to 16 already in step and
+    // writes nothing: the chain ends there with no guard.
     const BitNumberEdit edit = bitNumberEdit(txtDOChn->text().toStdString());
     UpDownBitNum->setValue(edit.upDownValue);
     setBoxText(txtDOChn, edit.txtDOChn);
@@ -419,6 +467,21 @@ bool FrmMultiBuf::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtDOValue && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         txtDOValue_DblClick();
+    }
+    // The arrows take no focus; from the keyboard the bit number is stepped in its box,
+    // Up and Down doing what the upper and lower arrow do.
+    if (watched == txtDOChn && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Up) {
+                UpDownBitNum->stepUp();
+                return true;
+            }
+            if (key->key() == Qt::Key_Down) {
+                UpDownBitNum->stepDown();
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

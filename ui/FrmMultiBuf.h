@@ -47,7 +47,7 @@ signals:
 protected:
     // The window's unload: by its close box or at the request of cmdExit.
     void closeEvent(QCloseEvent* event) override;
-    // Double-clicks in txtDOValue.
+    // Double-clicks in txtDOValue; the Up and Down keys in txtDOChn.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -68,8 +68,10 @@ private:
     void createControls();
     void setUpTabOrder();
     void connectHandlers();
+    // Names for assistive tools, and each caption tied to the box it stands for.
+    void nameControlsForAssistiveTools();
 
-    // The last stage of a tick that found blocks: the averages list, when chkDisp is ticked.
+    // The last stage of a tick that read a block: the averages list, when chkDisp is ticked.
     void ShowSampleInfo();
     // Tells the user which box holds a value the output panel can't send.
     void showRangeError(const std::string& message);
@@ -114,7 +116,5 @@ private:
     UpDownControl* UpDownBitNum = nullptr;
     QPushButton* cmdDOOutput = nullptr;
 
-    // Set while txtDOChn_Change rewrites its own box, whose change it then ignores.
-    bool editingBitNumber_ = false;
     QMessageBox* rangeErrorBox_ = nullptr;
 };

@@ -11,7 +11,12 @@ class QToolButton;
 // The upper arrow raises the value by the increment, the lower one lowers it. At the
 // ends of the range the value stops there: it does not wrap from the maximum to the
 // minimum or back. Holding an arrow down repeats its step. The arrows take no keyboard
-// focus, so the control is not in the window's tab order.
+// focus, so the control is not in the window's tab order; the box it steps can offer
+// the Up and Down keys through stepUp() and stepDown().
+//
+// Assistive tools see a spin button holding the value, with the range and the step,
+// and two buttons named "增加" (raise) and "减少" (lower). A value set through the
+// tool counts as the user's, as an arrow click does.
 class UpDownControl : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +35,13 @@ public:
     // user's arrow clicks only, so a handler that sets the value raises no notification.
     void setValue(int32_t value);
 
+    // What a click on the upper or the lower arrow does, changed() included.
+    void stepUp();
+    void stepDown();
+    // The user's own setting of the value, from an assistive tool: brought into the
+    // range, and changed() when it differs from the value held.
+    void setValueByUser(int32_t value);
+
     QToolButton* upArrow() const { return upArrow_; }
     QToolButton* downArrow() const { return downArrow_; }
 
@@ -43,6 +55,8 @@ protected:
 
 private:
     void step(int64_t delta);
+    // Tells assistive tools the value they show has changed.
+    void announceValue();
 
     QToolButton* upArrow_;
     QToolButton* downArrow_;

@@ -1,12 +1,16 @@
 // The poll tick: the announced count, draining into the ring, the counters and the
 // order of the stages, on the fake card.
+#include "acquisition/BlockLayout.h"
 #include "acquisition/BlockPolling.h"
+#include "acquisition/ChannelValues.h"
+#include "acquisition/SampleInfo.h"
 #include "AcquisitionState.h"
 #include "support/FakeCard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,6 +236,46 @@ TEST_F(PollTickTest, CaptionsOfTheNewestScanAndTheDigitalInputs)
     EXPECT_EQ(window.DiIn[1], 15);
     // The averages have replaced the newest-scan values: channel 0 is mostly code 0.
     EXPECT_EQ(window.ChannelCode[0], 55);
+}
+
+// The per-channel tables hold 66 entries, and 66 channels are allowed: a tick on a
+// card of 66 channels fills every entry and lists every channel, the last included.
+TEST(SixtySixChannels, TickFillsEveryChannelAndTheListShowsTheLast)
+{
+    constexpr int16_t Channels = 66;
+    constexpr int32_t Scans = 10;
+    DllDef::ModuleState module;
+    module.BlockCount = 2;
+    module.ChannelCount = Channels;
+    module.ScansPerBlock = Scans;
+    const BlockLayout layout = *blockLayout(module);
+    module.BlockBuf.assign(static_cast<size_t>(layout.blockWords), 0);
+    module.RingBuf.assign(static_cast<size_t>(layout.ringWords), 0);
+    DllDef::WindowState window = AcquisitionState::scaled(16);
+
+    // Channel c carries code 1000 x c in every scan; channel 65 then reads 65000.
+    FakeCard card;
+    card.fillBlock = [](int16_t* blockBuf) {
+        for (int s = 0; s < Scans; ++s) {
+            for (int c = 0; c < Channels; ++c) {
+                blockBuf[1 + s * Channels + c] = static_cast<int16_t>(static_cast<uint16_t>(1000 * c));
+            }
+        }
+    };
+    card.queue("QueryBuf", {1});
+    const TickTexts texts = pollTick(module, window, card);
+
+    ASSERT_TRUE(texts.voltageCaptions.has_value()) << "66 channels were refused";
+    EXPECT_EQ(module.RingPos, layout.samples);
+    for (int c = 0; c < Channels; ++c) EXPECT_EQ(window.ChannelCode[c], 1000 * c) << "channel " << c;
+    EXPECT_EQ(window.ChannelVolts[65], codeToVolts(65000, window));
+
+    std::istringstream lines(sampleInfoText(module, window));
+    std::vector<std::string> list;
+    for (std::string line; std::getline(lines, line);) list.push_back(line);
+    ASSERT_EQ(list.size(), size_t{1 + Channels});
+    EXPECT_EQ(list[1 + 64], "Ch 64=FA00   V: 4.766\r");
+    EXPECT_EQ(list[1 + 65], "Ch 65=FDE8   V: 4.918\r");
 }
 
 }  // namespace

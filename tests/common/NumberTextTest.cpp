@@ -1,12 +1,37 @@
-// The number and text conventions, case by case.
+// The number and text conventions, case by case, in the user's locale as the program
+// runs in it: scripts/test.sh runs these again under ps_AF.UTF-8, whose decimal point
+// is the two bytes of "٫", and de_DE.UTF-8, whose decimal point is ",".
 #include "common/NumberText.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using namespace NumberText;
+
+namespace {
+
+// The toolkit sets the locale of the environment when the program starts; so do these tests.
+class UserLocale : public ::testing::Environment {
+public:
+    void SetUp() override { std::setlocale(LC_ALL, ""); }
+};
+
+const auto* const userLocale = ::testing::AddGlobalTestEnvironment(new UserLocale);
+
+}  // namespace
+
+// A run under a named locale is only worth its name when that locale was found.
+TEST(UserLocale, TheLocaleNamedByLcAllIsInEffect)
+{
+    const char* named = std::getenv("LC_ALL");
+    if (named == nullptr || *named == '\0') GTEST_SKIP() << "LC_ALL names no locale";
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), named);
+    RecordProperty("decimal_point", std::localeconv()->decimal_point);
+}
 
 TEST(LeadingSpaceDecimal, SpaceForZeroAndPositiveMinusForNegative)
 {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,7 +136,7 @@ TEST_F(LibraryFolders, AnUnloadableFirstCandidateStopsTheSearchWithItsReason)
     const Unloadable cases[] = {
         {"another processor's", "built for another processor"},
         {"not a library", "not a shared library"},
-        {"truncated", "file too short"},  // the loader's own reason
+        {"truncated", ""},  // the loader's own reason, in the user's language
     };
     copyCard(QAL_SIMCARD_PATH, "second");
     setenv("LD_LIBRARY_PATH", (folder("first") + ":" + folder("second")).c_str(), 1);
@@ -148,6 +150,8 @@ TEST_F(LibraryFolders, AnUnloadableFirstCandidateStopsTheSearchWithItsReason)
         EXPECT_NE(error.find(library("first")), std::string::npos) << error;
         EXPECT_EQ(error.find("No such file"), std::string::npos) << "the file exists: " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_GT(error.size(), error.find(library("first")) + library("first").size() + 2)
+            << "a reason follows the path: " << error;
     }
 }
 
@@ -177,7 +181,8 @@ struct FailedLoad {
 TEST(LoadedCardDriver, AFailedLoadNamesTheFileAndTheReason)
 {
     const FailedLoad cases[] = {
-        {"/nonexistent/libadcard.so", "No such file or directory"},
+        // The loader's reason, which the C library words in the user's language.
+        {"/nonexistent/libadcard.so", std::strerror(ENOENT)},
         {QAL_INCOMPLETE_PATH, "QueryBuf"},
         // A bare name would send the loader searching its own folders.
         {"libadcard.so", "not an absolute path"},

@@ -29,6 +29,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -85,11 +87,16 @@ inline double waveVolts(int channel, int64_t number)
 // A shown number ("-2.500", ".313", " 13"), or nothing when the text is not one whole number.
 inline std::optional<double> shownNumber(const QString& text)
 {
+    // from_chars reads "." as the point in every locale, where strtod would want the
+    // user's (de_DE's ","). It takes no blank in front: the one space of a leading-space
+    // decimal is stepped over first.
     const std::string digits = text.toStdString();
-    if (digits.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double value = std::strtod(digits.c_str(), &end);
-    if (end != digits.c_str() + digits.size()) return std::nullopt;
+    const char* begin = digits.data();
+    const char* end = digits.data() + digits.size();
+    if (begin != end && *begin == ' ') ++begin;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
     return value;
 }
 

@@ -7,8 +7,10 @@
 #include "ui/FrmMultiBuf.h"
 #include "ui/UpDownControl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -429,6 +433,27 @@ TEST_F(WindowTest, RefusedStartShowsTheErrorInTheBlockLabel)
     EXPECT_EQ(label->size(), label->sizeHint());
 }
 
+TEST_F(WindowTest, StartClickLeavesARunningTimersRemainingTimeAlone)
+{
+    // Switching on a timer that is on changes nothing; restarting it would put off
+    // the next poll by a whole period at every click.
+    auto* timer = control<QTimer>("TimerAD");
+    // A tick between the two readings would start a period of its own: on a busy
+    // machine the reading is taken again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timer->remainingTime() < 100; }, 5000));
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        const int remaining = timer->remainingTime();
+        click("cmdStart");
+        const int remainingAfterClick = timer->remainingTime();
+        if (ticks.count() != 0) continue;
+        ASSERT_TRUE(timer->isActive());
+        EXPECT_LE(remainingAfterClick, remaining) << "the start click restarted the period";
+        return;
+    }
+    FAIL() << "the timer ticked during every click";
+}
+
 TEST_F(WindowTest, StopClickStopsTheCard)
 {
     card.calls.clear();
@@ -512,6 +537,47 @@ TEST_F(WindowTest, TickWithoutBlocksChangesNothing)
     for (const ControlRow& row : designTable()) {
         EXPECT_EQ(textOf(control(row.name)), row.text) << row.name;
     }
+}
+
+TEST_F(WindowTest, TickWithBlocksButNoBuffersKeepsTheVoltagesAndTheInformationText)
+{
+    // A first start refused at Initial sizes no buffer; then the card reports blocks.
+    card.queue("Initial", {0});
+    card.queue("GetLastADError", {7});
+    click("cmdStart");
+    ASSERT_TRUE(module.BlockBuf.empty());
+    card.queue("QueryBuf", {3});
+    tick();
+
+    EXPECT_EQ(caption("lblBlock"), QStringLiteral(" 3"));
+    EXPECT_EQ(caption("lblptr"), QStringLiteral(" 0"));
+    EXPECT_EQ(caption("lblDI"), QStringLiteral("0  0")) << "the inputs are the card's own";
+    // Nothing from the zero-filled tables: code 0 would read as -5 V.
+    for (const char* voltage : {"lblAD_0", "lblAD_1", "lblAD_2", "lblAD_3"}) {
+        EXPECT_EQ(caption(voltage), QStringLiteral("0.000")) << voltage;
+    }
+    EXPECT_EQ(control<QPlainTextEdit>("txtInfo")->toPlainText(), QStringLiteral("Info"));
+}
+
+TEST_F(WindowTest, SixtySixChannelsAreAllListed)
+{
+    // The start writes 32 channels; the tables have room for 66, and 66 are allowed.
+    startAcquisition();
+    module.ChannelCount = 66;
+    module.ScansPerBlock = 2;
+    module.BlockBuf.assign(66 * 2 + 2, 0);
+    module.RingBuf.assign(66 * 2 * 20 + 1, 0);
+    card.fillBlock = [](int16_t* blockBuf) {
+        for (int k = 1; k <= 66 * 2; ++k) blockBuf[k] = -1;  // code 65535 in every channel
+    };
+    card.queue("QueryBuf", {1});
+    tick();
+
+    const QStringList lines =
+        control<QPlainTextEdit>("txtInfo")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 67);
+    EXPECT_EQ(lines[66], QStringLiteral("Ch 65=FFFF   V: 5.000"));
+    EXPECT_EQ(caption("lblAD_3"), QStringLiteral("5.000"));
 }
 
 TEST_F(WindowTest, InformationTextFollowsTheCheckBox)
@@ -613,6 +679,8 @@ struct BitNumberCase {
     int32_t upDown;
 };
 
+void PrintTo(const BitNumberCase& c, std::ostream* out) { *out << '"' << c.typed << '"'; }
+
 class BitNumberBoxTest : public WindowTest, public ::testing::WithParamInterface<BitNumberCase> {};
 
 TEST_P(BitNumberBoxTest, EditIsClampedAndSetsTheUpDown)
@@ -622,14 +690,16 @@ TEST_P(BitNumberBoxTest, EditIsClampedAndSetsTheUpDown)
     box->setText(QString::fromLatin1(GetParam().typed));
     EXPECT_EQ(box->text(), QString::fromLatin1(GetParam().shown));
     EXPECT_EQ(control<UpDownControl>("UpDownBitNum")->value(), GetParam().upDown);
-    // The written text and at most one rewrite of it: no chain of changes.
-    EXPECT_LE(changes.count(), 2);
+    // The written text and at most one rewrite of it: the handler, brought back by its
+    // own rewrite, finds the text in step and writes nothing more.
+    EXPECT_EQ(changes.count(), GetParam().typed == std::string(GetParam().shown) ? 1 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BitNumberBoxTest,
                          ::testing::Values(BitNumberCase{"20", " 16", 16}, BitNumberCase{"0", " 1", 1},
                                            BitNumberCase{"x", " 1", 1}, BitNumberCase{"", " 1", 1},
-                                           BitNumberCase{"7", " 7", 7}, BitNumberCase{"16", " 16", 16}));
+                                           BitNumberCase{"7", " 7", 7}, BitNumberCase{"16", " 16", 16},
+                                           BitNumberCase{" 9", " 9", 9}, BitNumberCase{"3.5", " 4", 4}));
 
 TEST_F(WindowTest, TypingIntoTheBitNumberBoxKeepsTheUpDownInStep)
 {
@@ -667,6 +737,68 @@ TEST_F(WindowTest, ArrowClicksOfTheUpDownRewriteTheBitNumberBox)
     EXPECT_EQ(box->text(), QStringLiteral(" 16"));
 }
 
+TEST_F(WindowTest, ArrowClickRewritesTheBitNumberBoxOnce)
+{
+    auto* box = control<QLineEdit>("txtDOChn");
+    QSignalSpy changes(box, &QLineEdit::textChanged);
+    QTest::mouseClick(control<UpDownControl>("UpDownBitNum")->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(box->text(), QStringLiteral(" 2"));
+}
+
+TEST_F(WindowTest, UpAndDownKeysInTheBitNumberBoxStepItAsTheArrowsDo)
+{
+    showAndActivate();
+    auto* box = control<QLineEdit>("txtDOChn");
+    auto* upDown = control<UpDownControl>("UpDownBitNum");
+    box->setFocus();
+    const struct {
+        Qt::Key key;
+        int times;
+        const char* shown;
+    } steps[] = {{Qt::Key_Up, 1, " 2"},  {Qt::Key_Up, 20, " 16"}, {Qt::Key_Down, 1, " 15"},
+                 {Qt::Key_Down, 30, " 1"}, {Qt::Key_Up, 6, " 7"}};
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.times; ++i) QTest::keyClick(box, step.key);
+        EXPECT_EQ(box->text(), QString::fromLatin1(step.shown));
+        EXPECT_EQ(upDown->value(), box->text().trimmed().toInt());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), box) << "the keys step the number, not the focus";
+
+    // A typed number is where the keys go on from.
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("12"));
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->text(), QStringLiteral(" 11"));
+}
+
+TEST_F(WindowTest, AVeryLongPasteIsReadWhole)
+{
+    showAndActivate();
+    // Longer than QLineEdit's default limit of 32767: cut there, only blanks would be left.
+    const QString blanks(40000, QLatin1Char(' '));
+    const auto paste = [&](const char* name, const QString& text) {
+        auto* box = control<QLineEdit>(name);
+        box->setFocus();
+        box->selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        return box;
+    };
+
+    EXPECT_EQ(paste("txtswChn", blanks + QStringLiteral("1"))->text().size(), 40001);
+    paste("txtSWO_0", QStringLiteral("A5") + blanks);
+    card.calls.clear();
+    click("cmdSWO");
+    EXPECT_EQ(card.calls, (std::vector<FakeCard::Call>{{"Qal_DO", {1, 165}}}));
+
+    EXPECT_EQ(paste("txtDOChn", blanks + QStringLiteral("12"))->text(), QStringLiteral(" 12"));
+    paste("txtDOValue", blanks + QStringLiteral("1"));
+    card.calls.clear();
+    click("cmdDOOutput");
+    EXPECT_EQ(card.calls, (std::vector<FakeCard::Call>{{"Qal_DOBit", {11, 1}}}));
+}
+
 TEST_F(WindowTest, DoubleClicksToggleTheBitValue)
 {
     showAndActivate();
@@ -679,6 +811,98 @@ TEST_F(WindowTest, DoubleClicksToggleTheBitValue)
     EXPECT_EQ(box->text(), QStringLiteral(" 1"));
     QTest::mouseDClick(box, Qt::RightButton);
     EXPECT_EQ(box->text(), QStringLiteral(" 1")) << "only the left button's double-click toggles";
+}
+
+// ---- Assistive tools ----
+
+QString spokenName(QWidget* control)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+}
+
+TEST_F(WindowTest, EveryTextBoxIsNamedAfterItsOwnCaption)
+{
+    const struct {
+        const char* box;
+        const char* caption;
+        QString name;
+    } rows[] = {
+        {"txtswChn", "Label1_9", QStringLiteral("通道组（0 或1）")},
+        {"txtSWO_0", "Label1_8", QStringLiteral("开关量输出值(hex)")},
+        {"txtDOValue", "Label1_11", QStringLiteral("开关量输出值(0 /1)")},
+        {"txtDOChn", "Label1_10", QStringLiteral("通道组数(1-16)")},
+        {"txtInfo", "Label1_5", QStringLiteral("信息显示(平均值)")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.box);
+        EXPECT_EQ(spokenName(control(row.box)), row.name);
+        EXPECT_EQ(control<QLabel>(row.caption)->buddy(), control(row.box));
+        // The caption labels the box, as a tool reads the relation (beside the frame
+        // around the box, which the toolkit reports as well).
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(control(row.box));
+        QObjectList labelledBy;
+        for (const auto& [label, relation] : box->relations(QAccessible::Label)) {
+            labelledBy << label->object();
+        }
+        EXPECT_TRUE(labelledBy.contains(control(row.caption)));
+    }
+}
+
+TEST_F(WindowTest, LabelsAreNamedByTheirCaptionsAndEveryControlHasAName)
+{
+    for (auto* label : window->findChildren<QLabel*>()) {
+        EXPECT_EQ(spokenName(label), label->text()) << label->objectName().toStdString();
+    }
+    for (const ControlRow& row : designTable()) {
+        EXPECT_FALSE(spokenName(control(row.name)).isEmpty()) << row.name;
+    }
+    EXPECT_EQ(spokenName(control<QLineEdit>("txtDOValue")), QStringLiteral("开关量输出值(0 /1)"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(control("txtDOValue"))->text(QAccessible::Description),
+              QStringLiteral("双击改变"));
+}
+
+TEST_F(WindowTest, WindowIsAWindowNamedByItsCaption)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.get());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("QAL4410测试及编程源程序"));
+}
+
+TEST_F(WindowTest, UpDownIsASpinButtonWithNamedArrows)
+{
+    auto* upDown = control<UpDownControl>("UpDownBitNum");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(upDown);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::SpinBox);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("通道组数(1-16)"));
+    EXPECT_EQ(spokenName(upDown->upArrow()), QStringLiteral("增加"));
+    EXPECT_EQ(spokenName(upDown->downArrow()), QStringLiteral("减少"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(upDown->upArrow())->role(), QAccessible::Button);
+
+    QAccessibleValueInterface* value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toInt(), 1);
+    EXPECT_EQ(value->maximumValue().toInt(), 16);
+    EXPECT_EQ(value->currentValue().toInt(), 1);
+    // A value set by the tool is the user's: the box follows, as after arrow clicks.
+    value->setCurrentValue(9);
+    EXPECT_EQ(upDown->value(), 9);
+    EXPECT_EQ(control<QLineEdit>("txtDOChn")->text(), QStringLiteral(" 9"));
+    value->setCurrentValue(99);
+    EXPECT_EQ(control<QLineEdit>("txtDOChn")->text(), QStringLiteral(" 16"));
+}
+
+// ---- In the user's locale ----
+
+// scripts/test.sh runs these tests again under ps_AF.UTF-8 and de_DE.UTF-8; the
+// toolkit has set the locale of the environment, and the captions above stay the same.
+TEST(ToolkitLocale, TheLocaleNamedByLcAllIsInEffect)
+{
+    const char* named = std::getenv("LC_ALL");
+    if (named == nullptr || *named == '\0') GTEST_SKIP() << "LC_ALL names no locale";
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), named);
 }
 
 }  // namespace

@@ -67,6 +67,26 @@ TEST_F(UpDownTest, SetValueKeepsToTheRangeAndReportsNothing)
     EXPECT_EQ(changes.count(), 0);
 }
 
+TEST_F(UpDownTest, KeyboardStepsAndAToolsSettingCountAsTheUsersOwn)
+{
+    QSignalSpy changes(control.get(), &UpDownControl::changed);
+    control->stepUp();
+    control->stepUp();
+    control->stepDown();
+    EXPECT_EQ(control->value(), 2);
+    EXPECT_EQ(changes.count(), 3);
+    control->setValue(1);
+    control->stepDown();  // at the end: no change, no report
+    EXPECT_EQ(changes.count(), 3);
+
+    control->setValueByUser(9);
+    EXPECT_EQ(control->value(), 9);
+    control->setValueByUser(9);
+    control->setValueByUser(40);
+    EXPECT_EQ(control->value(), 16);
+    EXPECT_EQ(changes.count(), 5) << "a report for each setting that changed the value";
+}
+
 TEST_F(UpDownTest, StepNearTheEndsOfTheIntegerRangeStopsWithoutOverflow)
 {
     constexpr int32_t top = std::numeric_limits<int32_t>::max();
