@@ -46,79 +46,79 @@ void readNewestScan(const BlockView& block, DllDef::WindowState& window)
 
 namespace {
 
-// Every channel's sum in single precision, rounded after every addition as the rule
-// reads: above 2^24 a sum drops low bits, and the average is that of the rounded sum.
-// Going scan by scan advances all the sums side by side, in the order the words lie,
-// while each one still adds its own channel's words one scan after the other.
-void singlePrecisionSums(const BlockView& block, float* sums)
-{
-    std::fill_n(sums, block.channels, 0.0f);
-    for (int32_t s = 0; s < block.scans; ++s) {
-        const int16_t* scan = block.samples + s * block.channels;
-        for (int32_t c = 0; c < block.channels; ++c) {
-            sums[c] += static_cast<float>(codeOf(scan[c]));
-        }
-    }
-}
-
 // Every code is a whole number from 0 to 65535, and a single-precision sum of whole
 // numbers is exact for as long as it stays at or below 2^24.
 constexpr uint32_t ExactInSingle = uint32_t{1} << 24;
-// The most scans whose codes a 32-bit sum holds: 65537 x 65535 is 2^32 - 1.
-constexpr int32_t MostScansInWholeSums = 65537;
+constexpr uint32_t HighestCode = 65535;
 
-// The integer sums of up to eight neighbouring channels, scan after scan. Eight sums
-// of a fixed count stay in registers across the scans, two vectors of four, where sums
-// of a count known only at run time would go to memory and back at every scan.
+// The sums of up to eight neighbouring channels are added up side by side, scan after
+// scan: eight sums of a fixed count stay in registers, two vectors of four, where sums of
+// a count known only at run time would go to memory and back at every scan.
 constexpr int32_t ChannelsSideBySide = 8;
+// Scans added as whole numbers between two looks at how large the sums have grown.
+constexpr int32_t ScansBetweenChecks = 64;
 
-void sumChannelGroup(const BlockView& block, int32_t first, uint32_t* sums)
+// Adds `scans` scans of a group of `Count` channels to its sums, moving `word` past them.
+template <int32_t Count, typename Sum>
+void addScans(const int16_t*& word, int32_t channels, int32_t scans, Sum* sums)
 {
-    const int32_t count = std::min(ChannelsSideBySide, block.channels - first);
-    std::array<uint32_t, ChannelsSideBySide> group{};
-    const int16_t* word = block.samples + first;
-    if (count == ChannelsSideBySide) {
-        for (int32_t s = 0; s < block.scans; ++s, word += block.channels) {
-            for (int32_t c = 0; c < ChannelsSideBySide; ++c) group[c] += codeOf(word[c]);
-        }
-    } else {
-        for (int32_t s = 0; s < block.scans; ++s, word += block.channels) {
-            for (int32_t c = 0; c < count; ++c) group[c] += codeOf(word[c]);
-        }
+    for (int32_t s = 0; s < scans; ++s, word += channels) {
+        for (int32_t c = 0; c < Count; ++c) sums[c] += static_cast<Sum>(codeOf(word[c]));
     }
-    std::copy_n(group.begin(), count, sums);
+}
+
+// The single-precision sums of a group of `Count` channels from `word` on, rounded after
+// every addition as the rule reads: above 2^24 a sum drops low bits, and the average is
+// that of the rounded sum. While no sum can pass 2^24 the float sums are the whole-number
+// sums bit for bit, so the scans are added as whole numbers, the quickest, for as long as
+// that holds; from there on the exact sums go on in single precision.
+template <int32_t Count>
+void sumChannels(const int16_t* word, int32_t channels, int32_t scans, float* sums)
+{
+    std::array<uint32_t, Count> whole{};
+    int32_t scan = 0;
+    while (scan < scans) {
+        const int32_t chunk = std::min(ScansBetweenChecks, scans - scan);
+        const uint32_t largest = *std::max_element(whole.begin(), whole.end());
+        if (largest > ExactInSingle - static_cast<uint32_t>(chunk) * HighestCode) break;
+        addScans<Count>(word, channels, chunk, whole.data());
+        scan += chunk;
+    }
+    std::array<float, Count> single{};
+    // Each whole sum is at most 2^24 here and so becomes its float exactly.
+    std::copy(whole.begin(), whole.end(), single.begin());
+    addScans<Count>(word, channels, scans - scan, single.data());
+    std::copy(single.begin(), single.end(), sums);
+}
+
+// The sums of the group of channels starting at `first`: eight, or the last few.
+void sumChannelGroup(const BlockView& block, int32_t first, float* sums)
+{
+    const int16_t* word = block.samples + first;
+    switch (std::min(ChannelsSideBySide, block.channels - first)) {
+    case 8: sumChannels<8>(word, block.channels, block.scans, sums); break;
+    case 7: sumChannels<7>(word, block.channels, block.scans, sums); break;
+    case 6: sumChannels<6>(word, block.channels, block.scans, sums); break;
+    case 5: sumChannels<5>(word, block.channels, block.scans, sums); break;
+    case 4: sumChannels<4>(word, block.channels, block.scans, sums); break;
+    case 3: sumChannels<3>(word, block.channels, block.scans, sums); break;
+    case 2: sumChannels<2>(word, block.channels, block.scans, sums); break;
+    default: sumChannels<1>(word, block.channels, block.scans, sums); break;
+    }
 }
 
 }  // namespace
 
 void averageBlock(const BlockView& block, DllDef::WindowState& window)
 {
-    // The sums only grow, so when a channel's whole sum is at most 2^24, every running
-    // sum on the way was exact too, and the integer sum is the single-precision sum
-    // bit for bit. Integer sums of eight channels at a time are the quickest to add up.
-    // Only when some channel's sum passes 2^24 (an average above about 55924 over 300
-    // scans) are the sums taken again in single precision, all channels side by side.
-    std::array<uint32_t, DllDef::MaxChannels> wholeSums{};
-    bool allExact = block.scans <= MostScansInWholeSums;
-    if (allExact) {
-        for (int32_t first = 0; first < block.channels; first += ChannelsSideBySide) {
-            sumChannelGroup(block, first, wholeSums.data() + first);
-        }
-        allExact = std::all_of(wholeSums.begin(), wholeSums.begin() + block.channels,
-                               [](uint32_t sum) { return sum <= ExactInSingle; });
-    }
     std::array<float, DllDef::MaxChannels> sums{};
-    if (allExact) {
-        // Each whole number is at most 2^24 and so becomes its float exactly.
-        std::copy_n(wholeSums.begin(), block.channels, sums.begin());
-    } else {
-        singlePrecisionSums(block, sums.data());
+    for (int32_t first = 0; first < block.channels; first += ChannelsSideBySide) {
+        sumChannelGroup(block, first, sums.data() + first);
     }
     for (int32_t c = 0; c < block.channels; ++c) {
-        const float sum = sums[c];
         // The quotient in double; in the default rounding mode nearbyint sends a
         // quotient exactly halfway to the even neighbour (100.5 -> 100, 101.5 -> 102).
-        const double average = static_cast<double>(sum) / block.scans;
+        const double average = static_cast<double>(sums[c]) / block.scans;
         window.ChannelCode[c] = static_cast<int32_t>(std::nearbyint(average));
         window.ChannelVolts[c] = codeToVolts(window.ChannelCode[c], window);
     }

@@ -135,19 +135,37 @@ int32_t referenceAverage(const DllDef::ModuleState& module, int channel)
 TEST(BlockAverage, BitExactWithTheChannelByChannelRuleOnRandomBlocks)
 {
     std::mt19937 random(4410);
-    // Full range, and high codes whose sums pass 2^24 and lose low bits.
-    for (const auto& [low, high] : {std::pair{0, 65535}, std::pair{55000, 65535}}) {
-        std::uniform_int_distribution<int32_t> codes(low, high);
-        for (int round = 0; round < 20; ++round) {
-            DllDef::ModuleState module = AcquisitionState::started();
-            DllDef::WindowState window = AcquisitionState::scaled(16);
-            for (size_t k = 1; k <= 9600; ++k) module.BlockBuf[k] = wordOf(codes(random));
+    struct Shape {
+        int16_t channels;
+        int32_t scans;
+    };
+    // The program's block, the most channels the tables hold (a last group of two side by
+    // side), and counts of channels and scans that fill no group or stretch evenly.
+    const Shape shapes[] = {{32, 300}, {66, 300}, {5, 1000}, {1, 257}, {13, 301}};
+    // Full range; high codes whose sums pass 2^24 and lose low bits; codes whose sums
+    // pass 2^24 just before the block ends (300 x 55924 is 16777200); the highest codes.
+    const std::pair<int32_t, int32_t> ranges[] = {
+        {0, 65535}, {55000, 65535}, {55900, 55960}, {65000, 65535}};
+    for (const Shape& shape : shapes) {
+        for (const auto& [low, high] : ranges) {
+            std::uniform_int_distribution<int32_t> codes(low, high);
+            for (int round = 0; round < 5; ++round) {
+                DllDef::ModuleState module = AcquisitionState::started();
+                module.ChannelCount = shape.channels;
+                module.ScansPerBlock = shape.scans;
+                module.BlockBuf.assign(static_cast<size_t>(shape.channels * shape.scans + 2), 0);
+                DllDef::WindowState window = AcquisitionState::scaled(16);
+                for (size_t k = 1; k + 1 < module.BlockBuf.size(); ++k) {
+                    module.BlockBuf[k] = wordOf(codes(random));
+                }
 
-            channelValues(module, window);
+                ASSERT_TRUE(channelValues(module, window));
 
-            for (int c = 0; c < module.ChannelCount; ++c) {
-                ASSERT_EQ(window.ChannelCode[c], referenceAverage(module, c))
-                    << "channel " << c << " codes " << low << ".." << high;
+                for (int c = 0; c < module.ChannelCount; ++c) {
+                    ASSERT_EQ(window.ChannelCode[c], referenceAverage(module, c))
+                        << shape.channels << " channels x " << shape.scans << " scans, channel "
+                        << c << ", codes " << low << ".." << high;
+                }
             }
         }
     }
