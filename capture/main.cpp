@@ -195,8 +195,7 @@ int main(int argc, char* argv[])
         std::fputs(versionText().c_str(), stdout);
         return std::fflush(stdout) == 0 ? ExitComplete : ExitFailure;
     case CommandLineAction::UsageError:
-        std::fprintf(stderr, "qal4410-capture: %s\nTry 'qal4410-capture --help'.\n",
-                     line.error.c_str());
+        std::fprintf(stderr, "qal4410-capture: %s (see --help)\n", line.error.c_str());
         return ExitUsage;
     case CommandLineAction::Capture:
         break;
