@@ -11,6 +11,7 @@ formatting and the write calls, not the disk.
 """
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -74,6 +75,22 @@ def main():
     ]
     for name, rate in figures:
         print("%-34s %14.3g %11.2f %9.2fx" % (name, rate, rate / TOP_RATE_SAMPLES, ours / rate))
+
+    # The whole process at the card's top rate, to /dev/null: the share of one core it
+    # takes to poll, drain, convert and write, and what is left for a slower disk.
+    print()
+    print("whole process, 10 s at 250 000 scans/s, 32 channels, to /dev/null:")
+    for format in ("csv", "sr"):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        started = time.perf_counter()
+        subprocess.run([os.path.join(build, "qal4410-capture"), "--rate", "250000",
+                        "--seconds", "10", "--format", format, "-q", "-o", "/dev/null"],
+                       check=True)
+        wall = time.perf_counter() - started
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        print("  %-4s %5.1f s wall, %5.2f s CPU: %4.1f %% of a core"
+              % (format, wall, cpu, 100 * cpu / wall))
 
 
 if __name__ == "__main__":
