@@ -52,10 +52,11 @@ public:
     {
     }
 
-    void update(const RecordProgress& progress)
+    // Redraws the line when it is due, or at once for the final figures.
+    void update(const RecordProgress& progress, bool atOnce = false)
     {
         const auto now = Clock::now();
-        if (!shown_ || now - lastDrawn_ < ProgressPeriod) return;
+        if (!shown_ || (!atOnce && now - lastDrawn_ < ProgressPeriod)) return;
         lastDrawn_ = now;
         const double elapsed = std::chrono::duration<double>(now - started_).count();
         std::string line = std::to_string(progress.blocks) + " blocks  " +
@@ -159,6 +160,7 @@ int capture(const CaptureOptions& options, int signalFd)
     hooks.progress = [&](const RecordProgress& progress) { progressLine.update(progress); };
 
     const RecordOutcome outcome = record(module, *card, *writer, settings, hooks);
+    if (outcome.status != ExitFailure) progressLine.update(outcome.progress, true);
     progressLine.end();
     if (outcome.status == ExitFailure) {
         if (file->removeIncomplete()) say("removed the incomplete " + options.output);
