@@ -16,7 +16,7 @@ enum class OptionId {
     Output, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Quiet, Help, Version
 };
 
-struct OptionSpec {
+struct OptionEntry {
     OptionId id;
     const char* longName;
     char shortName;        // 0: none
@@ -25,7 +25,7 @@ struct OptionSpec {
 };
 
 // The single list of options: the parser reads it, --help prints it.
-constexpr OptionSpec optionTable[] = {
+constexpr OptionEntry optionTable[] = {
     {OptionId::Output, "output", 'o', "FILE", "write to FILE; - writes CSV to standard output"},
     {OptionId::Format, "format", 'O', "csv|sr",
      "the file's format; by default from its extension (.csv, .sr)"},
@@ -42,18 +42,18 @@ constexpr OptionSpec optionTable[] = {
     {OptionId::Version, "version", 'V', nullptr, "show the version and exit"},
 };
 
-const OptionSpec* findLong(std::string_view name)
+const OptionEntry* findLong(std::string_view name)
 {
-    for (const auto& spec : optionTable) {
-        if (name == spec.longName) return &spec;
+    for (const auto& entry : optionTable) {
+        if (name == entry.longName) return &entry;
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(char name)
+const OptionEntry* findShort(char name)
 {
-    for (const auto& spec : optionTable) {
-        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    for (const auto& entry : optionTable) {
+        if (entry.shortName != 0 && entry.shortName == name) return &entry;
     }
     return nullptr;
 }
@@ -70,17 +70,17 @@ std::optional<Number> wholeNumber(std::string_view text)
     return value;
 }
 
-std::string optionName(const OptionSpec& spec) { return std::string("--") + spec.longName; }
+std::string optionName(const OptionEntry& entry) { return std::string("--") + entry.longName; }
 
 // Applies one option and its argument; a usage error message when the argument is wrong.
-std::optional<std::string> apply(const OptionSpec& spec, const std::string& argument,
+std::optional<std::string> apply(const OptionEntry& entry, const std::string& argument,
                                  CommandLine& line)
 {
     CaptureOptions& options = line.options;
     const auto bad = [&](const char* what) {
-        return optionName(spec) + ": '" + argument + "' is not " + what;
+        return optionName(entry) + ": '" + argument + "' is not " + what;
     };
-    switch (spec.id) {
+    switch (entry.id) {
     case OptionId::Output:
         if (argument.empty()) return bad("a file name");
         options.output = argument;
@@ -166,24 +166,24 @@ CommandLine parseCommandLine(std::span<const char* const> arguments)
     CommandLine line;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view word = arguments[i];
-        const OptionSpec* spec = nullptr;
+        const OptionEntry* entry = nullptr;
         std::optional<std::string> inlineArgument;
         if (word.starts_with("--") && word.size() > 2) {
             const size_t equals = word.find('=');
             const std::string_view name = word.substr(2, equals - 2);
-            spec = findLong(name);
-            if (spec == nullptr) return usageError("unknown option --" + std::string(name));
+            entry = findLong(name);
+            if (entry == nullptr) return usageError("unknown option --" + std::string(name));
             if (equals != std::string_view::npos) {
-                if (spec->argument == nullptr) {
-                    return usageError(optionName(*spec) + " takes no argument");
+                if (entry->argument == nullptr) {
+                    return usageError(optionName(*entry) + " takes no argument");
                 }
                 inlineArgument = std::string(word.substr(equals + 1));
             }
         } else if (word.starts_with("-") && word.size() > 1 && word != "--") {
-            spec = findShort(word[1]);
-            if (spec == nullptr) return usageError("unknown option -" + std::string(1, word[1]));
+            entry = findShort(word[1]);
+            if (entry == nullptr) return usageError("unknown option -" + std::string(1, word[1]));
             if (word.size() > 2) {
-                if (spec->argument == nullptr) {
+                if (entry->argument == nullptr) {
                     return usageError("unknown option " + std::string(word) +
                                       " (write each option on its own)");
                 }
@@ -195,16 +195,16 @@ CommandLine parseCommandLine(std::span<const char* const> arguments)
         }
 
         std::string argument;
-        if (spec->argument != nullptr) {
+        if (entry->argument != nullptr) {
             if (inlineArgument) {
                 argument = *inlineArgument;
             } else if (i + 1 < arguments.size()) {
                 argument = arguments[++i];
             } else {
-                return usageError(optionName(*spec) + " needs an argument " + spec->argument);
+                return usageError(optionName(*entry) + " needs an argument " + entry->argument);
             }
         }
-        if (auto error = apply(*spec, argument, line)) return usageError(*error);
+        if (auto error = apply(*entry, argument, line)) return usageError(*error);
         // --help and --version win over everything after them, as with GNU programs.
         if (line.action != CommandLineAction::Capture) return line;
     }
@@ -243,15 +243,15 @@ std::string helpText()
         "Record the QAL4410 card's channels to a CSV file or a sigrok session (.sr),\n"
         "until a limit or until interrupted (Ctrl-C).\n"
         "\n";
-    for (const auto& spec : optionTable) {
+    for (const auto& entry : optionTable) {
         std::string left = "  ";
-        left += spec.shortName != 0 ? std::string("-") + spec.shortName + ", " : "    ";
-        left += optionName(spec);
-        if (spec.argument != nullptr) left += std::string(" ") + spec.argument;
+        left += entry.shortName != 0 ? std::string("-") + entry.shortName + ", " : "    ";
+        left += optionName(entry);
+        if (entry.argument != nullptr) left += std::string(" ") + entry.argument;
         // Pad by characters, not bytes: the help texts stay within ASCII on the left.
         if (left.size() < 28) left.resize(28, ' ');
         else left += "\n" + std::string(28, ' ');
-        text += left + spec.help + "\n";
+        text += left + entry.help + "\n";
     }
     text +=
         "\n"
