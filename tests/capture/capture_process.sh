@@ -177,6 +177,32 @@ with zipfile.ZipFile(sys.argv[3]) as z:
 PY
 sigrok-cli -i open.sr --show >/dev/null || fail "sigrok-cli cannot read the interrupted session"
 
+echo "== an overrun: a capture held still past the card's queue reports the blocks lost"
+"$program" --rate 250000 --blocks 3000 --codes -C 0,31 -o overrun.csv 2>err.txt &
+pid=$!
+sleep 0.5
+kill -STOP "$pid"   # 1 s still: 833 blocks finish, the card keeps 256
+sleep 1
+kill -CONT "$pid"
+set +e
+wait "$pid"
+status=$?
+set -e
+expect_status 3 "an overrun"
+expect_error "the card fell behind and dropped blocks (error 6)"
+lost=$(sed -n 's/.*overrun: \([0-9]*\) blocks lost before block number \([0-9]*\)$/\1 \2/p' err.txt)
+[ -n "$lost" ] || { cat err.txt >&2; fail "no count of the blocks lost"; }
+python3 - overrun.csv $lost <<'PY'
+import csv, sys
+lost, resumed = int(sys.argv[2]), int(sys.argv[3])
+with open(sys.argv[1], newline="") as f:
+    numbers = [int(r[2]) for r in list(csv.reader(f))[1::300]]
+# The file holds every block taken: 3000 of them, with one gap as large as reported.
+assert len(numbers) == 3000, len(numbers)
+jumps = [(a, b) for a, b in zip(numbers, numbers[1:]) if b != a + 1]
+assert jumps == [(resumed - lost - 1, resumed)], (jumps, lost, resumed)
+PY
+
 echo "== failures: no space, an unwritable path, a refused start, no driver"
 set +e
 QALSIM_TRACE=1 "$program" -o /dev/full --format csv --blocks 100 2>err.txt
