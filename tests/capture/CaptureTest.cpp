@@ -6,6 +6,7 @@
 #include "capture/OutputFile.h"
 #include "capture/Recorder.h"
 #include "capture/SessionWriter.h"
+#include "capture/ZipStream.h"
 #include "support/FakeCard.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <zip.h>
 #include <zlib.h>
 
 namespace {
@@ -373,6 +375,38 @@ TEST(SessionWriterTest, AFullDiskIsAWriteError)
             writer.finish();
         },
         WriteError);
+}
+
+TEST(ZipStreamTest, PastTheClassicEntryCountTheDirectoryTakesTheZip64FormLibzipReads)
+{
+    // 70 000 entries: more than the 65 535 the classic end record can count, as a long
+    // session of 32 channels reaches. libzip is the reader sigrok and PulseView use.
+    constexpr int Entries = 70000;
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        ZipStream archive(output);
+        for (int i = 0; i < Entries; ++i) {
+            const std::string name = "entry-" + std::to_string(i);
+            archive.addEntry(name, name.data(), static_cast<uint32_t>(name.size()));
+        }
+        archive.finish();
+        output.close();
+    }
+    int error = 0;
+    zip_t* archive = zip_open(file.path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << "libzip error " << error;
+    EXPECT_EQ(zip_get_num_entries(archive, 0), Entries);
+    for (const int i : {0, 65534, 65535, Entries - 1}) {
+        const std::string name = "entry-" + std::to_string(i);
+        zip_file_t* entry = zip_fopen(archive, name.c_str(), 0);
+        ASSERT_NE(entry, nullptr) << name;
+        char text[32] = {};
+        EXPECT_EQ(zip_fread(entry, text, sizeof text), static_cast<zip_int64_t>(name.size()));
+        EXPECT_EQ(std::string(text), name);
+        zip_fclose(entry);
+    }
+    zip_discard(archive);
 }
 
 // ---- the capture loop on the fake card ----------------------------------------------
