@@ -16,9 +16,6 @@ ctest --test-dir build --output-on-failure -j"$jobs" -LE soak-long
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQAL_SANITIZE=ON -DQAL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-# The sanitizer runtime's dlopen wrapper hides the caller from the loader, which then
-# skips the program's RUNPATH: name the card library's folder for this pass.
-LD_LIBRARY_PATH="$PWD/build-asan" \
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \

@@ -302,6 +302,11 @@ void FrmMultiBuf::Form_Load()
     fitCaption(lblCardInfo, identifyCard(module_, state_, card_));
 }
 
+void FrmMultiBuf::setDriverLibraryPath(const QString& path)
+{
+    lblCardInfo->setToolTip(path);
+}
+
 void FrmMultiBuf::Form_Unload()
 {
     stopAcquisition(card_);

@@ -32,6 +32,9 @@ public:
     // must outlive the window.
     FrmMultiBuf(DllDef::ModuleState& module, CardDriver& card, QWidget* parent = nullptr);
 
+    // Shows which driver library answers, as the tooltip of the card line.
+    void setDriverLibraryPath(const QString& path);
+
     // The window-level acquisition state, for inspection.
     const DllDef::WindowState& windowState() const { return state_; }
 

@@ -1,46 +1,183 @@
-// The program: loads the card driver library, creates the main window and runs it.
+// The program: reads its command line, opens the display, loads the card driver library,
+// creates the main window and runs it until 退出, the close box or a signal ends it. On
+// every way out the program has a say in, the card is stopped first.
+#include "acquisition/StartStop.h"
+#include "common/ShutdownSignals.h"
 #include "driver/DllDef.h"
 #include "driver/LoadedCardDriver.h"
 #include "ui/FrmMultiBuf.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
-bool displayAvailable()
+// The program's own options, described once for both readings of the command line.
+// A new option is added here and read in main.
+struct Options {
+    // Its own help option rather than the parser's, whose --help-all would need the
+    // display-opening application to list the toolkit's options.
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Displays this help and exits.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Displays the version and exits.")};
+
+    explicit Options(QCommandLineParser& parser)
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Test and programming sample of the QAL4410 acquisition card: identifies the "
+            "card, acquires its analog channels and reads and writes its digital inputs "
+            "and outputs. The toolkit's own options (-platform, -display, -style, ...) are "
+            "accepted too."));
+        // The toolkit's options are single-dash words (-platform, -style); the program's
+        // read the same way, and -h and -v stay the short forms of --help and --version.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOption(help);
+        parser.addOption(version);
+    }
+};
+
+QStringList argumentList(int argc, char* argv[])
 {
-    auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
+    return arguments;
 }
+
+// Answers --help and --version, which need no display, before the toolkit opens one.
+// The toolkit's options are still in argv here and read as unknown, so errors are left
+// for the second reading, once the toolkit has taken its own. Returns the exit status
+// when the command line asked one of these, nothing otherwise.
+std::optional<int> answerWithoutDisplay(int argc, char* argv[])
+{
+    QCommandLineParser parser;
+    const Options options(parser);
+    parser.parse(argumentList(argc, argv));
+    if (parser.isSet(options.help)) {
+        // The parser takes the usage line's program name from the application.
+        const QCoreApplication console(argc, argv);
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(options.version)) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The name the program was started by, at the head of its messages.
+const char* programName = "qal4410";
+
+// The one sentence for a machine where no display could be used at all.
+void explainNoDisplay()
+{
+    std::fprintf(stderr,
+                 "%s: no display could be opened; run it on a desktop, or without one as "
+                 "'xvfb-run -a %s'.\n",
+                 programName, programName);
+}
+
+// The toolkit chooses and opens its platform (X11, Wayland, offscreen, ...) while the
+// QApplication is constructed, from -platform, -display, QT_QPA_PLATFORM, DISPLAY and
+// WAYLAND_DISPLAY, with its own fallbacks. When none can be used it reports a fatal
+// message and aborts. Guessing that outcome beforehand from the variables misses a
+// display that is named but unreachable, or a platform that doesn't exist, and refuses
+// -platform offscreen; so the program lets the toolkit try, and turns the one fatal
+// message of a failed construction into the explanation and status 2. The toolkit's
+// warnings before it, which say what was tried, are printed as always.
+QtMessageHandler toolkitMessageHandler = nullptr;
+bool openingDisplay = false;
+
+void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && openingDisplay) {
+        explainNoDisplay();
+        std::fflush(stderr);
+        std::_Exit(2);  // nothing is loaded yet, and the half-made application can't be undone
+    }
+    toolkitMessageHandler(type, context, message);
+}
+
+std::unique_ptr<QApplication> openDisplay(int& argc, char* argv[])
+{
+    toolkitMessageHandler = qInstallMessageHandler(onToolkitMessage);
+    openingDisplay = true;
+    auto application = std::make_unique<QApplication>(argc, argv);
+    openingDisplay = false;
+    qInstallMessageHandler(toolkitMessageHandler);
+    return application;
+}
+
+// The toolkit ends the process with exit() when its display connection breaks
+// ("The X11 connection broke"), from inside the event loop: no window close, no return
+// from exec(). An exit handler stops the card then. It is armed while a card is loaded.
+CardDriver* cardToStopAtExit = nullptr;
+
+void stopCardAtExit()
+{
+    if (cardToStopAtExit != nullptr) stopAcquisition(*cardToStopAtExit);
+}
+
+class StopCardAtExit {
+public:
+    explicit StopCardAtExit(CardDriver& card)
+    {
+        static const bool registered = std::atexit(stopCardAtExit) == 0;
+        (void)registered;
+        cardToStopAtExit = &card;
+    }
+    ~StopCardAtExit() { cardToStopAtExit = nullptr; }  // the window's unload has stopped it
+    StopCardAtExit(const StopCardAtExit&) = delete;
+    StopCardAtExit& operator=(const StopCardAtExit&) = delete;
+};
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    // Without a display the toolkit would abort with a trace; say it plainly instead.
-    if (!displayAvailable()) {
-        std::fprintf(stderr,
-                     "qal4410: no display found; run it on a desktop, or without one as "
-                     "'xvfb-run -a %s'.\n",
-                     argc > 0 ? argv[0] : "qal4410");
+    // Before anything opens a file, so the display connection can't become "stderr".
+    ShutdownSignals::openClosedStandardStreams();
+    const int signalPipe = ShutdownSignals::install();
+
+    if (argc > 0 && argv[0] != nullptr && *argv[0] != '\0') programName = argv[0];
+    QCoreApplication::setApplicationName(QStringLiteral("qal4410"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QAL_VERSION));
+    if (const std::optional<int> status = answerWithoutDisplay(argc, argv)) return *status;
+
+    const std::unique_ptr<QApplication> application = openDisplay(argc, argv);
+
+    // The second reading: the toolkit has taken its options out, so what is left and
+    // unknown is the user's slip.
+    QCommandLineParser parser;
+    const Options options(parser);
+    QString commandLineError;
+    if (!parser.parse(QCoreApplication::arguments())) {
+        commandLineError = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        commandLineError = QStringLiteral("Unexpected argument '%1'.")
+                               .arg(parser.positionalArguments().constFirst());
+    }
+    if (!commandLineError.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
+                     qPrintable(commandLineError), programName);
         return 2;
     }
-
-    QApplication application(argc, argv);
 
     std::string loadError;
     std::unique_ptr<LoadedCardDriver> card = LoadedCardDriver::load(loadError);
     if (!card) {
-        std::fprintf(stderr, "qal4410: %s\n", loadError.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName, loadError.c_str());
         // A message box needs someone to see it; on a screen-less platform stderr is all.
         const QString platform = QGuiApplication::platformName();
         if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
@@ -50,10 +187,33 @@ int main(int argc, char* argv[])
         }
         return 1;
     }
+    // Which driver answers, so a user never has to guess.
+    std::fprintf(stderr, "%s: card driver library %s\n", programName,
+                 card->libraryPath().c_str());
+    const StopCardAtExit stopAtExit(*card);
 
     // The module state lives for the whole run, the window's for as long as it exists.
     DllDef::ModuleState module;
     FrmMultiBuf window(module, *card);
+    window.setDriverLibraryPath(QString::fromStdString(card->libraryPath()));
+
+    // SIGINT, SIGTERM and SIGHUP arrive as bytes on the pipe and are handled here, in
+    // the event loop: the window is closed as 退出 closes it, which stops the card, and
+    // the program ends with 128 + the signal's number, as a shell reports a signal.
+    int endingSignal = 0;
+    std::optional<QSocketNotifier> signalNotifier;
+    if (signalPipe != -1) {
+        signalNotifier.emplace(signalPipe, QSocketNotifier::Read);
+        QObject::connect(&*signalNotifier, &QSocketNotifier::activated, &window,
+                         [&window, &endingSignal] {
+                             endingSignal = ShutdownSignals::takeSignal();
+                             if (endingSignal == 0) return;
+                             window.close();  // the last window: the event loop ends
+                             QCoreApplication::exit(128 + endingSignal);
+                         });
+    }
+
     window.show();
-    return application.exec();
+    const int status = application->exec();
+    return endingSignal != 0 ? 128 + endingSignal : status;
 }

@@ -36,11 +36,7 @@ protected:
     {
         clearSettings();
         std::string error;
-#ifdef QAL_SIMCARD_PATH
-        card = LoadedCardDriver::load(error, QAL_SIMCARD_PATH);  // see tests/simcard/CMakeLists.txt
-#else
-        card = LoadedCardDriver::load(error);  // by name, as the program loads it
-#endif
+        card = LoadedCardDriver::load(error);  // as the program finds and loads it
         ASSERT_NE(card, nullptr) << error;
         reset = extra<decltype(&QalSim_Reset)>("QalSim_Reset");
         useManualClock = extra<decltype(&QalSim_UseManualClock)>("QalSim_UseManualClock");

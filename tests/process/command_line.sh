@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The command line and the display, with no display server at all: every display that
+# can't be used gives the one-sentence explanation and status 2, never the toolkit's
+# abort; the toolkit's own options keep working (-platform offscreen runs); --help and
+# --version answer with no display; an unknown option or argument is refused, status 2.
+#   command_line.sh <qal4410> <version>
+set -u
+program=$(realpath "$1") version=$2
+source "$(dirname "$0")/lib.sh"
+unset DISPLAY WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR=$work  # no compositor's socket in it
+cd "$work"
+
+# run <seconds> <env assignments and arguments...>: the program with a time limit;
+# sets `status`, its output in out and err.
+run() {
+  local seconds=$1; shift
+  timeout "$seconds" env "$@" >"$work/out" 2>"$work/err"; status=$?
+}
+explained() { grep -q "no display could be opened.*'xvfb-run -a $program'" "$work/err"; }
+
+# A display number no server answers on.
+free=99
+while [ -e "/tmp/.X11-unix/X$free" ] || [ -e "/tmp/.X$free-lock" ]; do free=$((free + 1)); done
+
+while IFS='|' read -r what assignments arguments; do
+  # shellcheck disable=SC2086  # the words are meant to be split
+  run 20 $assignments "$program" $arguments
+  check "$what: status 2 (got $status)" test "$status" -eq 2
+  check "$what: the explanation with the xvfb-run line" explained
+  check "$what: no card driver was loaded" test -z "$(grep 'card driver library' "$work/err")"
+done <<EOT
+no display named|QALSIM_TRACE=1|
+a display no server answers|DISPLAY=:$free|
+a Wayland display with no compositor|WAYLAND_DISPLAY=qal-no-compositor|
+both named, neither there|DISPLAY=:$free WAYLAND_DISPLAY=qal-no-compositor|
+an unknown platform|QT_QPA_PLATFORM=bogus|
+an unknown platform as an option|QT_QPA_PLATFORM=offscreen|-platform bogus
+EOT
+
+# The toolkit's own options: the offscreen platform needs no display; -style and
+# -reverse are taken by the toolkit and not refused as unknown.
+for arguments in "-platform offscreen" "-platform offscreen -style fusion -reverse" \
+                 "--platform offscreen"; do
+  # shellcheck disable=SC2086
+  run 2 "$program" $arguments
+  check "'$arguments': it runs (got $status)" test "$status" -eq 124
+  check "'$arguments': the loaded driver is named on stderr" \
+    grep -qx "$program: card driver library $(dirname "$program")/libadcard.so" "$work/err"
+done
+
+for arguments in "--help" "-h" "-platform offscreen --help"; do
+  # shellcheck disable=SC2086
+  run 10 "$program" $arguments
+  check "'$arguments': status 0 (got $status)" test "$status" -eq 0
+  check "'$arguments': the usage and every option on stdout" \
+    grep -q "^Usage: $program \[options\]" "$work/out"
+  check "'$arguments': --version among the options" grep -q -- "-v, --version" "$work/out"
+done
+
+for arguments in "--version" "-v"; do
+  run 10 "$program" $arguments
+  check "'$arguments': status 0 (got $status)" test "$status" -eq 0
+  check "'$arguments': 'qal4410 $version' on stdout" test "$(cat "$work/out")" = "qal4410 $version"
+done
+
+while IFS='|' read -r arguments message; do
+  # shellcheck disable=SC2086
+  run 10 QT_QPA_PLATFORM=offscreen "$program" $arguments
+  check "'$arguments': status 2 (got $status)" test "$status" -eq 2
+  check "'$arguments': the parser's message" grep -qF "$message" "$work/err"
+  check "'$arguments': where to read more" grep -qF "Try '$program --help'" "$work/err"
+done <<EOT
+--bogus|Unknown option 'bogus'.
+-x|Unknown option 'x'.
+-platform offscreen --bogus|Unknown option 'bogus'.
+stray|Unexpected argument 'stray'.
+EOT
+finish
