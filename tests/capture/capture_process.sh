@@ -29,8 +29,15 @@ expect_status() {
 expect_error() {
   grep -qF -- "$1" err.txt || { cat err.txt >&2; fail "stderr lacks '$1'"; }
 }
-# Never wait on a card forever.
 export QALSIM_SPEED=1
+# The card's top pace: 250 000 scans a second, 833 blocks. A sanitizer build runs several
+# times slower, under a loaded test run; there the same checks run at a fifth of it.
+top_rate=250000
+top_speed=12.5
+if ldd "$program" | grep -q libasan; then
+  top_rate=50000
+  top_speed=2.5
+fi
 
 echo "== conventions: --help, --version, usage errors, the manual page"
 run --help >help.txt
@@ -55,17 +62,17 @@ expect_error "--rate 500000"
 [ ! -e x.csv ] || fail "a usage error left a file"
 
 echo "== CSV at the card's top rate: no block missing or doubled, channel 0 is the card's sine"
-# 250 000 scans a second: 833 blocks a second, 3 seconds.
-run --rate 250000 --blocks 2500 --codes -o top.csv
+# At the top rate 2500 blocks take 3 seconds.
+run --rate "$top_rate" --blocks 2500 --codes -o top.csv
 expect_status 0 "top rate, codes"
 [ ! -s err.txt ] || { cat err.txt >&2; fail "messages without a terminal"; }
 # The same pace through the card's clock: 20 000 scans a second, 12.5 times as fast.
 set +e
-QALSIM_SPEED=12.5 "$program" --blocks 2500 -C 0,31 -o pushed.csv 2>err.txt
+QALSIM_SPEED=$top_speed "$program" --blocks 2500 -C 0,31 -o pushed.csv 2>err.txt
 status=$?
 set -e
-expect_status 0 "QALSIM_SPEED=12.5"
-python3 - top.csv pushed.csv <<'PY'
+expect_status 0 "QALSIM_SPEED=$top_speed"
+python3 - top.csv pushed.csv "$top_rate" <<'PY'
 import csv, math, sys
 
 def check(path, rate, codes):
@@ -92,7 +99,7 @@ def check(path, rate, codes):
         numbers = {number(r[seq]) for r in rows[i:i + 300]}
         assert numbers == {i // 300 + 1}, (i, numbers)
 
-check(sys.argv[1], 250000, True)
+check(sys.argv[1], int(sys.argv[3]), True)
 check(sys.argv[2], 20000, False)
 PY
 
@@ -136,9 +143,10 @@ interrupt() {  # interrupt <signal> <seconds> <file> [options]
   local signal=$1 wait=$2 file=$3
   shift 3
   # With job control on, the shell leaves SIGINT to a background job instead of
-  # ignoring it; timeout passes the signal on and ends a capture that hangs.
+  # ignoring it. timeout passes the signal on, once (--foreground: not to its process
+  # group as well, which would be a second signal), and ends a capture that hangs.
   set -m
-  QALSIM_SPEED=12.5 QALSIM_TRACE=1 timeout -k 5 60 "$program" "$@" -o "$file" 2>err.txt &
+  QALSIM_SPEED=$top_speed QALSIM_TRACE=1 timeout --foreground -k 5 60 "$program" "$@" -o "$file" 2>err.txt &
   local pid=$!
   set +m
   sleep "$wait"
@@ -190,17 +198,20 @@ status=$?
 set -e
 expect_status 3 "an overrun"
 expect_error "the card fell behind and dropped blocks (error 6)"
-lost=$(sed -n 's/.*overrun: \([0-9]*\) blocks lost before block number \([0-9]*\)$/\1 \2/p' err.txt)
-[ -n "$lost" ] || { cat err.txt >&2; fail "no count of the blocks lost"; }
-python3 - overrun.csv $lost <<'PY'
+# Under load the card may overflow again while the backlog is drained: every gap the
+# file shows must be one reported, with its size.
+sed -n 's/.*overrun: \([0-9]*\) blocks lost before block number \([0-9]*\)$/\1 \2/p' err.txt >gaps.txt
+[ -s gaps.txt ] || { cat err.txt >&2; fail "no count of the blocks lost"; }
+python3 - overrun.csv gaps.txt <<'PY'
 import csv, sys
-lost, resumed = int(sys.argv[2]), int(sys.argv[3])
+reported = [tuple(map(int, line.split())) for line in open(sys.argv[2])]
 with open(sys.argv[1], newline="") as f:
     numbers = [int(r[2]) for r in list(csv.reader(f))[1::300]]
-# The file holds every block taken: 3000 of them, with one gap as large as reported.
+# The file holds every block taken, 3000 of them, with the gaps reported.
 assert len(numbers) == 3000, len(numbers)
 jumps = [(a, b) for a, b in zip(numbers, numbers[1:]) if b != a + 1]
-assert jumps == [(resumed - lost - 1, resumed)], (jumps, lost, resumed)
+assert jumps == [(resumed - lost - 1, resumed) for lost, resumed in reported], (jumps, reported)
+assert numbers[0] == 1
 PY
 
 echo "== failures: no space, an unwritable path, a refused start, no driver"
