@@ -27,13 +27,23 @@ void appendToRing(DllDef::ModuleState& module, const BlockLayout& layout)
 
 void drainBlocks(DllDef::ModuleState& module, CardDriver& card, int16_t announced)
 {
+    drainBlocks(module, card, announced, {});
+}
+
+void drainBlocks(DllDef::ModuleState& module, CardDriver& card, int16_t announced,
+                 const std::function<void(const BlockView&)>& delivered)
+{
     // The card writes a whole block into the table it is handed; it gets none that
     // is missing or too small.
     const auto layout = blockBufLayout(module);
     if (!layout) return;
+    const auto block = delivered ? currentBlock(module) : std::nullopt;
     for (int i = 0; i < announced; ++i) {
         // Only a result of exactly 1 means a block was copied into BlockBuf.
-        if (card.ADResult(module.BlockBuf.data()) == 1) appendToRing(module, *layout);
+        if (card.ADResult(module.BlockBuf.data()) == 1) {
+            appendToRing(module, *layout);
+            if (block) delivered(*block);
+        }
     }
 }
 

@@ -2,12 +2,14 @@
 // values, the digital inputs and hands back every caption the window shows.
 #pragma once
 
+#include "acquisition/ChannelValues.h"
 #include "dio/DigitalInput.h"
 #include "driver/CardDriver.h"
 #include "driver/DllDef.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +35,10 @@ TickTexts pollTick(DllDef::ModuleState& module, DllDef::WindowState& window, Car
 // count of 0 or below), each delivered block appended to the ring at RingPos.
 // While no start has sized BlockBuf the card is not asked for blocks at all.
 void drainBlocks(DllDef::ModuleState& module, CardDriver& card, int16_t announced);
+// The same, handing each delivered block to `delivered` while it is in BlockBuf, before
+// the next ADResult replaces it: how a recorder takes every block as it comes.
+void drainBlocks(DllDef::ModuleState& module, CardDriver& card, int16_t announced,
+                 const std::function<void(const BlockView&)>& delivered);
 
 // BlocksReceived after `announced` more blocks: it starts again from 0 when the sum
 // passes 32000, and also when it would fall below -32768, the lowest 16-bit value.

@@ -11,15 +11,15 @@
 
 namespace {
 
-// 32 channels in blocks of 300 scans. The other values are the card's own start
-// arguments, passed as they are.
-void writeSettings(DllDef::ModuleState& module)
+// 32 channels in blocks of 300 scans at the given scan rate. The other values are the
+// card's own start arguments, passed as they are.
+void writeSettings(DllDef::ModuleState& module, int32_t scansPerSecond)
 {
     module.StartArg1 = 10;
     module.ScansPerBlock = 300;
     module.StartArg3 = 0;
     module.ChannelCount = 32;
-    module.StartArg5 = 20000;
+    module.StartArg5 = scansPerSecond;
     module.StartArg6 = 0;
     module.StartArg7 = 1;
 }
@@ -46,9 +46,10 @@ bool allocateBuffers(DllDef::ModuleState& module)
 
 }  // namespace
 
-StartOutcome startAcquisition(DllDef::ModuleState& module, CardDriver& card)
+StartOutcome startAcquisition(DllDef::ModuleState& module, CardDriver& card,
+                              int32_t scansPerSecond)
 {
-    writeSettings(module);
+    writeSettings(module, scansPerSecond);
     // A start while the card runs restarts it; what StopIntr returns tells nothing.
     static_cast<void>(card.StopIntr());
     if (card.Initial(0, 0, 0, 0) == 0) return refusal(card);

@@ -13,9 +13,14 @@ struct StartOutcome {
     std::optional<std::string> blockCaption;  // "Error=<code>" for lblBlock after a refusal
 };
 
+// The scan rate the window asks for, StartArg5.
+inline constexpr int32_t WindowScanRate = 20000;
+
 // Writes the settings, stops and readies the card, allocates BlockBuf and RingBuf
-// zero-filled and starts interrupt-driven acquisition.
-StartOutcome startAcquisition(DllDef::ModuleState& module, CardDriver& card);
+// zero-filled and starts interrupt-driven acquisition. Only a recorder asks for
+// another scan rate than the window's.
+StartOutcome startAcquisition(DllDef::ModuleState& module, CardDriver& card,
+                              int32_t scansPerSecond = WindowScanRate);
 
 // Tells the card to stop; used by the stop and exit commands and when the window closes.
 void stopAcquisition(CardDriver& card);

@@ -1,0 +1,126 @@
+// The recorder's writers at the card's top rate: CSV formatting and writing, the sigrok
+// session, and writing the same samples as raw float bytes (the floor any format
+// stands on). Each pass writes 100 blocks of the simulated card (32 channels x 300
+// scans at 250 000 scans a second) to /dev/null; x_top_rate is the samples per second
+// over the card's top rate of 8 M (the goal is 3 or more). bench/capture_compare.py
+// runs this beside numpy.savetxt and pandas.DataFrame.to_csv on the same samples.
+#include "capture/CaptureColumns.h"
+#include "capture/CsvWriter.h"
+#include "capture/OutputFile.h"
+#include "capture/SessionWriter.h"
+#include "simcard/SimSignals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t Channels = 32;
+constexpr int32_t ScansPerBlock = 300;
+constexpr int32_t TopRate = 250000;
+constexpr int32_t Blocks = 100;
+constexpr double TopRateSamples = double{TopRate} * Channels;
+
+// Blocks 1 to 100 as the simulated card makes them (16 bits, seed 1): the samples
+// `qal4410-capture --rate 250000 --blocks 100` records.
+const std::vector<int16_t>& cardBlocks()
+{
+    static const std::vector<int16_t> samples = [] {
+        std::vector<int16_t> all(size_t{Blocks} * Channels * ScansPerBlock);
+        const SimSignals signals(16, 1);
+        for (int32_t k = 0; k < Blocks; ++k) {
+            signals.produceBlock({Channels, ScansPerBlock, TopRate}, k + 1,
+                                 all.data() + size_t(k) * Channels * ScansPerBlock);
+        }
+        return all;
+    }();
+    return samples;
+}
+
+DllDef::WindowState sixteenBitScale()
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 65536;
+    scale.CodeOffset = 32768;
+    scale.VoltSpan = 10.0f;
+    return scale;
+}
+
+std::vector<int32_t> allChannels()
+{
+    std::vector<int32_t> channels;
+    for (int32_t c = 0; c < Channels; ++c) channels.push_back(c);
+    return channels;
+}
+
+void report(benchmark::State& state)
+{
+    const double samples = double(state.iterations()) * Blocks * ScansPerBlock * Channels;
+    state.SetItemsProcessed(static_cast<int64_t>(samples));
+    state.counters["x_top_rate"] =
+        benchmark::Counter(samples / TopRateSamples, benchmark::Counter::kIsRate);
+}
+
+void writeAllBlocks(CaptureWriter& writer)
+{
+    const auto& samples = cardBlocks();
+    for (int32_t k = 0; k < Blocks; ++k) {
+        writer.write({samples.data() + size_t(k) * Channels * ScansPerBlock, Channels, ScansPerBlock});
+    }
+}
+
+void CsvVolts(benchmark::State& state)
+{
+    OutputFile file("/dev/null");
+    CsvWriter writer(file, captureColumns(allChannels(), false),
+                     codeValues(sixteenBitScale(), false), TopRate);
+    for (auto _ : state) writeAllBlocks(writer);
+    writer.finish();
+    report(state);
+}
+BENCHMARK(CsvVolts)->Unit(benchmark::kMillisecond);
+
+void CsvCodes(benchmark::State& state)
+{
+    OutputFile file("/dev/null");
+    CsvWriter writer(file, captureColumns(allChannels(), false),
+                     codeValues(sixteenBitScale(), true), TopRate);
+    for (auto _ : state) writeAllBlocks(writer);
+    writer.finish();
+    report(state);
+}
+BENCHMARK(CsvCodes)->Unit(benchmark::kMillisecond);
+
+void SessionVolts(benchmark::State& state)
+{
+    OutputFile file("/dev/null");
+    SessionWriter writer(file, captureColumns(allChannels(), false),
+                         codeValues(sixteenBitScale(), false), TopRate);
+    for (auto _ : state) writeAllBlocks(writer);
+    writer.finish();
+    report(state);
+}
+BENCHMARK(SessionVolts)->Unit(benchmark::kMillisecond);
+
+// The floor: each sample's float by the same table, the bytes written as they lie.
+void RawFloatBytes(benchmark::State& state)
+{
+    OutputFile file("/dev/null");
+    const std::vector<float> volts = codeValues(sixteenBitScale(), false);
+    const auto& samples = cardBlocks();
+    std::vector<float> block(size_t{Channels} * ScansPerBlock);
+    for (auto _ : state) {
+        for (int32_t k = 0; k < Blocks; ++k) {
+            const int16_t* words = samples.data() + size_t(k) * block.size();
+            for (size_t i = 0; i < block.size(); ++i) block[i] = volts[codeOf(words[i])];
+            file.write(block.data(), block.size() * sizeof(float));
+        }
+    }
+    report(state);
+}
+BENCHMARK(RawFloatBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,269 @@
+// Parsing the recorder's command line from its option table.
+#include "capture/CaptureOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#ifndef QAL_VERSION
+#define QAL_VERSION "unknown"
+#endif
+
+namespace {
+
+enum class OptionId {
+    Output, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Quiet, Help, Version
+};
+
+struct OptionEntry {
+    OptionId id;
+    const char* longName;
+    char shortName;        // 0: none
+    const char* argument;  // nullptr: a flag
+    const char* help;
+};
+
+// The single list of options: the parser reads it, --help prints it.
+constexpr OptionEntry optionTable[] = {
+    {OptionId::Output, "output", 'o', "FILE", "write to FILE; - writes CSV to standard output"},
+    {OptionId::Format, "format", 'O', "csv|sr",
+     "the file's format; by default from its extension (.csv, .sr)"},
+    {OptionId::Blocks, "blocks", 0, "N", "stop after N blocks of 300 scans"},
+    {OptionId::Seconds, "seconds", 0, "S", "stop after S seconds of scans at the scan rate"},
+    {OptionId::Channels, "channels", 'C', "LIST",
+     "channels to write, e.g. 0-3,31 (default: all 32)"},
+    {OptionId::Rate, "rate", 0, "SCANS", "scans per second asked of the card (default 20000)"},
+    {OptionId::Codes, "codes", 0, nullptr, "write the raw codes 0..65535 instead of volts"},
+    {OptionId::WindowNames, "window-names", 0, nullptr,
+     "name the channels 通道1 to 通道32, as the window does, not CH0 to CH31"},
+    {OptionId::Quiet, "quiet", 'q', nullptr, "no progress line"},
+    {OptionId::Help, "help", 'h', nullptr, "show this help and exit"},
+    {OptionId::Version, "version", 'V', nullptr, "show the version and exit"},
+};
+
+const OptionEntry* findLong(std::string_view name)
+{
+    for (const auto& entry : optionTable) {
+        if (name == entry.longName) return &entry;
+    }
+    return nullptr;
+}
+
+const OptionEntry* findShort(char name)
+{
+    for (const auto& entry : optionTable) {
+        if (entry.shortName != 0 && entry.shortName == name) return &entry;
+    }
+    return nullptr;
+}
+
+// The whole text as a number, nothing before or after it.
+template <typename Number>
+std::optional<Number> wholeNumber(std::string_view text)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string optionName(const OptionEntry& entry) { return std::string("--") + entry.longName; }
+
+// Applies one option and its argument; a usage error message when the argument is wrong.
+std::optional<std::string> apply(const OptionEntry& entry, const std::string& argument,
+                                 CommandLine& line)
+{
+    CaptureOptions& options = line.options;
+    const auto bad = [&](const char* what) {
+        return optionName(entry) + ": '" + argument + "' is not " + what;
+    };
+    switch (entry.id) {
+    case OptionId::Output:
+        if (argument.empty()) return bad("a file name");
+        options.output = argument;
+        break;
+    case OptionId::Format:
+        if (argument == "csv") options.format = CaptureFormat::Csv;
+        else if (argument == "sr") options.format = CaptureFormat::Session;
+        else return bad("csv or sr");
+        break;
+    case OptionId::Blocks: {
+        const auto blocks = wholeNumber<int64_t>(argument);
+        if (!blocks || *blocks < 1) return bad("a whole number of blocks above 0");
+        options.blocks = blocks;
+        break;
+    }
+    case OptionId::Seconds: {
+        const auto seconds = wholeNumber<double>(argument);
+        if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) {
+            return bad("a number of seconds above 0");
+        }
+        options.seconds = seconds;
+        break;
+    }
+    case OptionId::Channels: {
+        auto channels = parseChannelList(argument);
+        if (!channels) return bad("a list of channels 0 to 31 such as 0-3,31, each once");
+        options.channels = std::move(*channels);
+        break;
+    }
+    case OptionId::Rate: {
+        const auto rate = wholeNumber<int32_t>(argument);
+        if (!rate || *rate < 1) return bad("a whole number of scans per second above 0");
+        options.scanRate = *rate;
+        break;
+    }
+    case OptionId::Codes: options.codes = true; break;
+    case OptionId::WindowNames: options.windowNames = true; break;
+    case OptionId::Quiet: options.quiet = true; break;
+    case OptionId::Help: line.action = CommandLineAction::ShowHelp; break;
+    case OptionId::Version: line.action = CommandLineAction::ShowVersion; break;
+    }
+    return std::nullopt;
+}
+
+CommandLine usageError(std::string message)
+{
+    CommandLine line;
+    line.action = CommandLineAction::UsageError;
+    line.error = std::move(message);
+    return line;
+}
+
+}  // namespace
+
+std::optional<std::vector<int32_t>> parseChannelList(const std::string& list)
+{
+    std::vector<int32_t> channels;
+    std::vector<bool> named(CardChannels, false);
+    std::string_view rest = list;
+    while (true) {
+        const size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        const size_t dash = item.find('-');
+        const auto first = wholeNumber<int32_t>(item.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first
+                                                         : wholeNumber<int32_t>(item.substr(dash + 1));
+        if (!first || !last || *first < 0 || *last >= CardChannels || *first > *last) {
+            return std::nullopt;
+        }
+        for (int32_t channel = *first; channel <= *last; ++channel) {
+            if (named[channel]) return std::nullopt;
+            named[channel] = true;
+            channels.push_back(channel);
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return channels;
+}
+
+CommandLine parseCommandLine(std::span<const char* const> arguments)
+{
+    CommandLine line;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view word = arguments[i];
+        const OptionEntry* entry = nullptr;
+        std::optional<std::string> inlineArgument;
+        if (word.starts_with("--") && word.size() > 2) {
+            const size_t equals = word.find('=');
+            const std::string_view name = word.substr(2, equals - 2);
+            entry = findLong(name);
+            if (entry == nullptr) return usageError("unknown option --" + std::string(name));
+            if (equals != std::string_view::npos) {
+                if (entry->argument == nullptr) {
+                    return usageError(optionName(*entry) + " takes no argument");
+                }
+                inlineArgument = std::string(word.substr(equals + 1));
+            }
+        } else if (word.starts_with("-") && word.size() > 1 && word != "--") {
+            entry = findShort(word[1]);
+            if (entry == nullptr) return usageError("unknown option -" + std::string(1, word[1]));
+            if (word.size() > 2) {
+                if (entry->argument == nullptr) {
+                    return usageError("unknown option " + std::string(word) +
+                                      " (write each option on its own)");
+                }
+                inlineArgument = std::string(word.substr(2));
+            }
+        } else {
+            return usageError("unexpected argument '" + std::string(word) +
+                              "'; name the output with -o FILE");
+        }
+
+        std::string argument;
+        if (entry->argument != nullptr) {
+            if (inlineArgument) {
+                argument = *inlineArgument;
+            } else if (i + 1 < arguments.size()) {
+                argument = arguments[++i];
+            } else {
+                return usageError(optionName(*entry) + " needs an argument " + entry->argument);
+            }
+        }
+        if (auto error = apply(*entry, argument, line)) return usageError(*error);
+        // --help and --version win over everything after them, as with GNU programs.
+        if (line.action != CommandLineAction::Capture) return line;
+    }
+
+    CaptureOptions& options = line.options;
+    if (options.output.empty()) return usageError("no output: name it with -o FILE (- for stdout)");
+    if (options.blocks && options.seconds) {
+        return usageError("--blocks and --seconds cannot be given together");
+    }
+    if (!captureFormat(options)) {
+        return usageError("cannot tell the format of '" + options.output +
+                          "' from its extension; give --format csv or --format sr");
+    }
+    if (options.channels.empty()) {
+        for (int32_t channel = 0; channel < CardChannels; ++channel) {
+            options.channels.push_back(channel);
+        }
+    }
+    return line;
+}
+
+std::optional<CaptureFormat> captureFormat(const CaptureOptions& options)
+{
+    if (options.format) return options.format;
+    const std::string_view name = options.output;
+    if (name == "-") return CaptureFormat::Csv;
+    if (name.ends_with(".csv")) return CaptureFormat::Csv;
+    if (name.ends_with(".sr")) return CaptureFormat::Session;
+    return std::nullopt;
+}
+
+std::string helpText()
+{
+    std::string text =
+        "Usage: qal4410-capture [OPTION]... -o FILE\n"
+        "Record the QAL4410 card's channels to a CSV file or a sigrok session (.sr),\n"
+        "until a limit or until interrupted (Ctrl-C).\n"
+        "\n";
+    for (const auto& entry : optionTable) {
+        std::string left = "  ";
+        left += entry.shortName != 0 ? std::string("-") + entry.shortName + ", " : "    ";
+        left += optionName(entry);
+        if (entry.argument != nullptr) left += std::string(" ") + entry.argument;
+        // Pad by characters, not bytes: the help texts stay within ASCII on the left.
+        if (left.size() < 28) left.resize(28, ' ');
+        else left += "\n" + std::string(28, ' ');
+        text += left + entry.help + "\n";
+    }
+    text +=
+        "\n"
+        "Acquisition always runs all 32 channels, in blocks of 300 scans.\n"
+        "On a terminal a progress line is shown on standard error.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  the limit was reached, or a capture without a limit was interrupted\n"
+        "  1  an error: driver missing, start refused (Error=N), an I/O error\n"
+        "  2  a usage error\n"
+        "  3  incomplete: blocks were lost, or the capture was interrupted before its limit\n";
+    return text;
+}
+
+std::string versionText() { return std::string("qal4410-capture ") + QAL_VERSION + "\n"; }

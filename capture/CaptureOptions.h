@@ -1,0 +1,56 @@
+// The recorder's command line: one table of options that is the parser, the --help
+// text and the synopsis of the manual page. Plain C++, nothing of the card.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class CaptureFormat { Csv, Session };
+
+struct CaptureOptions {
+    std::string output;                   // -o FILE; "-" is standard output
+    std::optional<CaptureFormat> format;  // --format; empty: from the file's extension
+    std::optional<int64_t> blocks;        // --blocks N
+    std::optional<double> seconds;        // --seconds S
+    std::vector<int32_t> channels;        // --channels LIST, in the order given
+    int32_t scanRate = 20000;             // --rate SCANS, StartArg5
+    bool codes = false;                   // --codes: raw codes instead of volts
+    bool windowNames = false;             // --window-names: 通道1.. instead of CH0..
+    bool quiet = false;                   // -q: no progress line
+};
+
+// The channels acquisition runs, whatever the user chooses to write.
+inline constexpr int32_t CardChannels = 32;
+
+enum class CommandLineAction { Capture, ShowHelp, ShowVersion, UsageError };
+
+struct CommandLine {
+    CommandLineAction action = CommandLineAction::Capture;
+    CaptureOptions options;
+    std::string error;  // for UsageError: one line naming the option, without the program name
+};
+
+// Reads the arguments after the program name.
+CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+// The format the options name, or the one the output file's extension names.
+std::optional<CaptureFormat> captureFormat(const CaptureOptions& options);
+
+// "0-3,31" as channel numbers, in the order given; empty when the list is malformed,
+// names a channel outside 0..31 or names one twice.
+std::optional<std::vector<int32_t>> parseChannelList(const std::string& list);
+
+// The --help text, built from the option table, and the --version text.
+std::string helpText();
+std::string versionText();
+
+// The statuses the program ends with, as --help and the manual page list them.
+enum ExitStatus : int {
+    ExitComplete = 0,    // the limit was reached, or a capture without limit was interrupted
+    ExitFailure = 1,     // driver missing, start refused, I/O error
+    ExitUsage = 2,       // a usage error
+    ExitIncomplete = 3,  // blocks were lost, or a capture ended before its limit
+};

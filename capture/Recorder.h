@@ -1,0 +1,61 @@
+// The recorder's capture loop: the window's start sequence, then poll after poll the
+// window's block draining, each delivered block handed to a capture writer, until a
+// limit or an interrupt; then the card stopped and the file finished. Program side of
+// the card boundary: the card is reached through CardDriver, as in acquisition/.
+#pragma once
+
+#include "capture/CaptureOptions.h"
+#include "capture/CaptureWriter.h"
+#include "driver/CardDriver.h"
+#include "driver/DllDef.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The code the card gives for an overrun: it fell behind and dropped its oldest blocks.
+inline constexpr int32_t OverrunError = 6;
+
+struct RecordSettings {
+    int32_t scansPerSecond = 20000;      // StartArg5
+    std::optional<int64_t> blocks;       // stop after this many blocks
+    std::optional<double> seconds;       // or after this many seconds of scans
+    // The simulated card numbers its blocks in its last channel; 0 for a card that
+    // does not. Otherwise the count that number wraps at (65536 at 16 bits).
+    int32_t sequenceModulus = 0;
+};
+
+struct RecordProgress {
+    int64_t blocks = 0;                 // blocks written, whole or cut at the limit
+    int64_t scans = 0;                  // scans written
+    std::optional<int64_t> scanLimit;   // the scans the limit asks for
+};
+
+struct RecordHooks {
+    // Waits until the next poll is due; true when an interrupt ends the capture.
+    std::function<bool()> waitForNextPoll;
+    // One line for the user, without the program's name.
+    std::function<void(const std::string&)> report;
+    // Called after every poll.
+    std::function<void(const RecordProgress&)> progress;
+};
+
+struct RecordOutcome {
+    ExitStatus status = ExitComplete;
+    RecordProgress progress;
+    int64_t blocksLost = 0;   // counted from the sequence and from undelivered blocks
+    bool overrun = false;     // the card gave OverrunError
+    bool interrupted = false;
+};
+
+// The scan count a limit asks for, with blocks of `scansPerBlock` scans.
+std::optional<int64_t> scanLimit(const RecordSettings& settings, int32_t scansPerBlock);
+
+// The count the simulated card's block numbers wrap at, from its resolution byte.
+int32_t sequenceModulus(uint8_t resolutionBits);
+
+// Starts the card, records until the limit or an interrupt, stops the card and
+// finishes the writer. A write error stops the card too and gives ExitFailure.
+RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, CaptureWriter& writer,
+                     const RecordSettings& settings, const RecordHooks& hooks);

@@ -1,0 +1,58 @@
+// Writing a sigrok session: the version and metadata entries first, then each
+// channel's samples as little-endian 32-bit floats in entries "analog-1-<k>-<n>", k the
+// channel's place in the metadata (from 1), n the chunk's number (from 1).
+#include "capture/SessionWriter.h"
+
+#include <bit>
+
+static_assert(std::endian::native == std::endian::little,
+              "session entries hold little-endian floats, stored as they lie in memory");
+
+SessionWriter::SessionWriter(OutputFile& file, CaptureColumns columns,
+                             const std::vector<float>& values, int32_t scansPerSecond)
+    : archive_(file), columns_(std::move(columns)), values_(values),
+      chunks_(columns_.channels.size(), std::vector<float>(ChunkSamples))
+{
+    archive_.addEntry("version", "2", 1);
+    const std::string meta = metadata(columns_, scansPerSecond);
+    archive_.addEntry("metadata", meta.data(), static_cast<uint32_t>(meta.size()));
+}
+
+std::string SessionWriter::metadata(const CaptureColumns& columns, int32_t scansPerSecond)
+{
+    std::string text = "[device 1]\nsamplerate=" + std::to_string(scansPerSecond) +
+                       " Hz\ntotal analog=" + std::to_string(columns.names.size()) + "\n";
+    for (size_t k = 0; k < columns.names.size(); ++k) {
+        text += "analog" + std::to_string(k + 1) + "=" + columns.names[k] + "\n";
+    }
+    return text;
+}
+
+void SessionWriter::write(const BlockView& block)
+{
+    for (int32_t s = 0; s < block.scans; ++s) {
+        const int16_t* scan = block.samples + s * block.channels;
+        for (size_t k = 0; k < columns_.channels.size(); ++k) {
+            chunks_[k][filled_] = values_[codeOf(scan[columns_.channels[k]])];
+        }
+        if (++filled_ == ChunkSamples) storeChunks();
+    }
+}
+
+void SessionWriter::storeChunks()
+{
+    if (filled_ == 0) return;
+    ++chunkNumber_;
+    const std::string suffix = "-" + std::to_string(chunkNumber_);
+    for (size_t k = 0; k < chunks_.size(); ++k) {
+        archive_.addEntry("analog-1-" + std::to_string(k + 1) + suffix, chunks_[k].data(),
+                          static_cast<uint32_t>(filled_ * sizeof(float)));
+    }
+    filled_ = 0;
+}
+
+void SessionWriter::finish()
+{
+    storeChunks();
+    archive_.finish();
+}

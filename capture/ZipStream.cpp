@@ -1,0 +1,173 @@
+// The ZIP records, written in the little-endian layout of the ZIP format
+// (PKWARE APPNOTE): local header and data per entry, then the central directory.
+#include "capture/ZipStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+constexpr uint32_t LocalHeaderSignature = 0x04034b50;
+constexpr uint32_t CentralHeaderSignature = 0x02014b50;
+constexpr uint32_t EndSignature = 0x06054b50;
+constexpr uint32_t Zip64EndSignature = 0x06064b50;
+constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr uint16_t Zip64ExtraId = 0x0001;
+// 2.0 reads stored entries; 4.5 is needed once a ZIP64 field is used.
+constexpr uint16_t VersionPlain = 20;
+constexpr uint16_t VersionZip64 = 45;
+constexpr uint16_t MadeOnUnix = 3 << 8;
+constexpr uint32_t NoFit32 = 0xFFFFFFFF;  // "see the ZIP64 field" in a 32-bit field
+constexpr uint16_t NoFit16 = 0xFFFF;
+
+void put16(std::string& out, uint16_t value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8);
+}
+
+void put32(std::string& out, uint32_t value)
+{
+    put16(out, static_cast<uint16_t>(value & 0xFFFF));
+    put16(out, static_cast<uint16_t>(value >> 16));
+}
+
+void put64(std::string& out, uint64_t value)
+{
+    put32(out, static_cast<uint32_t>(value & 0xFFFFFFFF));
+    put32(out, static_cast<uint32_t>(value >> 32));
+}
+
+WriteError temporaryFileError(const char* action)
+{
+    return WriteError(std::string("cannot ") + action +
+                      " the archive's temporary directory file: " + std::strerror(errno));
+}
+
+}  // namespace
+
+ZipStream::ZipStream(OutputFile& file) : file_(file), directory_(std::tmpfile())
+{
+    if (directory_ == nullptr) throw temporaryFileError("create");
+    // Every entry carries the time the capture began, in the archive's DOS form.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    dosTime_ = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    dosDate_ = static_cast<uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
+                                     local.tm_mday);
+}
+
+ZipStream::~ZipStream()
+{
+    if (directory_ != nullptr) std::fclose(directory_);
+}
+
+void ZipStream::addEntry(const std::string& name, const void* bytes, uint32_t size)
+{
+    const uint64_t offset = file_.size();
+    const auto crc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(bytes), size));
+    const auto nameLength = static_cast<uint16_t>(name.size());
+
+    std::string local;
+    put32(local, LocalHeaderSignature);
+    put16(local, VersionPlain);
+    put16(local, 0);  // flags: sizes and CRC are in this header
+    put16(local, 0);  // stored
+    put16(local, dosTime_);
+    put16(local, dosDate_);
+    put32(local, crc);
+    put32(local, size);  // compressed
+    put32(local, size);  // uncompressed
+    put16(local, nameLength);
+    put16(local, 0);  // no extra field
+    local += name;
+    file_.write(local.data(), local.size());
+    file_.write(bytes, size);
+
+    // Only the entry's offset can outgrow 32 bits: entries themselves stay small.
+    const bool farOffset = offset >= NoFit32;
+    std::string central;
+    put32(central, CentralHeaderSignature);
+    put16(central, MadeOnUnix | VersionZip64);
+    put16(central, farOffset ? VersionZip64 : VersionPlain);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, dosTime_);
+    put16(central, dosDate_);
+    put32(central, crc);
+    put32(central, size);
+    put32(central, size);
+    put16(central, nameLength);
+    put16(central, farOffset ? 12 : 0);  // extra field: the ZIP64 offset
+    put16(central, 0);                   // no comment
+    put16(central, 0);                   // disk 0
+    put16(central, 0);                   // internal attributes
+    put32(central, 0100644u << 16);      // a plain file, rw-r--r--
+    put32(central, farOffset ? NoFit32 : static_cast<uint32_t>(offset));
+    central += name;
+    if (farOffset) {
+        put16(central, Zip64ExtraId);
+        put16(central, 8);
+        put64(central, offset);
+    }
+    if (std::fwrite(central.data(), 1, central.size(), directory_) != central.size()) {
+        throw temporaryFileError("write");
+    }
+    directorySize_ += central.size();
+    ++entries_;
+}
+
+void ZipStream::finish()
+{
+    const uint64_t directoryOffset = file_.size();
+    if (std::fflush(directory_) != 0) throw temporaryFileError("write");
+    std::rewind(directory_);
+    std::vector<char> piece(1 << 16);
+    for (uint64_t left = directorySize_; left > 0;) {
+        const size_t want = left < piece.size() ? static_cast<size_t>(left) : piece.size();
+        if (std::fread(piece.data(), 1, want, directory_) != want) throw temporaryFileError("read");
+        file_.write(piece.data(), want);
+        left -= want;
+    }
+
+    const bool zip64 = entries_ >= NoFit16 || directoryOffset >= NoFit32 ||
+                       directorySize_ >= NoFit32;
+    std::string end;
+    if (zip64) {
+        const uint64_t zip64EndOffset = file_.size();
+        put32(end, Zip64EndSignature);
+        put64(end, 44);  // size of the rest of this record
+        put16(end, MadeOnUnix | VersionZip64);
+        put16(end, VersionZip64);
+        put32(end, 0);  // this disk
+        put32(end, 0);  // the directory's disk
+        put64(end, entries_);
+        put64(end, entries_);
+        put64(end, directorySize_);
+        put64(end, directoryOffset);
+        put32(end, Zip64LocatorSignature);
+        put32(end, 0);
+        put64(end, zip64EndOffset);
+        put32(end, 1);  // disks in all
+    }
+    const auto fit16 = [&](uint64_t value) {
+        return zip64 ? NoFit16 : static_cast<uint16_t>(value);
+    };
+    const auto fit32 = [&](uint64_t value) {
+        return zip64 ? NoFit32 : static_cast<uint32_t>(value);
+    };
+    put32(end, EndSignature);
+    put16(end, 0);
+    put16(end, 0);
+    put16(end, fit16(entries_));
+    put16(end, fit16(entries_));
+    put32(end, fit32(directorySize_));
+    put32(end, fit32(directoryOffset));
+    put16(end, 0);  // no comment
+    file_.write(end.data(), end.size());
+}

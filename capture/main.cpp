@@ -1,0 +1,210 @@
+// qal4410-capture: records the card from the command line, to CSV or to a sigrok
+// session. The same driver search, start sequence, block draining and code-to-volts
+// rule as the window; no toolkit.
+#include "acquisition/CardIdentification.h"
+#include "capture/CaptureColumns.h"
+#include "capture/CaptureOptions.h"
+#include "capture/CsvWriter.h"
+#include "capture/OutputFile.h"
+#include "capture/Recorder.h"
+#include "capture/SessionWriter.h"
+#include "common/ShutdownSignals.h"
+#include "driver/DllDef.h"
+#include "driver/LoadedCardDriver.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <dlfcn.h>
+#include <memory>
+#include <poll.h>
+#include <span>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The card keeps at most 256 finished blocks; at its top rate (833 blocks a second)
+// that is 0.3 s. Polling every 5 ms leaves the writer most of that for a slow write.
+constexpr int PollMilliseconds = 5;
+// The progress line is redrawn this often.
+constexpr auto ProgressPeriod = std::chrono::milliseconds(250);
+
+void say(const std::string& line) { std::fprintf(stderr, "qal4410-capture: %s\n", line.c_str()); }
+
+std::string clockText(double seconds)
+{
+    const auto whole = static_cast<long long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
+    return text;
+}
+
+// The progress line on a terminal: blocks, scans per second, elapsed time and, with a
+// limit, the time left. Redrawn in place; a newline ends it when the capture ends.
+class ProgressLine {
+public:
+    ProgressLine(bool shown, int32_t scansPerSecond)
+        : shown_(shown), scansPerSecond_(scansPerSecond), started_(Clock::now())
+    {
+    }
+
+    // Redraws the line when it is due, or at once for the final figures.
+    void update(const RecordProgress& progress, bool atOnce = false)
+    {
+        const auto now = Clock::now();
+        if (!shown_ || (!atOnce && now - lastDrawn_ < ProgressPeriod)) return;
+        lastDrawn_ = now;
+        const double elapsed = std::chrono::duration<double>(now - started_).count();
+        std::string line = std::to_string(progress.blocks) + " blocks  " +
+                           std::to_string(elapsed > 0 ? std::llround(progress.scans / elapsed) : 0) +
+                           " scans/s  " + clockText(elapsed) + " elapsed";
+        if (progress.scanLimit) {
+            const double left =
+                static_cast<double>(*progress.scanLimit - progress.scans) / scansPerSecond_;
+            line += "  " + clockText(left) + " left";
+        }
+        std::fprintf(stderr, "\r%s\033[K", line.c_str());
+        drawn_ = true;
+    }
+
+    void end()
+    {
+        if (drawn_) std::fputc('\n', stderr);
+        drawn_ = false;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    double scansPerSecond_;
+    Clock::time_point started_;
+    Clock::time_point lastDrawn_{};
+};
+
+std::unique_ptr<CaptureWriter> makeWriter(CaptureFormat format, OutputFile& file,
+                                          const CaptureOptions& options,
+                                          const DllDef::WindowState& scale)
+{
+    CaptureColumns columns = captureColumns(options.channels, options.windowNames);
+    const std::vector<float> values = codeValues(scale, options.codes);
+    if (format == CaptureFormat::Session) {
+        return std::make_unique<SessionWriter>(file, std::move(columns), values, options.scanRate);
+    }
+    return std::make_unique<CsvWriter>(file, std::move(columns), values, options.scanRate);
+}
+
+int capture(const CaptureOptions& options, int signalFd)
+{
+    std::string loadError;
+    std::unique_ptr<LoadedCardDriver> card = LoadedCardDriver::load(loadError);
+    if (!card) {
+        say(loadError);
+        return ExitFailure;
+    }
+
+    DllDef::ModuleState module;
+    DllDef::WindowState window;
+    identifyCard(module, window, *card);
+    // The card states its top speed in units of 10 000 scans a second.
+    const int32_t topRate = module.CardInfo[2] * 10000;
+    if (topRate > 0 && options.scanRate > topRate) {
+        say("--rate " + std::to_string(options.scanRate) + " is above the card's top rate of " +
+            std::to_string(topRate) + " scans per second");
+        return ExitUsage;
+    }
+    if (!options.codes && !scaleKnown(window)) {
+        say("warning: the card's resolution of " + std::to_string(module.CardInfo[3]) +
+            " bits is not one of 12 or 16, so codes cannot be turned into volts; the voltage "
+            "columns stay empty (--codes writes the codes)");
+    }
+
+    std::unique_ptr<OutputFile> file;
+    std::unique_ptr<CaptureWriter> writer;
+    try {
+        file = std::make_unique<OutputFile>(options.output);
+        writer = makeWriter(*captureFormat(options), *file, options, window);
+    } catch (const WriteError& error) {
+        say(error.what());
+        if (file && file->removeIncomplete()) say("removed the incomplete " + options.output);
+        return ExitFailure;
+    }
+
+    RecordSettings settings;
+    settings.scansPerSecond = options.scanRate;
+    settings.blocks = options.blocks;
+    settings.seconds = options.seconds;
+    // Only the simulated card numbers its blocks; it has extras a real driver lacks.
+    if (dlsym(card->handle(), "QalSim_DroppedBlocks") != nullptr) {
+        settings.sequenceModulus = sequenceModulus(module.CardInfo[3]);
+    }
+
+    ProgressLine progressLine(!options.quiet && isatty(STDERR_FILENO), options.scanRate);
+    RecordHooks hooks;
+    hooks.waitForNextPoll = [signalFd] {
+        if (signalFd < 0) {
+            usleep(PollMilliseconds * 1000);
+            return false;
+        }
+        pollfd signals{signalFd, POLLIN, 0};
+        if (poll(&signals, 1, PollMilliseconds) > 0) return ShutdownSignals::takeSignal() != 0;
+        return false;
+    };
+    hooks.report = [&](const std::string& line) {
+        progressLine.end();
+        say(line);
+    };
+    hooks.progress = [&](const RecordProgress& progress) { progressLine.update(progress); };
+
+    const RecordOutcome outcome = record(module, *card, *writer, settings, hooks);
+    if (outcome.status != ExitFailure) progressLine.update(outcome.progress, true);
+    progressLine.end();
+    if (outcome.status == ExitFailure) {
+        if (file->removeIncomplete()) say("removed the incomplete " + options.output);
+        return ExitFailure;
+    }
+    try {
+        file->close();
+    } catch (const WriteError& error) {
+        say(error.what());
+        if (file->removeIncomplete()) say("removed the incomplete " + options.output);
+        return ExitFailure;
+    }
+    if (outcome.interrupted && outcome.status == ExitIncomplete && !options.quiet) {
+        say("interrupted after " + std::to_string(outcome.progress.blocks) +
+            " blocks, before the limit");
+    }
+    return outcome.status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    ShutdownSignals::openClosedStandardStreams();
+
+    const CommandLine line =
+        parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0),
+                                                      argc > 0 ? argc - 1 : 0));
+    switch (line.action) {
+    case CommandLineAction::ShowHelp:
+        std::fputs(helpText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? ExitComplete : ExitFailure;
+    case CommandLineAction::ShowVersion:
+        std::fputs(versionText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? ExitComplete : ExitFailure;
+    case CommandLineAction::UsageError:
+        std::fprintf(stderr, "qal4410-capture: %s (see --help)\n", line.error.c_str());
+        return ExitUsage;
+    case CommandLineAction::Capture:
+        break;
+    }
+
+    // Ctrl-C, SIGTERM and SIGHUP arrive on this pipe; the poll wait watches it, so the
+    // capture loop stops the card and finishes the file outside any signal handler.
+    const int signalFd = ShutdownSignals::install();
+    return capture(line.options, signalFd);
+}

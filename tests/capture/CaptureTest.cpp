@@ -1,0 +1,623 @@
+// The recorder's parts on their own: its command line, both file writers, and the
+// capture loop on the fake card (refusals, lost blocks, overruns, limits, interrupts).
+#include "capture/CaptureColumns.h"
+#include "capture/CaptureOptions.h"
+#include "capture/CsvWriter.h"
+#include "capture/OutputFile.h"
+#include "capture/Recorder.h"
+#include "capture/SessionWriter.h"
+#include "capture/ZipStream.h"
+#include "support/FakeCard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+#include <zlib.h>
+
+namespace {
+
+// ---- the command line -------------------------------------------------------------
+
+CommandLine parse(std::vector<const char*> arguments)
+{
+    return parseCommandLine(std::span<const char* const>(arguments.data(), arguments.size()));
+}
+
+TEST(CommandLineTest, OptionsAreReadInEveryForm)
+{
+    const CommandLine line = parse({"-o", "run.sr", "--blocks=40", "-C", "0-3,31", "--rate",
+                                    "250000", "--codes", "-q", "--window-names"});
+    ASSERT_EQ(line.action, CommandLineAction::Capture) << line.error;
+    EXPECT_EQ(line.options.output, "run.sr");
+    EXPECT_EQ(captureFormat(line.options), CaptureFormat::Session);
+    EXPECT_EQ(line.options.blocks, 40);
+    EXPECT_EQ(line.options.channels, (std::vector<int32_t>{0, 1, 2, 3, 31}));
+    EXPECT_EQ(line.options.scanRate, 250000);
+    EXPECT_TRUE(line.options.codes);
+    EXPECT_TRUE(line.options.quiet);
+    EXPECT_TRUE(line.options.windowNames);
+}
+
+TEST(CommandLineTest, DefaultsAreAllChannelsAtTheWindowsRate)
+{
+    const CommandLine line = parse({"-orun.csv"});
+    ASSERT_EQ(line.action, CommandLineAction::Capture) << line.error;
+    EXPECT_EQ(line.options.channels.size(), 32u);
+    EXPECT_EQ(line.options.scanRate, 20000);
+    EXPECT_FALSE(line.options.blocks || line.options.seconds);
+    EXPECT_EQ(captureFormat(line.options), CaptureFormat::Csv);
+}
+
+TEST(CommandLineTest, StandardOutputIsCsvAndFormatOverridesTheExtension)
+{
+    EXPECT_EQ(captureFormat(parse({"-o", "-"}).options), CaptureFormat::Csv);
+    EXPECT_EQ(captureFormat(parse({"-o", "log.txt", "--format", "sr"}).options),
+              CaptureFormat::Session);
+    EXPECT_EQ(captureFormat(parse({"-O", "csv", "-o", "run.sr"}).options), CaptureFormat::Csv);
+}
+
+TEST(CommandLineTest, HelpAndVersionWinOverWhatFollows)
+{
+    EXPECT_EQ(parse({"--help", "--nonsense"}).action, CommandLineAction::ShowHelp);
+    EXPECT_EQ(parse({"-V"}).action, CommandLineAction::ShowVersion);
+    EXPECT_EQ(parse({"-o", "x.csv", "-h"}).action, CommandLineAction::ShowHelp);
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    const char* named;  // what the one line must name
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, OneLineNamesTheOption)
+{
+    const CommandLine line = parse(GetParam().arguments);
+    ASSERT_EQ(line.action, CommandLineAction::UsageError);
+    EXPECT_NE(line.error.find(GetParam().named), std::string::npos) << line.error;
+    EXPECT_EQ(line.error.find('\n'), std::string::npos) << line.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"NoOutput", {"--blocks", "3"}, "-o FILE"},
+        UsageCase{"UnknownLong", {"--sample", "3", "-o", "x.csv"}, "--sample"},
+        UsageCase{"UnknownShort", {"-x"}, "-x"},
+        UsageCase{"MissingArgument", {"-o", "x.csv", "--blocks"}, "--blocks"},
+        UsageCase{"ZeroBlocks", {"-o", "x.csv", "--blocks", "0"}, "--blocks"},
+        UsageCase{"TrailingText", {"-o", "x.csv", "--blocks", "3x"}, "--blocks"},
+        UsageCase{"NegativeSeconds", {"-o", "x.csv", "--seconds", "-1"}, "--seconds"},
+        UsageCase{"InfiniteSeconds", {"-o", "x.csv", "--seconds", "inf"}, "--seconds"},
+        UsageCase{"BothLimits", {"-o", "x.csv", "--blocks", "3", "--seconds", "1"}, "--seconds"},
+        UsageCase{"RateZero", {"-o", "x.csv", "--rate", "0"}, "--rate"},
+        UsageCase{"RateTooBig", {"-o", "x.csv", "--rate", "3000000000"}, "--rate"},
+        UsageCase{"ChannelPast31", {"-o", "x.csv", "-C", "0-32"}, "--channels"},
+        UsageCase{"ChannelTwice", {"-o", "x.csv", "--channels", "1,0-3"}, "--channels"},
+        UsageCase{"ChannelEmptyItem", {"-o", "x.csv", "--channels", "1,,2"}, "--channels"},
+        UsageCase{"BadFormat", {"-o", "x.csv", "--format", "vcd"}, "--format"},
+        UsageCase{"UnknownExtension", {"-o", "x.dat"}, "--format"},
+        UsageCase{"FlagWithValue", {"-o", "x.csv", "--codes=yes"}, "--codes"},
+        UsageCase{"StrayArgument", {"-o", "x.csv", "more.csv"}, "more.csv"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ChannelListTest, RangesAndSinglesKeepTheirOrder)
+{
+    EXPECT_EQ(parseChannelList("31,0-2"), (std::vector<int32_t>{31, 0, 1, 2}));
+    EXPECT_EQ(parseChannelList("5"), (std::vector<int32_t>{5}));
+    EXPECT_EQ(parseChannelList("3-1"), std::nullopt);
+    EXPECT_EQ(parseChannelList(""), std::nullopt);
+    EXPECT_EQ(parseChannelList("-1"), std::nullopt);
+}
+
+// ---- the writers ------------------------------------------------------------------
+
+// The scale identification gives a 16-bit card.
+DllDef::WindowState sixteenBitScale()
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 65536;
+    scale.CodeOffset = 32768;
+    scale.VoltSpan = 10.0f;
+    return scale;
+}
+
+// A block of `scans` scans of 32 channels; channel c of scan s holds word(s, c).
+struct TestBlock {
+    std::vector<int16_t> words;
+    BlockView view() const
+    {
+        return {words.data(), 32, static_cast<int32_t>(words.size() / 32)};
+    }
+};
+
+template <typename Word>
+TestBlock makeBlock(int32_t scans, Word word)
+{
+    TestBlock block;
+    for (int32_t s = 0; s < scans; ++s) {
+        for (int32_t c = 0; c < 32; ++c) block.words.push_back(static_cast<int16_t>(word(s, c)));
+    }
+    return block;
+}
+
+class TemporaryFile {
+public:
+    TemporaryFile()
+    {
+        char name[] = "/tmp/qal4410-capture-test-XXXXXX";
+        const int fd = mkstemp(name);
+        ::close(fd);
+        path = name;
+    }
+    ~TemporaryFile() { std::remove(path.c_str()); }
+    std::string contents() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string path;
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+std::string csvOf(const std::vector<int32_t>& channels, const DllDef::WindowState& scale,
+                  bool codes, const std::vector<TestBlock>& blocks, int32_t rate = 20000)
+{
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        CsvWriter writer(output, captureColumns(channels, false), codeValues(scale, codes), rate);
+        for (const auto& block : blocks) writer.write(block.view());
+        writer.finish();
+        output.close();
+    }
+    return file.contents();
+}
+
+TEST(CsvWriterTest, HeaderThenOneLinePerScanWithTimeAndVolts)
+{
+    // Codes 16384 and 49152 are -2.5 V and 2.5 V; 32768 is 0 V.
+    const auto block = makeBlock(3, [](int32_t s, int32_t c) {
+        return c == 0 ? 16384 + s * 16384 : -16384;  // scan 2 of channel 0: code 49152
+    });
+    const auto text = csvOf({0, 5}, sixteenBitScale(), false, {block, block}, 250000);
+    const auto rows = lines(text);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "time,CH0,CH5");
+    EXPECT_EQ(rows[1], "0,-2.5,2.5");
+    EXPECT_EQ(rows[2], "0.000004,0,2.5");
+    EXPECT_EQ(rows[3], "0.000008,2.5,2.5");
+    EXPECT_EQ(rows[4], "0.000012,-2.5,2.5");  // time runs on across blocks
+    EXPECT_EQ(text.back(), '\n');
+}
+
+TEST(CsvWriterTest, EveryVoltageReadsBackAsTheSameSinglePrecisionValue)
+{
+    // The text of all 65536 codes, parsed again, is the float codeToVolts gave.
+    const auto scale = sixteenBitScale();
+    const std::vector<float> volts = codeValues(scale, false);
+    const auto block = makeBlock(2048, [](int32_t s, int32_t c) { return s * 32 + c; });
+    std::vector<int32_t> all(32);
+    for (int32_t c = 0; c < 32; ++c) all[c] = c;
+    const auto text = lines(csvOf(all, scale, false, {block}));
+    ASSERT_EQ(text.size(), 2049u);
+    for (size_t row = 1; row < text.size(); ++row) {
+        std::istringstream fields(text[row]);
+        std::string field;
+        std::getline(fields, field, ',');  // time
+        for (int32_t c = 0; c < 32; ++c) {
+            std::getline(fields, field, ',');
+            const auto code = static_cast<uint16_t>((row - 1) * 32 + c);
+            ASSERT_EQ(std::strtof(field.c_str(), nullptr), volts[code]) << "code " << code;
+            ASSERT_EQ(field.find_first_of("eE"), std::string::npos) << field;
+        }
+    }
+}
+
+// A locale whose decimal point is a comma, as German or French users have.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+TEST(CsvWriterTest, DecimalPointIsAPointWhateverTheLocale)
+{
+    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    const auto rows = lines(csvOf({0}, sixteenBitScale(), false, {makeBlock(2, [](int32_t, int32_t) {
+                                                                return 34816;  // 0.3125 V
+                                                            })}));
+    std::locale::global(before);
+    EXPECT_EQ(rows[1], "0,0.3125");
+    EXPECT_EQ(rows[2], "0.00005,0.3125");
+}
+
+TEST(CsvWriterTest, CodesAreWrittenAsUnsignedCodes)
+{
+    const auto block = makeBlock(1, [](int32_t, int32_t c) { return c == 0 ? -1 : 17; });
+    const auto rows = lines(csvOf({0, 1}, sixteenBitScale(), true, {block}));
+    EXPECT_EQ(rows[1], "0,65535,17");
+}
+
+TEST(CsvWriterTest, UnknownScaleLeavesTheVoltageFieldsEmptyButCodesStillWork)
+{
+    const DllDef::WindowState unknown;  // CodeSpan 0: a resolution other than 12 or 16
+    const auto block = makeBlock(1, [](int32_t, int32_t) { return 1000; });
+    EXPECT_EQ(lines(csvOf({0, 1, 2}, unknown, false, {block}))[1], "0,,,");
+    EXPECT_EQ(lines(csvOf({0, 1, 2}, unknown, true, {block}))[1], "0,1000,1000,1000");
+}
+
+TEST(CsvWriterTest, WindowNamesCountFromOne)
+{
+    const auto columns = captureColumns({0, 31}, true);
+    EXPECT_EQ(columns.names, (std::vector<std::string>{"通道1", "通道32"}));
+}
+
+TEST(CsvWriterTest, AFullDiskIsAWriteErrorNamingTheFile)
+{
+    OutputFile output("/dev/full");
+    CsvWriter writer(output, captureColumns({0}, false), codeValues(sixteenBitScale(), false), 20000);
+    try {
+        writer.write(makeBlock(300, [](int32_t, int32_t) { return 0; }).view());
+        writer.finish();
+        FAIL() << "no error from /dev/full";
+    } catch (const WriteError& error) {
+        EXPECT_NE(std::string(error.what()).find("/dev/full"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos) << error.what();
+    }
+}
+
+TEST(OutputFileTest, AnUnwritablePathIsNamedWithTheReason)
+{
+    try {
+        OutputFile output("/nonexistent-folder/run.csv");
+        FAIL() << "created a file in a missing folder";
+    } catch (const WriteError& error) {
+        EXPECT_STREQ(error.what(),
+                     "cannot create /nonexistent-folder/run.csv: No such file or directory");
+    }
+}
+
+// The entries of a stored ZIP archive, read from its local headers, each checked
+// against its CRC.
+std::vector<std::pair<std::string, std::string>> zipEntries(const std::string& archive)
+{
+    const auto get16 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(archive[at]) |
+                                     static_cast<uint8_t>(archive[at + 1]) << 8);
+    };
+    const auto get32 = [&](size_t at) { return get16(at) | get16(at + 2) << 16; };
+    std::vector<std::pair<std::string, std::string>> entries;
+    size_t at = 0;
+    while (get32(at) == 0x04034b50) {
+        EXPECT_EQ(get16(at + 8), 0u) << "stored";
+        const uint32_t crc = get32(at + 14);
+        const uint32_t size = get32(at + 18);
+        const uint32_t nameLength = get16(at + 26);
+        const uint32_t extraLength = get16(at + 28);
+        std::string name = archive.substr(at + 30, nameLength);
+        std::string data = archive.substr(at + 30 + nameLength + extraLength, size);
+        EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(data.data()), size), crc) << name;
+        entries.emplace_back(std::move(name), std::move(data));
+        at += 30 + nameLength + extraLength + size;
+    }
+    EXPECT_EQ(get32(at), 0x02014b50u) << "the central directory follows the entries";
+    EXPECT_EQ(archive.substr(archive.size() - 22, 4), std::string("PK\x05\x06", 4));
+    return entries;
+}
+
+std::vector<float> floatsOf(const std::string& bytes)
+{
+    std::vector<float> values(bytes.size() / sizeof(float));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+    return values;
+}
+
+TEST(SessionWriterTest, VersionMetadataThenEachChannelInChunksOfFloats)
+{
+    const int32_t scans = SessionWriter::ChunkSamples + 300;  // a whole chunk and a bit
+    const auto block = makeBlock(scans, [](int32_t s, int32_t c) { return c == 2 ? s : -s; });
+    const auto scale = sixteenBitScale();
+    const auto volts = codeValues(scale, false);
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        SessionWriter writer(output, captureColumns({2, 7}, false), volts, 250000);
+        writer.write(block.view());
+        writer.finish();
+        output.close();
+    }
+    const auto entries = zipEntries(file.contents());
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"version", "2"}));
+    EXPECT_EQ(entries[1].first, "metadata");
+    EXPECT_EQ(entries[1].second,
+              "[device 1]\nsamplerate=250000 Hz\ntotal analog=2\nanalog1=CH2\nanalog2=CH7\n");
+    const std::vector<std::string> names{"analog-1-1-1", "analog-1-2-1", "analog-1-1-2",
+                                         "analog-1-2-2"};
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(entries[2 + i].first, names[i]);
+
+    // Channel 2 (the first column) across both of its chunks, sample by sample.
+    std::vector<float> first = floatsOf(entries[2].second);
+    const std::vector<float> rest = floatsOf(entries[4].second);
+    ASSERT_EQ(first.size(), size_t(SessionWriter::ChunkSamples));
+    ASSERT_EQ(rest.size(), 300u);
+    first.insert(first.end(), rest.begin(), rest.end());
+    for (int32_t s = 0; s < scans; ++s) {
+        ASSERT_EQ(first[s], volts[codeOf(static_cast<int16_t>(s))]) << "scan " << s;
+    }
+    EXPECT_EQ(floatsOf(entries[3].second)[5], volts[codeOf(-5)]);
+}
+
+TEST(SessionWriterTest, AFullDiskIsAWriteError)
+{
+    OutputFile output("/dev/full");
+    EXPECT_THROW(
+        {
+            SessionWriter writer(output, captureColumns({0}, false),
+                                 codeValues(sixteenBitScale(), false), 20000);
+            writer.finish();
+        },
+        WriteError);
+}
+
+TEST(ZipStreamTest, PastTheClassicEntryCountTheDirectoryTakesTheZip64FormLibzipReads)
+{
+    // 70 000 entries: more than the 65 535 the classic end record can count, as a long
+    // session of 32 channels reaches. libzip is the reader sigrok and PulseView use.
+    constexpr int Entries = 70000;
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        ZipStream archive(output);
+        for (int i = 0; i < Entries; ++i) {
+            const std::string name = "entry-" + std::to_string(i);
+            archive.addEntry(name, name.data(), static_cast<uint32_t>(name.size()));
+        }
+        archive.finish();
+        output.close();
+    }
+    int error = 0;
+    zip_t* archive = zip_open(file.path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << "libzip error " << error;
+    EXPECT_EQ(zip_get_num_entries(archive, 0), Entries);
+    for (const int i : {0, 65534, 65535, Entries - 1}) {
+        const std::string name = "entry-" + std::to_string(i);
+        zip_file_t* entry = zip_fopen(archive, name.c_str(), 0);
+        ASSERT_NE(entry, nullptr) << name;
+        char text[32] = {};
+        EXPECT_EQ(zip_fread(entry, text, sizeof text), static_cast<zip_int64_t>(name.size()));
+        EXPECT_EQ(std::string(text), name);
+        zip_fclose(entry);
+    }
+    zip_discard(archive);
+}
+
+// ---- the capture loop on the fake card ----------------------------------------------
+
+// Keeps every scan of channels 0 and 31 it is given.
+class KeptScans : public CaptureWriter {
+public:
+    void write(const BlockView& block) override
+    {
+        for (int32_t s = 0; s < block.scans; ++s) {
+            channel0.push_back(block.samples[s * block.channels]);
+            sequence.push_back(block.samples[s * block.channels + 31]);
+        }
+        if (failWrites) throw WriteError("cannot write test.csv: No space left on device");
+    }
+    void finish() override { ++finished; }
+
+    std::vector<int16_t> channel0, sequence;
+    bool failWrites = false;
+    int finished = 0;
+};
+
+class RecordTest : public ::testing::Test {
+protected:
+    RecordTest()
+    {
+        card.cardRecord = {44, 10, 25, 16, 1};
+        // Block k carries k in channel 31, and its scan number within the run in channel 0.
+        card.fillBlock = [this](int16_t* blockBuf) {
+            ++blockNumber;
+            for (int32_t s = 0; s < 300; ++s) {
+                blockBuf[1 + s * 32] = static_cast<int16_t>(((blockNumber - 1) * 300 + s) % 30000);
+                blockBuf[1 + s * 32 + 31] = static_cast<int16_t>(numberOf(blockNumber));
+            }
+        };
+        settings.sequenceModulus = 65536;
+        hooks.waitForNextPoll = [this] { return ++polls >= interruptAfterPolls; };
+        hooks.report = [this](const std::string& line) { reports.push_back(line); };
+    }
+
+    RecordOutcome run() { return record(module, card, writer, settings, hooks); }
+
+    std::function<int32_t(int32_t)> numberOf = [](int32_t block) { return block; };
+    FakeCard card;
+    DllDef::ModuleState module;
+    KeptScans writer;
+    RecordSettings settings;
+    RecordHooks hooks;
+    std::vector<std::string> reports;
+    int32_t blockNumber = 0;
+    int polls = 0;
+    int interruptAfterPolls = 1000;
+};
+
+TEST_F(RecordTest, LimitInsideABlockEndsAtThatScanAndStopsTheCard)
+{
+    settings.seconds = 0.0225;  // 450 scans at 20000 a second: a block and a half
+    card.queue("QueryBuf", {1, 0, 2});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitComplete);
+    EXPECT_EQ(outcome.progress.scans, 450);
+    EXPECT_EQ(outcome.progress.blocks, 2);
+    ASSERT_EQ(writer.channel0.size(), 450u);
+    for (int s = 0; s < 450; ++s) ASSERT_EQ(writer.channel0[s], s);
+    EXPECT_EQ(writer.finished, 1);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    // The window's start sequence, with the asked rate, and a stop before the file ends.
+    EXPECT_EQ(card.callsOf("StartIntr").front().arguments,
+              (std::vector<int64_t>{10, 300, 0, 32, 20000, 0, 1}));
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+}
+
+TEST_F(RecordTest, RateIsPassedAsTheFifthStartArgument)
+{
+    settings.scansPerSecond = 250000;
+    settings.blocks = 1;
+    card.queue("QueryBuf", {1});
+    EXPECT_EQ(run().status, ExitComplete);
+    EXPECT_EQ(card.callsOf("StartIntr").front().arguments[4], 250000);
+}
+
+struct RefusedStart {
+    const char* name;
+    const char* operation;  // the call that returns 0
+    int32_t code;
+    const char* report;
+};
+
+class RefusedStartTest : public RecordTest, public ::testing::WithParamInterface<RefusedStart> {};
+
+TEST_P(RefusedStartTest, ReportsTheCardsCodeAsTheWindowDoesAndWritesNothing)
+{
+    card.queue(GetParam().operation, {0});
+    card.queue("GetLastADError", {GetParam().code});
+    settings.blocks = 3;
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitFailure);
+    EXPECT_EQ(reports, (std::vector<std::string>{GetParam().report}));
+    EXPECT_TRUE(writer.channel0.empty());
+    EXPECT_EQ(writer.finished, 0);
+    EXPECT_TRUE(card.callsOf("QueryBuf").empty());
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedStartTest,
+    ::testing::Values(
+        RefusedStart{"Initial", "Initial", 7, "the card refused to start: Error=7"},
+        RefusedStart{"StartIntr", "StartIntr", -2, "the card refused to start: Error=-2"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RecordTest, FewerBlocksThanAnnouncedAreCountedLostAndTheCaptureIncomplete)
+{
+    settings.blocks = 2;
+    card.queue("QueryBuf", {3, 0, 1});
+    card.queue("ADResult", {1, 0, 0, 1});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_EQ(outcome.blocksLost, 2);
+    EXPECT_EQ(outcome.progress.blocks, 2);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "the card announced 3 blocks and delivered 1: 2 blocks lost"}));
+}
+
+TEST_F(RecordTest, OverrunCodeAfterAPollIsReportedOnceAndMakesItIncomplete)
+{
+    settings.blocks = 3;
+    card.queue("QueryBuf", {1, 1, 1});
+    card.defaultResults["GetLastADError"] = OverrunError;  // the card keeps it until Initial
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_TRUE(outcome.overrun);
+    EXPECT_EQ(outcome.progress.blocks, 3);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "overrun: the card fell behind and dropped blocks (error 6)"}));
+}
+
+TEST_F(RecordTest, GapInTheSequenceChannelCountsTheBlocksLost)
+{
+    // The card's numbers: 1, 2, then 5 (3 and 4 dropped), then 6.
+    numberOf = [](int32_t block) { return block <= 2 ? block : block + 2; };
+    settings.blocks = 4;
+    card.queue("QueryBuf", {2, 2});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_EQ(outcome.blocksLost, 2);
+    EXPECT_EQ(reports, (std::vector<std::string>{"overrun: 2 blocks lost before block number 5"}));
+}
+
+TEST_F(RecordTest, SequenceWrapsAtTheCardsCodeCount)
+{
+    // A 2-bit card's numbers run 1, 2, 3, 0, 1: no block is missing.
+    settings.sequenceModulus = sequenceModulus(2);
+    numberOf = [](int32_t block) { return block % 4; };
+    settings.blocks = 5;
+    card.queue("QueryBuf", {5});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitComplete);
+    EXPECT_EQ(outcome.blocksLost, 0);
+}
+
+TEST_F(RecordTest, AFirstBlockAfterNumberOneMeansBlocksWereLostBeforeTheFirstPoll)
+{
+    numberOf = [](int32_t block) { return block + 10; };
+    settings.blocks = 1;
+    card.queue("QueryBuf", {1});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.blocksLost, 10);
+    EXPECT_EQ(outcome.status, ExitIncomplete);
+}
+
+TEST_F(RecordTest, InterruptWithoutALimitIsComplete)
+{
+    card.queue("QueryBuf", {1, 1});
+    interruptAfterPolls = 3;
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitComplete);
+    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_EQ(outcome.progress.blocks, 2);
+    EXPECT_EQ(writer.finished, 1);
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+}
+
+TEST_F(RecordTest, InterruptBeforeTheLimitIsIncomplete)
+{
+    settings.blocks = 10;
+    card.queue("QueryBuf", {1});
+    interruptAfterPolls = 2;
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_EQ(writer.finished, 1);
+}
+
+TEST_F(RecordTest, WriteErrorStopsTheCardAndFails)
+{
+    writer.failWrites = true;
+    card.queue("QueryBuf", {2});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitFailure);
+    EXPECT_EQ(reports, (std::vector<std::string>{"cannot write test.csv: No space left on device"}));
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+    EXPECT_EQ(writer.finished, 0);
+}
+
+TEST_F(RecordTest, WithoutASequenceChannelNumbersAreNotChecked)
+{
+    settings.sequenceModulus = 0;  // a real card: channel 31 is a signal like any other
+    numberOf = [](int32_t block) { return block * 7; };
+    settings.blocks = 3;
+    card.queue("QueryBuf", {3});
+    EXPECT_EQ(run().status, ExitComplete);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# qal4410-capture as a user runs it, on the simulated card beside it in the build folder:
+# its conventions, the files of a capture at the card's top pace checked sample by sample,
+# an interrupt, the read-back through sigrok-cli, and its failures.
+#   capture_process.sh <qal4410-capture> <man page source>
+set -euo pipefail
+program=$1
+manual=$2
+work=$(mktemp -d)
+mounted=""
+cleanup() {
+  [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Runs the program, keeping its status in $status and its stderr in err.txt.
+run() {
+  set +e
+  "$program" "$@" 2>err.txt
+  status=$?
+  set -e
+}
+expect_status() {
+  [ "$status" -eq "$1" ] || { cat err.txt >&2; fail "$2: status $status, expected $1"; }
+}
+expect_error() {
+  grep -qF -- "$1" err.txt || { cat err.txt >&2; fail "stderr lacks '$1'"; }
+}
+export QALSIM_SPEED=1
+# The card's top pace: 250 000 scans a second, 833 blocks. A sanitizer build runs several
+# times slower, under a loaded test run; there the same checks run at a fifth of it.
+top_rate=250000
+top_speed=12.5
+if ldd "$program" | grep -q libasan; then
+  top_rate=50000
+  top_speed=2.5
+fi
+
+echo "== conventions: --help, --version, usage errors, the manual page"
+run --help >help.txt
+expect_status 0 "--help"
+[ ! -s err.txt ] || fail "--help wrote to stderr"
+grep -q '^Usage: qal4410-capture' help.txt || fail "--help has no usage line"
+grep -q '^  3  incomplete' help.txt || fail "--help does not list status 3"
+run --version >version.txt
+expect_status 0 "--version"
+grep -q '^qal4410-capture [0-9]' version.txt || fail "--version: $(cat version.txt)"
+# Every option --help lists is in the manual page.
+for option in $(grep -o -- '--[a-z][a-z-]*' help.txt | sort -u); do
+  grep -qF -- "$option*" "$manual" || fail "the manual page lacks $option"
+done
+run -o x.csv --blocks
+expect_status 2 "a missing argument"
+[ "$(wc -l <err.txt)" -eq 1 ] || fail "a usage error takes more than one line"
+expect_error "--blocks"
+run -o x.csv --rate 500000
+expect_status 2 "a rate above the card's"
+expect_error "--rate 500000"
+[ ! -e x.csv ] || fail "a usage error left a file"
+
+echo "== CSV at the card's top rate: no block missing or doubled, channel 0 is the card's sine"
+# At the top rate 2500 blocks take 3 seconds.
+run --rate "$top_rate" --blocks 2500 --codes -o top.csv
+expect_status 0 "top rate, codes"
+[ ! -s err.txt ] || { cat err.txt >&2; fail "messages without a terminal"; }
+# The same pace through the card's clock: 20 000 scans a second, 12.5 times as fast.
+set +e
+QALSIM_SPEED=$top_speed "$program" --blocks 2500 -C 0,31 -o pushed.csv 2>err.txt
+status=$?
+set -e
+expect_status 0 "QALSIM_SPEED=$top_speed"
+python3 - top.csv pushed.csv "$top_rate" <<'PY'
+import csv, math, sys
+
+def check(path, rate, codes):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    header, rows = rows[0], rows[1:]
+    assert header[0] == "time" and header[1] == "CH0" and header[-1] == "CH31", header
+    assert len(rows) == 2500 * 300, len(rows)
+    seq = header.index("CH31")
+    for i, row in enumerate(rows):
+        assert len(row) == len(header), (i, row)
+        # The time column counts scans at the nominal rate.
+        assert abs(float(row[0]) - i / rate) < 1e-9, (i, row[0])
+        # The sine of channel 0 (1 Hz, 4 V peak) as the card makes its codes.
+        code = max(0, min(65535, round(32768 + 4 * math.sin(2 * math.pi * ((i / rate) % 1.0)) / 10 * 65536)))
+        if codes:
+            assert int(row[1]) == code, (i, row[1], code)
+        else:
+            assert abs(float(row[1]) - (code - 32768) / 65536 * 10) < 1e-6, (i, row[1], code)
+    # The sequence channel: block k carries number k in every scan.
+    def number(field):
+        return int(field) if codes else round(float(field) / 10 * 65536 + 32768)
+    for i in range(0, len(rows), 300):
+        numbers = {number(r[seq]) for r in rows[i:i + 300]}
+        assert numbers == {i // 300 + 1}, (i, numbers)
+
+check(sys.argv[1], int(sys.argv[3]), True)
+check(sys.argv[2], 20000, False)
+PY
+
+echo "== session file: sigrok-cli lists the channels and rate and gives back the same samples"
+run --blocks 200 -C 0-3,31 -o same.csv
+expect_status 0 "CSV of 200 blocks"
+run --blocks 200 -C 0-3,31 -o same.sr
+expect_status 0 "session of 200 blocks"
+sigrok-cli -i same.sr --show >show.txt
+grep -q '^Samplerate: 20000$' show.txt || fail "--show: $(cat show.txt)"
+for name in CH0 CH1 CH2 CH3 CH31; do
+  grep -q -- "- $name: analog" show.txt || fail "--show lacks $name"
+done
+grep -q -- '- CH4:' show.txt && fail "--show lists a channel not chosen"
+sigrok-cli -i same.sr -O csv >readback.txt
+python3 - same.csv readback.txt <<'PY'
+import csv, struct, sys
+# Our text reads back as a single-precision value; sigrok-cli prints that value.
+def single(text):
+    return struct.unpack("<f", struct.pack("<f", float(text)))[0]
+with open(sys.argv[1], newline="") as f:
+    ours = [row[1:] for row in csv.reader(f)][1:]
+# sigrok-cli prints each value with %g; keep its rows of five numbers.
+theirs = [line.strip().split(",") for line in open(sys.argv[2])
+          if line.count(",") == 4 and not line.startswith(";") and "V" not in line]
+assert len(theirs) == len(ours) == 60000, (len(theirs), len(ours))
+for i, (a, b) in enumerate(zip(ours, theirs)):
+    assert ["%g" % single(v) for v in a] == b, (i, a, b)
+PY
+run --blocks 2 --window-names -C 0,1 -o names.sr
+expect_status 0 "window names"
+sigrok-cli -i names.sr --show | grep -q -- '- 通道2: analog' || fail "window names in the session"
+
+# The card's last call in the trace on stderr is StopIntr.
+stopped_last() {
+  grep '^adcard: ' err.txt | tail -n 1 | grep -q '^adcard: StopIntr()' ||
+    { tail -n 3 err.txt >&2; fail "$1: the card's last call was not StopIntr"; }
+}
+echo "== an interrupt leaves a whole file and the card stopped"
+interrupt() {  # interrupt <signal> <seconds> <file> [options]
+  local signal=$1 wait=$2 file=$3
+  shift 3
+  # With job control on, the shell leaves SIGINT to a background job instead of
+  # ignoring it. timeout passes the signal on, once (--foreground: not to its process
+  # group as well, which would be a second signal), and ends a capture that hangs.
+  set -m
+  QALSIM_SPEED=$top_speed QALSIM_TRACE=1 timeout --foreground -k 5 60 "$program" "$@" -o "$file" 2>err.txt &
+  local pid=$!
+  set +m
+  sleep "$wait"
+  kill -s "$signal" "$pid"
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  stopped_last "SIG$signal"
+}
+interrupt INT 1.5 open.csv --codes
+expect_status 0 "Ctrl-C without a limit"
+interrupt TERM 1.5 limited.csv --codes --blocks 100000
+expect_status 3 "SIGTERM before the limit"
+interrupt INT 1.5 open.sr -C 0,31
+expect_status 0 "Ctrl-C of a session"
+python3 - open.csv limited.csv open.sr <<'PY'
+import csv, struct, sys, zipfile
+for path in sys.argv[1:3]:
+    data = open(path, "rb").read()
+    assert data.endswith(b"\n"), path
+    rows = list(csv.reader(data.decode().splitlines()))[1:]
+    assert len(rows) >= 300 and all(len(r) == 33 for r in rows), path
+    numbers = [int(r[32]) for r in rows[::300]]
+    assert numbers == list(range(1, len(numbers) + 1)), path
+with zipfile.ZipFile(sys.argv[3]) as z:
+    assert z.testzip() is None
+    sequence = []
+    k = 1
+    while "analog-1-2-%d" % k in z.namelist():
+        sequence += struct.unpack("<%df" % (z.getinfo("analog-1-2-%d" % k).file_size // 4),
+                                  z.read("analog-1-2-%d" % k))
+        k += 1
+    numbers = [round(v / 10 * 65536 + 32768) for v in sequence[::300]]
+    assert len(numbers) > 100 and numbers == list(range(1, len(numbers) + 1)), numbers[:5]
+PY
+sigrok-cli -i open.sr --show >/dev/null || fail "sigrok-cli cannot read the interrupted session"
+
+echo "== an overrun: a capture held still past the card's queue reports the blocks lost"
+"$program" --rate 250000 --blocks 3000 --codes -C 0,31 -o overrun.csv 2>err.txt &
+pid=$!
+sleep 0.5
+kill -STOP "$pid"   # 1 s still: 833 blocks finish, the card keeps 256
+sleep 1
+kill -CONT "$pid"
+set +e
+wait "$pid"
+status=$?
+set -e
+expect_status 3 "an overrun"
+expect_error "the card fell behind and dropped blocks (error 6)"
+# Under load the card may overflow again while the backlog is drained: every gap the
+# file shows must be one reported, with its size.
+sed -n 's/.*overrun: \([0-9]*\) blocks lost before block number \([0-9]*\)$/\1 \2/p' err.txt >gaps.txt
+[ -s gaps.txt ] || { cat err.txt >&2; fail "no count of the blocks lost"; }
+python3 - overrun.csv gaps.txt <<'PY'
+import csv, sys
+reported = [tuple(map(int, line.split())) for line in open(sys.argv[2])]
+with open(sys.argv[1], newline="") as f:
+    numbers = [int(r[2]) for r in list(csv.reader(f))[1::300]]
+# The file holds every block taken, 3000 of them, with the gaps reported.
+assert len(numbers) == 3000, len(numbers)
+jumps = [(a, b) for a, b in zip(numbers, numbers[1:]) if b != a + 1]
+assert jumps == [(resumed - lost - 1, resumed) for lost, resumed in reported], (jumps, reported)
+assert numbers[0] == 1
+PY
+
+echo "== failures: no space, an unwritable path, a refused start, no driver"
+set +e
+QALSIM_TRACE=1 "$program" -o /dev/full --format csv --blocks 100 2>err.txt
+status=$?
+set -e
+expect_status 1 "/dev/full"
+expect_error "cannot write /dev/full: No space left on device"
+stopped_last "no space"
+if mkdir small && mount -t tmpfs -o size=1m tmpfs small 2>/dev/null; then
+  mounted=$PWD/small
+  run --blocks 2000 -o small/full.sr
+  expect_status 1 "a full tmpfs"
+  expect_error "No space left on device"
+  expect_error "removed the incomplete small/full.sr"
+  [ ! -e small/full.sr ] || fail "a half-written session was left"
+else
+  echo "(no tmpfs can be mounted here; /dev/full stands for a full disk)"
+fi
+run --blocks 1 -o /nonexistent-folder/x.csv
+expect_status 1 "an unwritable path"
+expect_error "cannot create /nonexistent-folder/x.csv: No such file or directory"
+set +e
+QALSIM_START_ERROR=-2 "$program" --blocks 1 -o refused.csv 2>err.txt
+status=$?
+set -e
+expect_status 1 "a refused start"
+expect_error "the card refused to start: Error=-2"
+[ ! -e refused.csv ] || fail "a refused start left a file"
+mkdir alone
+cp "$program" alone/
+set +e
+env -u LD_LIBRARY_PATH alone/qal4410-capture --blocks 1 -o nodriver.csv 2>err.txt
+status=$?
+set -e
+expect_status 1 "no driver"
+expect_error "libadcard.so"
+
+echo "== an unknown resolution: empty voltage columns, a warning, codes still written"
+set +e
+QALSIM_RESOLUTION=10 "$program" --blocks 1 -C 0,1 -o noscale.csv 2>err.txt
+status=$?
+set -e
+expect_status 0 "unknown resolution"
+expect_error "warning: the card's resolution of 10 bits"
+[ "$(sed -n 2p noscale.csv)" = "0,," ] || fail "voltage fields: $(sed -n 2p noscale.csv)"
+QALSIM_RESOLUTION=10 "$program" --blocks 1 -C 31 --codes -o - 2>/dev/null | sed -n 2p | grep -qx '0,1' ||
+  fail "codes at an unknown resolution"
+
+echo "PASS"
