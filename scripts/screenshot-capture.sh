@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A screenshot of PulseView opening a session recorded by qal4410-capture on the
 # simulated card, under a virtual display.
-#   scripts/screenshot-capture.sh [file.png]     default docs/screenshot-pulseview.png
+#   scripts/screenshot-capture.sh [file.png]     default docs/pulseview-session.png
 # Builds build/qal4410-capture and build/libadcard.so first when they are missing
 # (QAL_BUILD_DIR names another build folder). Needs pulseview, xvfb-run, xdotool and
 # ImageMagick's import, which `scripts/setup.sh test` installs.
@@ -30,7 +30,7 @@ if [ "${1:-}" = --inside ]; then
   exit
 fi
 
-out=${1:-docs/screenshot-pulseview.png}
+out=${1:-docs/pulseview-session.png}
 mkdir -p "$(dirname "$out")"
 if [ ! -x "$build/qal4410-capture" ] || [ ! -f "$build/libadcard.so" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

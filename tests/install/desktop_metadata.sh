@@ -44,10 +44,11 @@ check "appstreamcli validate --no-net passes" test "$status" -eq 0
 check "appstreamcli has no warning or error" test -z "$(grep -E '^[EW]: ' <<<"$report")"
 check "the metainfo's id is the desktop entry's name" grep -q "<id>$id</id>" "$metainfo"
 check "the metainfo launches that desktop entry" grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
-readme_pictures=$(grep -o 'docs/[a-z0-9-]*\.png' "$source_dir/README.md" | sort -u)
+# The program's own pictures; other programs' (PulseView opening a recording) are not its.
+readme_pictures=$(grep -o 'docs/screenshot-[a-z0-9-]*\.png' "$source_dir/README.md" | sort -u)
 metainfo_pictures=$(grep -o '<image>[^<]*</image>' "$metainfo" | sed 's|.*/\(docs/[^<]*\)</image>|\1|' | sort -u)
 check "the README has screenshots" test -n "$readme_pictures"
-check "the metainfo's screenshots are the README's pictures, got: $(echo $metainfo_pictures)" \
+check "the metainfo's screenshots are the README's pictures of the program, got: $(echo $metainfo_pictures)" \
   test "$readme_pictures" = "$metainfo_pictures"
 for picture in $metainfo_pictures; do
   check "$picture is in the source tree" test -f "$source_dir/$picture"
