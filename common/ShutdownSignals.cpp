@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,12 +15,31 @@ constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int readEnd = -1;
 int writeEnd = -1;
 bool installed = false;
-// Set by the handler on the first signal; volatile sig_atomic_t is what a handler may write.
-volatile std::sig_atomic_t shuttingDown = 0;
+// The first caught signal's number, set by its handler; volatile sig_atomic_t is what a
+// handler may write. The handlers never overlap (each blocks the others), so the time
+// beside it is written and read by one handler at a time.
+volatile std::sig_atomic_t firstSignal = 0;
+timespec firstSignalAt{};
+
+// The same signal this soon after the first is the same request delivered twice, as
+// timeout(1) delivers it: to the program, then to the program's process group. A person
+// asking again takes longer than this.
+constexpr long RepeatWithinNanoseconds = 100'000'000;
+
+bool isRepeatOfFirst(int signalNumber, const timespec& now)
+{
+    if (signalNumber != firstSignal) return false;
+    const long long elapsed = (now.tv_sec - firstSignalAt.tv_sec) * 1'000'000'000LL +
+                              (now.tv_nsec - firstSignalAt.tv_nsec);
+    return elapsed < RepeatWithinNanoseconds;
+}
 
 extern "C" void onShutdownSignal(int signalNumber)
 {
-    if (shuttingDown != 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+    if (firstSignal != 0) {
+        if (isRepeatOfFirst(signalNumber, now)) return;
         // The program is already on its way out and was asked again: end now, with the
         // default action of this signal, so the parent sees it as the cause. The signal is
         // blocked while its handler runs and arrives as soon as the handler returns.
@@ -27,7 +47,8 @@ extern "C" void onShutdownSignal(int signalNumber)
         raise(signalNumber);
         return;
     }
-    shuttingDown = 1;
+    firstSignalAt = now;
+    firstSignal = signalNumber;
     const int savedErrno = errno;  // the interrupted code may be about to read errno
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Non-blocking: should the pipe ever be full, the byte already waiting says enough.

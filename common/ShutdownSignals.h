@@ -18,7 +18,9 @@ void openClosedStandardStreams();
 // signal's number is written as one byte to a self-pipe; the handler makes only
 // async-signal-safe calls. A second caught signal while the first is being handled ends
 // the process at once with that signal, so a program that hangs on its way out can still
-// be ended. Returns the pipe's read end (non-blocking, close-on-exec), or -1 when the pipe
+// be ended; the same signal again within a tenth of a second is taken as the first one
+// delivered twice (timeout(1) signals the program and then its process group) and changes
+// nothing. Returns the pipe's read end (non-blocking, close-on-exec), or -1 when the pipe
 // or a handler can't be set up. A second call returns the same descriptor.
 int install();
 

@@ -185,6 +185,23 @@ with zipfile.ZipFile(sys.argv[3]) as z:
 PY
 sigrok-cli -i open.sr --show >/dev/null || fail "sigrok-cli cannot read the interrupted session"
 
+echo "== timeout(1) as a script uses it: its SIGTERM comes twice and is one request"
+set +e
+QALSIM_SPEED=$top_speed QALSIM_TRACE=1 timeout 1.5 "$program" --codes -C 0,31 -o timed.csv 2>err.txt
+status=$?
+set -e
+[ "$status" -eq 124 ] || fail "timeout: status $status, expected timeout's own 124"
+stopped_last "timeout"
+python3 - timed.csv <<'PY'
+import csv, sys
+data = open(sys.argv[1], "rb").read()
+assert data.endswith(b"\n")
+rows = list(csv.reader(data.decode().splitlines()))[1:]
+assert len(rows) >= 300 and all(len(r) == 3 for r in rows)
+numbers = [int(r[2]) for r in rows[::300]]
+assert numbers == list(range(1, len(numbers) + 1)), numbers[:5]
+PY
+
 echo "== an overrun: a capture held still past the card's queue reports the blocks lost"
 "$program" --rate 250000 --blocks 3000 --codes -C 0,31 -o overrun.csv 2>err.txt &
 pid=$!

@@ -49,6 +49,34 @@ TEST(ShutdownSignalsDeathTest, ASecondSignalEndsTheProcessWithThatSignal)
         testing::KilledBySignal(SIGINT), "");
 }
 
+TEST(ShutdownSignalsDeathTest, TheSameSignalDeliveredTwiceAtOnceIsOneRequest)
+{
+    // As timeout(1) delivers it: to the program, then to its process group.
+    EXPECT_EXIT(
+        {
+            ShutdownSignals::install();
+            raise(SIGTERM);
+            raise(SIGTERM);
+            const bool once = ShutdownSignals::takeSignal() == SIGTERM &&
+                              ShutdownSignals::takeSignal() == 0;
+            exitWith(once);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(ShutdownSignalsDeathTest, TheSameSignalAskedAgainLaterEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            ShutdownSignals::install();
+            raise(SIGINT);
+            usleep(300'000);  // a person pressing Ctrl-C a second time
+            raise(SIGINT);
+            exitWith(false);
+        },
+        testing::KilledBySignal(SIGINT), "");
+}
+
 TEST(ShutdownSignalsDeathTest, ASignalIgnoredAtStartStaysIgnored)
 {
     EXPECT_EXIT(
