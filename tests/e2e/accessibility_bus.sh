@@ -10,11 +10,11 @@ here=$(dirname "$(realpath "$0")")
 
 # A display and a session bus of their own, never the desktop's.
 if [ "${2:-}" != "--on-display" ]; then
-  for tool in xvfb-run dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+  for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
     command -v "$tool" >/dev/null ||
       { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
   done
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" \
+  exec bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1024x768x24 -nolisten tcp" \
     dbus-run-session -- bash "$0" "$1" --on-display
 fi
 

@@ -10,10 +10,10 @@
 #   package_in_use.sh <package folder> <version> <build tree's libadcard.so>
 set -u
 if [ "${4:-}" != "--on-display" ]; then
-  for tool in xvfb-run xdotool xprop dpkg-deb apt-get objcopy; do
+  for tool in Xvfb xdotool xprop dpkg-deb apt-get objcopy; do
     command -v "$tool" >/dev/null || { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
   done
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" \
+  exec bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1024x768x24 -nolisten tcp" \
     bash "$0" "$1" "$2" "$3" --on-display
 fi
 packages=$(realpath "$1") version=$2 built_card=$(realpath "$3")

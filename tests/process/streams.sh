@@ -5,7 +5,7 @@
 set -u
 program=$(realpath "$1")
 if [ "${2:-}" != "--on-display" ]; then
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" \
+  exec bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1024x768x24 -nolisten tcp" \
     bash "$0" "$1" --on-display
 fi
 source "$(dirname "$0")/lib.sh"

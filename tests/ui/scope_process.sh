@@ -7,9 +7,9 @@ set -u
 program=$(realpath "$1")
 
 if [ "${2:-}" != "--on-display" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null ||
-    { echo "FAILED: xvfb-run and xdotool are needed: bash scripts/setup.sh test"; exit 1; }
-  exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x900x24 -nolisten tcp" \
+  command -v Xvfb >/dev/null && command -v xdotool >/dev/null ||
+    { echo "FAILED: Xvfb and xdotool are needed: bash scripts/setup.sh test"; exit 1; }
+  exec bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1600x900x24 -nolisten tcp" \
     bash "$0" "$1" --on-display
 fi
 
