@@ -30,7 +30,7 @@ struct Options {
     // display-opening application to list the toolkit's options.
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Displays this help and exits.")};
-    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+    QCommandLineOption version{{QStringLiteral("V"), QStringLiteral("version")},
                                QStringLiteral("Displays the version and exits.")};
     QCommandLineOption scope{QStringLiteral("scope"),
                              QStringLiteral("Opens the waveform window beside the main window.")};
@@ -43,7 +43,7 @@ struct Options {
             "and outputs. The toolkit's own options (-platform, -display, -style, ...) are "
             "accepted too."));
         // The toolkit's options are single-dash words (-platform, -style); the program's
-        // read the same way, and -h and -v stay the short forms of --help and --version.
+        // read the same way, and -h and -V stay the short forms of --help and --version.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);
         parser.addOption(version);

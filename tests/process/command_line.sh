@@ -55,10 +55,10 @@ for arguments in "--help" "-h" "-platform offscreen --help"; do
   check "'$arguments': status 0 (got $status)" test "$status" -eq 0
   check "'$arguments': the usage and every option on stdout" \
     grep -q "^Usage: $program \[options\]" "$work/out"
-  check "'$arguments': --version among the options" grep -q -- "-v, --version" "$work/out"
+  check "'$arguments': --version among the options" grep -q -- "-V, --version" "$work/out"
 done
 
-for arguments in "--version" "-v"; do
+for arguments in "--version" "-V"; do
   run 10 "$program" $arguments
   check "'$arguments': status 0 (got $status)" test "$status" -eq 0
   check "'$arguments': 'qal4410 $version' on stdout" test "$(cat "$work/out")" = "qal4410 $version"
