@@ -5,13 +5,7 @@
 #   program_loading.sh <qal4410> <libadcard.so> <libadcard_incomplete.so>
 set -u
 program=$1 card=$2 incomplete=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0 passes=0
-check() {  # check <description> <condition...>
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$(realpath "$0")")/../support/checks.sh"
 export QT_QPA_PLATFORM=offscreen
 unset LD_LIBRARY_PATH
 

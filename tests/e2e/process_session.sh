@@ -16,21 +16,7 @@ if [ "${2:-}" != "--on-display" ]; then
     bash "$0" "$1" --on-display
 fi
 
-work=$(mktemp -d)
-program_pid=""
-trap '[ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0 passes=0
-check() {  # check <description> <condition...>
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-finish() { echo "process session: $passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
-# wait_for <seconds> <condition...>: polls the condition every 0.1 s.
-wait_for() {
-  local tenths=$(($1 * 10)); shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+. "$(dirname "$(realpath "$0")")/../support/checks.sh"
 unset QT_QPA_PLATFORM
 # The card library beside the program, named outright: under the address sanitizer the
 # runtime's own dlopen hides the program's RUNPATH from the loader. The search itself

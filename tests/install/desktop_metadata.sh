@@ -7,14 +7,7 @@
 #   desktop_metadata.sh <source folder> <build folder>
 set -u
 source_dir=$1 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0 passes=0
-check() {  # check <description> <condition...>
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-contains() { grep -q -- "$2" <<<"$1"; }
+. "$(dirname "$(realpath "$0")")/../support/checks.sh"
 for tool in desktop-file-validate appstreamcli man; do
   command -v "$tool" >/dev/null || { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
 done

@@ -6,14 +6,7 @@
 #   package_contents.sh <package folder> <version>
 set -u
 packages=$1 version=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0 passes=0
-check() {  # check <description> <condition...>
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-contains() { grep -q -- "$2" <<<"$1"; }
+. "$(dirname "$(realpath "$0")")/../support/checks.sh"
 lacks() { ! grep -q -- "$2" <<<"$1"; }
 arch=$(dpkg --print-architecture)
 program_deb=$packages/qal4410_${version}_$arch.deb

@@ -21,16 +21,7 @@ arch=$(dpkg --print-architecture)
 program_deb=$packages/qal4410_${version}_$arch.deb
 simcard_deb=$packages/qal4410-simcard_${version}_$arch.deb
 
-work=$(mktemp -d)
-program_pid=""
-trap '[ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0 passes=0
-check() {  # check <description> <condition...>
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-finish() { echo "install: $passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
-contains() { grep -q -- "$2" <<<"$1"; }
+. "$(dirname "$(realpath "$0")")/../support/checks.sh"
 unset QT_QPA_PLATFORM LD_LIBRARY_PATH
 export LC_ALL=C.UTF-8
 

@@ -1,22 +1,9 @@
-# Shared by the process-level tests: checks, waiting, and the built program started on
-# the simulated card with its trace on, its window found and its buttons clicked.
+# Shared by the process-level tests, beside the checks of tests/support/checks.sh: the
+# built program started on the simulated card with its trace on, its window found and
+# its buttons clicked.
 # Sourced by each test, which sets `program` first.
 
-work=$(mktemp -d)
-program_pid=""
-trap '[ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0 passes=0
-check() {  # check <description> <condition...>
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-finish() { echo "$(basename "$0" .sh): $passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
-# wait_for <seconds> <condition...>: polls the condition every 0.1 s.
-wait_for() {
-  local tenths=$(($1 * 10)); shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 running() { kill -0 "$program_pid" 2>/dev/null; }
 ended() { ! running; }
 # Waits for the program to end and sets `status`; kills it after 10 s (status 137).

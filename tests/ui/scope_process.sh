@@ -13,14 +13,7 @@ if [ "${2:-}" != "--on-display" ]; then
     bash "$0" "$1" --on-display
 fi
 
-program_pid=""
-trap '[ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null' EXIT
-failures=0 passes=0
-check() {  # check <description> <condition...>
-  local what=$1; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
-finish() { echo "scope process: $passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
+. "$(dirname "$(realpath "$0")")/../support/checks.sh"
 unset QT_QPA_PLATFORM
 export LD_LIBRARY_PATH=$(dirname "$program")
 export LC_ALL=C.UTF-8
