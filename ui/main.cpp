@@ -58,15 +58,65 @@ QStringList argumentList(int argc, char* argv[])
     return arguments;
 }
 
+// The toolkit's own options, which it takes out of argv only once it opens a display,
+// so that the first reading can tell a user's slip from them: those of every Qt
+// program, those of widget programs, and the X11 ones the toolkit still accepts.
+void addToolkitOptions(QCommandLineParser& parser)
+{
+    const char* const withValue[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+        "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry",
+        "style", "stylesheet", "name", "title", "visual", "ncols", "cmap", "fn", "font", "bg",
+        "background", "fg", "foreground", "btn", "button", "im", "inputstyle"};
+    const char* const withoutValue[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    for (const char* name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : withoutValue) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// The name the program was started by, at the head of its messages.
+const char* programName = "qal4410";
+
+// A usage error: the parser's message, then where to look, on stderr.
+void reportUsageError(const QString& message)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
+                 qPrintable(message), programName);
+}
+
+// Reads the arguments; the usage error they hold, or an empty text. Options only: the
+// program takes no other argument.
+QString commandLineError(QCommandLineParser& parser, const QStringList& arguments)
+{
+    if (!parser.parse(arguments)) return parser.errorText();
+    if (!parser.positionalArguments().isEmpty()) {
+        return QStringLiteral("Unexpected argument '%1'.")
+            .arg(parser.positionalArguments().constFirst());
+    }
+    return {};
+}
+
+// A usage error the first reading found, told instead of the missing display: with no
+// display there is no second reading, and the slip is what the user can mend at once.
+QString usageErrorBeforeDisplay;
+
 // Answers --help and --version, which need no display, before the toolkit opens one.
-// The toolkit's options are still in argv here and read as unknown, so errors are left
-// for the second reading, once the toolkit has taken its own. Returns the exit status
-// when the command line asked one of these, nothing otherwise.
+// Any other error is told by the second reading, once the toolkit has taken its own
+// options; the first one's is kept for a display that can't be opened. Returns the exit
+// status when the command line asked one of these, nothing otherwise.
 std::optional<int> answerWithoutDisplay(int argc, char* argv[])
 {
     QCommandLineParser parser;
     const Options options(parser);
-    parser.parse(argumentList(argc, argv));
+    addToolkitOptions(parser);
+    usageErrorBeforeDisplay = commandLineError(parser, argumentList(argc, argv));
     if (parser.isSet(options.help)) {
         // The parser takes the usage line's program name from the application.
         const QCoreApplication console(argc, argv);
@@ -80,9 +130,6 @@ std::optional<int> answerWithoutDisplay(int argc, char* argv[])
     }
     return std::nullopt;
 }
-
-// The name the program was started by, at the head of its messages.
-const char* programName = "qal4410";
 
 // The one sentence for a machine where no display could be used at all.
 void explainNoDisplay()
@@ -107,7 +154,11 @@ bool openingDisplay = false;
 void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && openingDisplay) {
-        explainNoDisplay();
+        if (usageErrorBeforeDisplay.isEmpty()) {
+            explainNoDisplay();
+        } else {
+            reportUsageError(usageErrorBeforeDisplay);
+        }
         std::fflush(stderr);
         std::_Exit(2);  // nothing is loaded yet, and the half-made application can't be undone
     }
@@ -169,16 +220,9 @@ int main(int argc, char* argv[])
     // unknown is the user's slip.
     QCommandLineParser parser;
     const Options options(parser);
-    QString commandLineError;
-    if (!parser.parse(QCoreApplication::arguments())) {
-        commandLineError = parser.errorText();
-    } else if (!parser.positionalArguments().isEmpty()) {
-        commandLineError = QStringLiteral("Unexpected argument '%1'.")
-                               .arg(parser.positionalArguments().constFirst());
-    }
-    if (!commandLineError.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
-                     qPrintable(commandLineError), programName);
+    if (const QString error = commandLineError(parser, QCoreApplication::arguments());
+        !error.isEmpty()) {
+        reportUsageError(error);
         return 2;
     }
 

@@ -36,6 +36,7 @@ a Wayland display with no compositor|WAYLAND_DISPLAY=qal-no-compositor|
 both named, neither there|DISPLAY=:$free WAYLAND_DISPLAY=qal-no-compositor|
 an unknown platform|QT_QPA_PLATFORM=bogus|
 an unknown platform as an option|QT_QPA_PLATFORM=offscreen|-platform bogus
+no display, and the toolkit's own options|QALSIM_TRACE=1|-style fusion -reverse -display :$free
 EOT
 
 # The toolkit's own options: the offscreen platform needs no display; -style and
@@ -75,5 +76,17 @@ done <<EOT
 -x|Unknown option 'x'.
 -platform offscreen --bogus|Unknown option 'bogus'.
 stray|Unexpected argument 'stray'.
+EOT
+
+# With no display the slip is still named: it is what the user can mend at once.
+while IFS='|' read -r arguments message; do
+  # shellcheck disable=SC2086
+  run 10 "$program" $arguments
+  check "no display, '$arguments': status 2 (got $status)" test "$status" -eq 2
+  check "no display, '$arguments': the parser's message" grep -qF "$message" "$work/err"
+  check "no display, '$arguments': where to read more" grep -qF "Try '$program --help'" "$work/err"
+done <<EOT
+--bogus|Unknown option 'bogus'.
+-style fusion stray|Unexpected argument 'stray'.
 EOT
 finish
