@@ -59,6 +59,7 @@ void RingFill::started(const DllDef::ModuleState& module, const DllDef::WindowSt
 {
     // A start refused before it sized the buffers leaves the ring, and what it holds, as it was.
     if (ringReplaced(module)) heldBlocks_ = 0;
+    lastDelivered_ = 0;
     remember(module, window);
 }
 
@@ -69,6 +70,7 @@ void RingFill::blocksTaken(const DllDef::ModuleState& module, const DllDef::Wind
     // unknown, so its blocks are counted from the next tick on.
     if (ringReplaced(module) || !layout || layout->samples <= 0 || module.BlockCount <= 0) {
         heldBlocks_ = 0;
+        lastDelivered_ = 0;
         remember(module, window);
         return;
     }
@@ -84,6 +86,7 @@ void RingFill::blocksTaken(const DllDef::ModuleState& module, const DllDef::Wind
     if (announced > delivered) {
         delivered += (announced - delivered) / module.BlockCount * module.BlockCount;
     }
+    lastDelivered_ = delivered;
     heldBlocks_ = std::min<int32_t>(module.BlockCount, heldBlocks_ + delivered);
     remember(module, window);
 }

@@ -40,6 +40,10 @@ public:
     void blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
 
     int32_t heldBlocks() const { return heldBlocks_; }
+    // Blocks the last blocksTaken found added to the ring. More than BlockCount when
+    // the tick took more than the ring holds: the oldest of them were overwritten
+    // before anyone but the tick saw them.
+    int32_t lastDelivered() const { return lastDelivered_; }
 
 private:
     // True, after noting it, when the ring is not the one last seen: a start came.
@@ -51,6 +55,7 @@ private:
     int32_t ringPos_ = 0;                // RingPos as last seen
     int16_t blocksReceived_ = 0;         // BlocksReceived as last seen
     int32_t heldBlocks_ = 0;
+    int32_t lastDelivered_ = 0;
 };
 
 // The lowest and highest code of one channel over the scans of one pixel column.

@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -312,7 +311,6 @@ void FrmMultiBuf::connectHandlers()
     connect(txtDOChn, &QLineEdit::textChanged, this, &FrmMultiBuf::txtDOChn_Change);
     connect(UpDownBitNum, &UpDownControl::changed, this, &FrmMultiBuf::UpDownBitNum_Change);
     txtDOValue->installEventFilter(this);
-    txtDOChn->installEventFilter(this);
 }
 
 void FrmMultiBuf::nameControlsForAssistiveTools()
@@ -467,21 +465,6 @@ bool FrmMultiBuf::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtDOValue && event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         txtDOValue_DblClick();
-    }
-    // The arrows take no focus; from the keyboard the bit number is stepped in its box,
-    // Up and Down doing what the upper and lower arrow do.
-    if (watched == txtDOChn && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-            if (key->key() == Qt::Key_Up) {
-                UpDownBitNum->stepUp();
-                return true;
-            }
-            if (key->key() == Qt::Key_Down) {
-                UpDownBitNum->stepDown();
-                return true;
-            }
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -47,7 +47,7 @@ signals:
 protected:
     // The window's unload: by its close box or at the request of cmdExit.
     void closeEvent(QCloseEvent* event) override;
-    // Double-clicks in txtDOValue; the Up and Down keys in txtDOChn.
+    // Double-clicks in txtDOValue.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:

@@ -1,15 +1,31 @@
-// The scope window: the plot above, a row of channel toggles below, both following the
-// main window's ticks.
+// The scope window: a toolbar (Run/Stop, live view, time base, autoscale, cursors), the
+// plot, the vertical scale of one channel at a time, the cursor readings and the table
+// of readings, and a row of channel toggles, all following the main window's ticks.
 #include "ui/FrmScope.h"
 
+#include "acquisition/ChannelValues.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/ScopePlot.h"
+#include "waveform/Cursors.h"
+#include "waveform/Envelope.h"
+#include "waveform/TimeBase.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,19 +38,233 @@ QString toggleStyle(const QColor& colour)
         .arg(colour.name());
 }
 
+// The window as assistive tools see it: a window of its own, announced by its caption,
+// where a plain top-level widget would pass for a filler.
+QAccessibleInterface* accessibleScopeWindow(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("FrmScope") && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
+QString text(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+// A caption naming the control it stands before, for the eye and for assistive tools.
+QLabel* captionFor(QWidget* control, const QString& caption, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(control);
+    QString name = caption;
+    name.remove(QLatin1Char(':')).remove(QStringLiteral("："));
+    control->setAccessibleName(name);
+    return label;
+}
+
+// The reading table's columns after the channel's name.
+enum Column { NameColumn, AtA, AtB, Mean, Lowest, Highest, PeakToPeak, Rms, Frequency, Columns };
+
 }  // namespace
 
 FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     : QWidget(parent, Qt::Window), mainWindow_(mainWindow)
 {
+    static const bool windowInstalled = [] {
+        QAccessible::installFactory(accessibleScopeWindow);
+        return true;
+    }();
+    static_cast<void>(windowInstalled);
+
     setObjectName(QStringLiteral("FrmScope"));
     setWindowTitle(QStringLiteral("QAL4410波形显示"));
+    setAccessibleName(windowTitle());
     // The main window keeps the keyboard focus, and only it ends the program.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    plot_ = new ScopePlot(mainWindow.moduleState(), mainWindow.windowState(), this);
+    plot_ = new ScopePlot(mainWindow.windowState(), this);
+    spanStep_ = TimeBase::nearestStep(2.0);
 
+    // The plot and its controls in one column; beside it, a panel for more controls.
+    auto* column = new QVBoxLayout;
+    createToolbar(column);
+    column->addWidget(plot_, 1);
+    createVerticalRow(column);
+    createReadouts(column);
+    createToggles(column);
+    sidePanel_ = new QVBoxLayout;
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(column, 1);
+    layout->addLayout(sidePanel_);
+    setUpKeys();
+
+    connect(plot_, &ScopePlot::zoomRequested, this, &FrmScope::zoom);
+    connect(plot_, &ScopePlot::panRequested, this, &FrmScope::pan);
+    connect(plot_, &ScopePlot::endRequested, this, [this](bool newest) {
+        setRunning(false);
+        const ScanHistory& history = shownHistory();
+        viewFirst_ = newest ? history.endScan() - viewScans() : history.firstScan();
+        clampHeldView();
+        redraw();
+    });
+    connect(plot_, &ScopePlot::cursorDragged, this, [this](int cursor, int64_t scan) {
+        setCursor(cursor, scan - viewZero_);
+    });
+    connect(plot_, &ScopePlot::cursorStepped, this, &FrmScope::stepCursor);
+
+    // The ring as it is now; blocks already in it are counted from the next tick on.
+    feed_.started(mainWindow.moduleState(), mainWindow.windowState());
+    followNewest();
+    redraw();
+
+    connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &FrmScope::blocksTaken);
+    // Connected after the main window's own handler, so this runs once the start has.
+    if (auto* cmdStart = mainWindow.findChild<QPushButton*>(QStringLiteral("cmdStart"))) {
+        connect(cmdStart, &QPushButton::clicked, this, &FrmScope::acquisitionStarted);
+    }
+}
+
+// ---- Building the window ----
+
+void FrmScope::createToolbar(QVBoxLayout* column)
+{
+    runStop_ = new QPushButton(QStringLiteral("停止"), this);
+    runStop_->setObjectName(QStringLiteral("runStop"));
+    runStop_->setToolTip(QStringLiteral("定格或继续显示，采集不受影响（S 键）"));
+    runStop_->setAccessibleName(QStringLiteral("停止"));
+    connect(runStop_, &QPushButton::clicked, this, [this] { setRunning(!running_); });
+
+    live_ = new QPushButton(QStringLiteral("实时"), this);
+    live_->setObjectName(QStringLiteral("live"));
+    live_->setToolTip(QStringLiteral("回到实时显示，最新的扫描在右边（L 键）"));
+    live_->setAccessibleName(QStringLiteral("实时"));
+    connect(live_, &QPushButton::clicked, this, &FrmScope::showLive);
+
+    timeBase_ = new QComboBox(this);
+    timeBase_->setObjectName(QStringLiteral("timeBase"));
+    for (const double seconds : TimeBase::spans()) timeBase_->addItem(text(shortQuantityText(seconds, "s")));
+    timeBase_->setCurrentIndex(spanStep_);
+    QLabel* timeBaseCaption = captionFor(timeBase_, QStringLiteral("每屏:"), this);
+    connect(timeBase_, &QComboBox::activated, this,
+            [this](int step) { setSpan(TimeBase::spans()[step]); });
+
+    autoscale_ = new QPushButton(QStringLiteral("自动缩放"), this);
+    autoscale_->setObjectName(QStringLiteral("autoscale"));
+    autoscale_->setToolTip(QStringLiteral("按显示的波形设定各通道的伏/格和偏移（A 键）"));
+    autoscale_->setAccessibleName(QStringLiteral("自动缩放"));
+    connect(autoscale_, &QPushButton::clicked, this, &FrmScope::autoscale);
+
+    cursors_ = new QPushButton(QStringLiteral("光标"), this);
+    cursors_->setObjectName(QStringLiteral("cursors"));
+    cursors_->setCheckable(true);
+    cursors_->setToolTip(QStringLiteral("两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）"));
+    cursors_->setAccessibleName(QStringLiteral("光标"));
+    connect(cursors_, &QPushButton::toggled, this, &FrmScope::setCursorsShown);
+
+    for (QPushButton* button : {runStop_, live_, autoscale_, cursors_}) button->setAutoDefault(false);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(runStop_);
+    row->addWidget(live_);
+    row->addSpacing(fontMetrics().height());
+    row->addWidget(timeBaseCaption);
+    row->addWidget(timeBase_);
+    row->addSpacing(fontMetrics().height());
+    row->addWidget(autoscale_);
+    row->addWidget(cursors_);
+    row->addStretch(1);
+    toolbarEnd_ = new QHBoxLayout;
+    row->addLayout(toolbarEnd_);
+    column->addLayout(row);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    column->addWidget(status_);
+}
+
+void FrmScope::createVerticalRow(QVBoxLayout* column)
+{
+    scaleChannel_ = new QComboBox(this);
+    scaleChannel_->setObjectName(QStringLiteral("scaleChannel"));
+    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
+        scaleChannel_->addItem(ScopePlot::channelName(channel));
+    }
+    perDivision_ = new QComboBox(this);
+    perDivision_->setObjectName(QStringLiteral("perDivision"));
+    for (const double volts : VerticalScale::steps()) {
+        perDivision_->addItem(text(shortQuantityText(volts, "V")) + QStringLiteral("/格"));
+    }
+    offset_ = new QDoubleSpinBox(this);
+    offset_->setObjectName(QStringLiteral("offset"));
+    // The same decimal point in every locale, as every number the program shows.
+    offset_->setLocale(QLocale::c());
+    offset_->setDecimals(4);
+    offset_->setRange(-10.0, 10.0);
+    offset_->setSuffix(QStringLiteral(" V"));
+    offset_->setToolTip(QStringLiteral("屏幕中线的电压"));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(captionFor(scaleChannel_, QStringLiteral("垂直刻度:"), this));
+    row->addWidget(scaleChannel_);
+    row->addWidget(captionFor(perDivision_, QStringLiteral("伏/格:"), this));
+    row->addWidget(perDivision_);
+    row->addWidget(captionFor(offset_, QStringLiteral("偏移:"), this));
+    row->addWidget(offset_);
+    row->addStretch(1);
+    column->addLayout(row);
+
+    connect(scaleChannel_, &QComboBox::currentIndexChanged, this, [this](int channel) {
+        showVerticalScaleOf(channel);
+        plot_->setAxisChannel(channel);
+    });
+    connect(perDivision_, &QComboBox::currentIndexChanged, this, &FrmScope::verticalScaleEdited);
+    connect(offset_, &QDoubleSpinBox::valueChanged, this, &FrmScope::verticalScaleEdited);
+    showVerticalScaleOf(0);
+}
+
+void FrmScope::createReadouts(QVBoxLayout* column)
+{
+    auto* row = new QHBoxLayout;
+    const char* names[] = {"cursorA", "cursorB", "cursorDelta", "cursorInverse"};
+    for (size_t i = 0; i < cursorTexts_.size(); ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(names[i]));
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->addWidget(label);
+        cursorTexts_[i] = label;
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+
+    readings_ = new QTableWidget(0, Columns, this);
+    readings_->setObjectName(QStringLiteral("readings"));
+    readings_->setAccessibleName(QStringLiteral("读数"));
+    readings_->setAccessibleDescription(QStringLiteral("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
+    readings_->setHorizontalHeaderLabels({QStringLiteral("通道"), QStringLiteral("光标A"),
+                                          QStringLiteral("光标B"), QStringLiteral("平均值"),
+                                          QStringLiteral("最小值"), QStringLiteral("最大值"),
+                                          QStringLiteral("峰峰值"), QStringLiteral("有效值"),
+                                          QStringLiteral("频率")});
+    readings_->verticalHeader()->hide();
+    readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    readings_->setSelectionMode(QAbstractItemView::NoSelection);
+    readings_->setTabKeyNavigation(false);
+    readings_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    readings_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    readings_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    column->addWidget(readings_);
+    rebuildReadingRows();
+    updateCursorTexts();
+}
+
+void FrmScope::createToggles(QVBoxLayout* column)
+{
     // Two rows of sixteen keep the window narrow enough to stand beside the main one.
     auto* toggleRows = new QGridLayout;
     toggleRows->setSpacing(2);
@@ -46,40 +276,372 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         toggle->setToolTip(ScopePlot::channelName(channel));
         toggle->setAccessibleName(ScopePlot::channelName(channel));
         toggle->setCheckable(true);
+        // Tab reaches them too; a tool button takes no focus by default.
+        toggle->setFocusPolicy(Qt::StrongFocus);
         // As wide as its column, so that the two rows line up.
         toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         toggle->setChecked(plot_->channelShown(channel));
         toggle->setStyleSheet(toggleStyle(ScopePlot::channelColour(channel)));
-        connect(toggle, &QToolButton::toggled, this,
-                [this, channel](bool shown) { plot_->setChannelShown(channel, shown); });
+        connect(toggle, &QToolButton::toggled, this, [this, channel](bool shown) {
+            plot_->setChannelShown(channel, shown);
+            rebuildReadingRows();
+            redraw();
+        });
         toggleRows->addWidget(toggle, channel / 16, 1 + channel % 16);
         toggles_[channel] = toggle;
     }
     toggleRows->setColumnStretch(17, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(plot_, 1);
-    layout->addLayout(toggleRows);
-
-    // The ring as it is now; blocks already in it are counted from the next tick on.
-    fill_.started(mainWindow.moduleState(), mainWindow.windowState());
-    plot_->refresh(fill_.heldBlocks());
-
-    connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &FrmScope::blocksTaken);
-    // Connected after the main window's own handler, so this runs once the start has.
-    if (auto* cmdStart = mainWindow.findChild<QPushButton*>(QStringLiteral("cmdStart"))) {
-        connect(cmdStart, &QPushButton::clicked, this, &FrmScope::acquisitionStarted);
-    }
+    column->addLayout(toggleRows);
 }
+
+void FrmScope::setUpKeys()
+{
+    // Letters for the toolbar, anywhere in the window; the plot itself takes the arrows,
+    // Page Up and Down, Home, End, + and -.
+    const auto key = [this](Qt::Key letter, auto action) {
+        auto* shortcut = new QShortcut(QKeySequence(letter), this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(Qt::Key_S, [this] { setRunning(!running_); });
+    key(Qt::Key_L, [this] { showLive(); });
+    key(Qt::Key_A, [this] { autoscale(); });
+    key(Qt::Key_C, [this] { cursors_->toggle(); });
+}
+
+// ---- Following the main window ----
 
 void FrmScope::acquisitionStarted()
 {
-    fill_.started(mainWindow_.moduleState(), mainWindow_.windowState());
-    plot_->refresh(fill_.heldBlocks());
+    feed_.started(mainWindow_.moduleState(), mainWindow_.windowState());
+    if (running_) {
+        followNewest();
+        redraw();
+    } else {
+        updateStatus();
+    }
 }
 
 void FrmScope::blocksTaken()
 {
-    fill_.blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
-    plot_->refresh(fill_.heldBlocks());
+    feed_.blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
+    // Stopped, the picture holds still: the history goes on filling behind it.
+    if (running_) {
+        followNewest();
+        redraw();
+    } else {
+        updateStatus();
+    }
+}
+
+// ---- What is shown ----
+
+const ScanHistory& FrmScope::shownHistory() const
+{
+    return running_ ? feed_.history() : frozen_;
+}
+
+double FrmScope::shownRate() const
+{
+    return running_ ? feed_.rate() : frozenRate_;
+}
+
+double FrmScope::span() const
+{
+    return TimeBase::spans()[spanStep_];
+}
+
+int64_t FrmScope::viewScans() const
+{
+    return TimeBase::scansIn(span(), shownRate());
+}
+
+void FrmScope::followNewest()
+{
+    // A trigger would choose the stretch here instead: scans before and after the one
+    // it found, with time 0 there.
+    const ScanHistory& history = shownHistory();
+    viewZero_ = history.endScan();
+    viewFirst_ = viewZero_ - viewScans();
+}
+
+void FrmScope::clampHeldView()
+{
+    // At least a tenth of the screen keeps held scans, so the picture can't be lost.
+    const ScanHistory& history = shownHistory();
+    const int64_t scans = viewScans();
+    const int64_t earliest = history.firstScan() - scans + std::max<int64_t>(1, scans / 10);
+    const int64_t latest = history.endScan() - std::max<int64_t>(1, scans / 10);
+    viewFirst_ = std::clamp(viewFirst_, std::min(earliest, latest), latest);
+}
+
+void FrmScope::redraw()
+{
+    const ScanHistory& history = shownHistory();
+    const DllDef::WindowState& window = mainWindow_.windowState();
+    ScopePlot::Shows shows = ScopePlot::Shows::Waves;
+    // Without a scale no code has a voltage: the plot draws nothing rather than guess.
+    if (window.CodeSpan == 0 || !(window.VoltSpan > 0.0f)) {
+        shows = ScopePlot::Shows::UnknownScale;
+    } else if (history.channels() == 0 || !(shownRate() > 0.0)) {
+        shows = ScopePlot::Shows::NotStarted;
+    } else if (history.empty()) {
+        shows = ScopePlot::Shows::NoBlockYet;
+    }
+    plot_->setView(shows, {&history, viewFirst_, viewScans(), viewZero_, shownRate()});
+    if (cursorsShown_) {
+        plot_->setCursors(std::array<int64_t, 2>{viewZero_ + cursorOffsets_[0], viewZero_ + cursorOffsets_[1]});
+    } else {
+        plot_->setCursors(std::nullopt);
+    }
+    updateStatus();
+    updateCursorTexts();
+    updateMeasurements();
+    emit viewChanged();
+}
+
+void FrmScope::updateStatus()
+{
+    QStringList parts;
+    const double rate = shownRate();
+    parts << (running_ ? QStringLiteral("运行") : QStringLiteral("已停止：画面定格，采集照常"));
+    const ScanHistory& history = shownHistory();
+    if (rate > 0.0 && history.channels() > 0) {
+        const int64_t scans = viewScans();
+        const QString spanText = text(shortQuantityText(span(), "s"));
+        if (scans > history.capacity()) {
+            parts << QStringLiteral("每屏 %1 超过历史所能保存的 %2")
+                         .arg(spanText, text(shortQuantityText(history.capacity() / rate, "s", 3)));
+        } else if (history.heldScans() < scans) {
+            parts << QStringLiteral("历史只有 %1，不满每屏 %2")
+                         .arg(text(quantityText(history.heldScans() / rate, "s", 3)), spanText);
+        }
+    }
+    if (feed_.lostBlocks() > 0) {
+        parts << QStringLiteral("窗口未及读取而丢失 %1 块").arg(feed_.lostBlocks());
+    }
+    const QString line = parts.join(QStringLiteral("；"));
+    if (status_->text() != line) status_->setText(line);
+}
+
+// ---- Run and stop, time base, zoom and pan ----
+
+void FrmScope::setRunning(bool running)
+{
+    if (running == running_) return;
+    if (!running) {
+        // The picture keeps what it showed: a copy of the history as it is now.
+        frozen_ = feed_.history();
+        frozenRate_ = feed_.rate();
+    }
+    running_ = running;
+    runStop_->setText(running_ ? QStringLiteral("停止") : QStringLiteral("运行"));
+    runStop_->setAccessibleName(runStop_->text());
+    if (running_) followNewest();
+    redraw();
+}
+
+void FrmScope::showLive()
+{
+    setRunning(true);
+    followNewest();
+    redraw();
+}
+
+void FrmScope::setSpan(double seconds)
+{
+    const int step = TimeBase::nearestStep(seconds);
+    if (step == spanStep_ && timeBase_->currentIndex() == step) return;
+    // A held picture keeps its middle where it was.
+    const int64_t middle = viewFirst_ + viewScans() / 2;
+    spanStep_ = step;
+    timeBase_->setCurrentIndex(step);
+    if (running_) {
+        followNewest();
+    } else {
+        viewFirst_ = middle - viewScans() / 2;
+        clampHeldView();
+    }
+    redraw();
+}
+
+void FrmScope::zoom(int steps, int64_t anchor)
+{
+    const int step = TimeBase::stepFrom(spanStep_, -steps);
+    if (step == spanStep_) return;
+    if (running_) {
+        setSpan(TimeBase::spans()[step]);
+        return;
+    }
+    // The scan under the pointer stays under it.
+    const double place = static_cast<double>(anchor - viewFirst_) / viewScans();
+    spanStep_ = step;
+    timeBase_->setCurrentIndex(step);
+    viewFirst_ = anchor - static_cast<int64_t>(std::llround(place * viewScans()));
+    clampHeldView();
+    redraw();
+}
+
+void FrmScope::pan(int64_t scans)
+{
+    // Moving the picture holds it first: a running one would move on by itself.
+    setRunning(false);
+    viewFirst_ += scans;
+    clampHeldView();
+    redraw();
+}
+
+// ---- Cursors ----
+
+void FrmScope::setCursorsShown(bool shown)
+{
+    if (shown == cursorsShown_) {
+        cursors_->setChecked(shown);
+        return;
+    }
+    cursorsShown_ = shown;
+    cursors_->setChecked(shown);
+    if (shown) {
+        // A quarter and three quarters across the screen.
+        const int64_t scans = viewScans();
+        cursorOffsets_ = {viewFirst_ + scans / 4 - viewZero_, viewFirst_ + scans * 3 / 4 - viewZero_};
+    }
+    redraw();
+}
+
+void FrmScope::setCursor(int cursor, int64_t scanFromZero)
+{
+    cursorOffsets_.at(cursor) = scanFromZero;
+    if (!cursorsShown_) {
+        cursorsShown_ = true;
+        cursors_->setChecked(true);
+    }
+    redraw();
+}
+
+void FrmScope::stepCursor(int cursor, int columns)
+{
+    if (!cursorsShown_) setCursorsShown(true);
+    // A column's worth of scans, and at least one: at a short span a column is a scan.
+    const int width = std::max(1, plot_->plotArea().width());
+    const int64_t perColumn = std::max<int64_t>(1, std::llround(static_cast<double>(viewScans()) / width));
+    setCursor(cursor, cursorOffsets_.at(cursor) + columns * perColumn);
+}
+
+void FrmScope::updateCursorTexts()
+{
+    if (!cursorsShown_) {
+        for (QLabel* label : cursorTexts_) {
+            label->clear();
+            label->hide();
+        }
+        readings_->setColumnHidden(AtA, true);
+        readings_->setColumnHidden(AtB, true);
+        return;
+    }
+    readings_->setColumnHidden(AtA, false);
+    readings_->setColumnHidden(AtB, false);
+    const CursorPlaces places{viewZero_ + cursorOffsets_[0], viewZero_ + cursorOffsets_[1], viewZero_,
+                              shownRate()};
+    const CursorReadings readings =
+        readCursors(shownHistory(), places, shownChannels_, mainWindow_.windowState());
+    const QString texts[] = {text(cursorTimeText('A', readings.secondsA)),
+                             text(cursorTimeText('B', readings.secondsB)), text(deltaText(readings)),
+                             text(inverseDeltaText(readings))};
+    for (size_t i = 0; i < cursorTexts_.size(); ++i) {
+        if (cursorTexts_[i]->text() != texts[i]) cursorTexts_[i]->setText(texts[i]);
+        cursorTexts_[i]->show();
+    }
+    for (size_t row = 0; row < readings.channels.size(); ++row) {
+        setCell(static_cast<int>(row), AtA, text(cursorValueText(readings.channels[row].voltsA)));
+        setCell(static_cast<int>(row), AtB, text(cursorValueText(readings.channels[row].voltsB)));
+    }
+}
+
+// ---- The reading table ----
+
+void FrmScope::rebuildReadingRows()
+{
+    std::vector<int32_t>& shown = shownChannels_;
+    shown.clear();
+    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
+        if (plot_->channelShown(channel)) shown.push_back(channel);
+    }
+    readings_->setRowCount(static_cast<int>(shown.size()));
+    for (size_t row = 0; row < shown.size(); ++row) {
+        setCell(static_cast<int>(row), NameColumn, ScopePlot::channelName(shown[row]));
+        for (int column = AtA; column < Columns; ++column) setCell(static_cast<int>(row), column, QStringLiteral("—"));
+    }
+    // As tall as its rows, up to eight of them; more scroll.
+    const int rows = std::min(8, std::max(1, static_cast<int>(shown.size())));
+    const int rowHeight = readings_->verticalHeader()->defaultSectionSize();
+    readings_->setFixedHeight(readings_->horizontalHeader()->sizeHint().height() + rows * rowHeight +
+                              2 * readings_->frameWidth());
+}
+
+void FrmScope::setCell(int row, int column, const QString& cellText)
+{
+    QTableWidgetItem* item = readings_->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem(cellText);
+        item->setTextAlignment(column == NameColumn ? Qt::AlignLeft | Qt::AlignVCenter
+                                                    : Qt::AlignRight | Qt::AlignVCenter);
+        readings_->setItem(row, column, item);
+    } else if (item->text() != cellText) {
+        item->setText(cellText);
+    }
+}
+
+void FrmScope::updateMeasurements()
+{
+    // Filled by the measurements over the shown span of each shown channel.
+}
+
+// ---- Vertical scale ----
+
+void FrmScope::setChannelScale(int channel, const VerticalScale::Scale& scale)
+{
+    plot_->setChannelScale(channel, scale);
+    if (channel == scaleChannel_->currentIndex()) showVerticalScaleOf(channel);
+    updateCursorTexts();
+}
+
+void FrmScope::showVerticalScaleOf(int channel)
+{
+    const VerticalScale::Scale& scale = plot_->channelScale(channel);
+    editingScale_ = true;
+    perDivision_->setCurrentIndex(VerticalScale::nearestStep(scale.voltsPerDivision));
+    offset_->setSingleStep(scale.voltsPerDivision / 10.0);
+    offset_->setValue(scale.offsetVolts);
+    editingScale_ = false;
+}
+
+void FrmScope::verticalScaleEdited()
+{
+    if (editingScale_) return;
+    const int channel = scaleChannel_->currentIndex();
+    const VerticalScale::Scale scale{VerticalScale::steps()[perDivision_->currentIndex()], offset_->value()};
+    offset_->setSingleStep(scale.voltsPerDivision / 10.0);
+    plot_->setChannelScale(channel, scale);
+}
+
+void FrmScope::autoscale()
+{
+    const ScanHistory& history = shownHistory();
+    const DllDef::WindowState& window = mainWindow_.windowState();
+    for (const int32_t channel : plot_->drawnChannels()) {
+        const CodeRun run = history.run(channel, viewFirst_, viewScans());
+        if (run.empty()) continue;
+        CodeRange range{0xFFFF, 0};
+        for (const auto& piece : {run.older, run.newer}) {
+            for (const uint16_t code : piece) {
+                range.low = std::min(range.low, code);
+                range.high = std::max(range.high, code);
+            }
+        }
+        const float low = codeToVolts(range.low, window);
+        const float high = codeToVolts(range.high, window);
+        if (std::isnan(low) || std::isnan(high)) continue;
+        plot_->setChannelScale(channel, VerticalScale::autoscale(low, high));
+    }
+    showVerticalScaleOf(scaleChannel_->currentIndex());
 }

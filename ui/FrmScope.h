@@ -1,16 +1,28 @@
-// The scope: a second top-level window beside the main window that plots the block
-// ring it holds, redrawn on every tick that took blocks, with a toggle per channel.
+// The scope: a second top-level window beside the main window that plots its own history
+// of the channels, filled from the main window's ring on every tick that took blocks:
+// a time base, Run and Stop with zoom and pan over the held picture, each channel's
+// volts per division and offset, two time cursors and a table of readings.
 // The window side of the program; it only reads the main window's state.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "waveform/ScanHistory.h"
+#include "waveform/VerticalScale.h"
 
 #include <QWidget>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 class FrmMultiBuf;
+class QComboBox;
+class QDoubleSpinBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 class ScopePlot;
 
 class FrmScope : public QWidget {
@@ -24,6 +36,51 @@ public:
     // The toggle of one channel, 0 to 31: "1" to "32", checked while the channel is shown.
     QToolButton* toggle(int channel) const { return toggles_.at(channel); }
 
+    // The span per screen, in seconds: one of TimeBase::spans(), the nearest to `seconds`.
+    void setSpan(double seconds);
+    double span() const;
+
+    // Running: the picture follows the newest scans. Stopped: it holds what it showed,
+    // which can then be zoomed and panned, while acquisition and the history go on.
+    bool running() const { return running_; }
+    void setRunning(bool running);
+    // Running again, the newest scan at the right edge.
+    void showLive();
+
+    // The history being filled, and the one drawn (the same while running; the copy
+    // taken at the stop while stopped).
+    const HistoryFeed& feed() const { return feed_; }
+    const ScanHistory& shownHistory() const;
+    double shownRate() const;
+    // The drawn stretch: its first scan, its scans and the scan at time 0.
+    int64_t viewFirstScan() const { return viewFirst_; }
+    int64_t viewScans() const;
+    int64_t viewZeroScan() const { return viewZero_; }
+
+    // The cursors: shown or not, and where, as scans from the view's time 0.
+    void setCursorsShown(bool shown);
+    bool cursorsShown() const { return cursorsShown_; }
+    void setCursor(int cursor, int64_t scanFromZero);
+    int64_t cursor(int cursor) const { return cursorOffsets_.at(cursor); }
+
+    // Each channel's vertical scale; autoscale fits every shown channel to the screen.
+    void setChannelScale(int channel, const VerticalScale::Scale& scale);
+    void autoscale();
+
+    // The line of texts under the plot: the status, and the cursors' times.
+    QLabel* statusLine() const { return status_; }
+    // One row per shown channel: its name, its volts at the cursors, its measurements.
+    QTableWidget* readings() const { return readings_; }
+
+    // Room kept in the layout for controls added beside these: the end of the toolbar
+    // row (recording and export), and a panel right of the plot (the trigger).
+    QHBoxLayout* toolbarEnd() const { return toolbarEnd_; }
+    QVBoxLayout* sidePanel() const { return sidePanel_; }
+
+signals:
+    // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
+    void viewChanged();
+
 private slots:
     // Right after cmdStart's own handler: a start sizes the ring anew, zero-filled.
     void acquisitionStarted();
@@ -31,8 +88,56 @@ private slots:
     void blocksTaken();
 
 private:
+    void createToolbar(QVBoxLayout* column);
+    void createVerticalRow(QVBoxLayout* column);
+    void createReadouts(QVBoxLayout* column);
+    void createToggles(QVBoxLayout* column);
+    void setUpKeys();
+
+    // The stretch a running picture shows: the newest scans, time 0 at the newest.
+    void followNewest();
+    // Keeps a held view over the held scans.
+    void clampHeldView();
+    // Draws the current view and brings the texts in step with it.
+    void redraw();
+    void updateStatus();
+    void updateCursorTexts();
+    void updateMeasurements();
+    void rebuildReadingRows();
+    void setCell(int row, int column, const QString& text);
+
+    void zoom(int steps, int64_t anchor);
+    void pan(int64_t scans);
+    void stepCursor(int cursor, int columns);
+    void showVerticalScaleOf(int channel);
+    void verticalScaleEdited();
+
     FrmMultiBuf& mainWindow_;
-    RingFill fill_;
+    HistoryFeed feed_;
+    ScanHistory frozen_;        // the history as it was at the stop
+    double frozenRate_ = 0.0;
+    bool running_ = true;
+    int spanStep_ = 0;
+    int64_t viewFirst_ = 0;
+    int64_t viewZero_ = 0;
+    bool cursorsShown_ = false;
+    std::array<int64_t, 2> cursorOffsets_{};
+
     ScopePlot* plot_ = nullptr;
+    QPushButton* runStop_ = nullptr;
+    QPushButton* live_ = nullptr;
+    QComboBox* timeBase_ = nullptr;
+    QPushButton* autoscale_ = nullptr;
+    QPushButton* cursors_ = nullptr;
+    QComboBox* scaleChannel_ = nullptr;
+    QComboBox* perDivision_ = nullptr;
+    QDoubleSpinBox* offset_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::array<QLabel*, 4> cursorTexts_{};  // A, B, Δt, 1/Δt
+    QTableWidget* readings_ = nullptr;
+    QHBoxLayout* toolbarEnd_ = nullptr;
+    QVBoxLayout* sidePanel_ = nullptr;
     std::array<QToolButton*, 32> toggles_{};
+    std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
+    bool editingScale_ = false;  // the vertical controls being set from a scale
 };

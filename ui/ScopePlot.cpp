@@ -1,12 +1,16 @@
-// The scope's plot: a frame of axes, grid and legend drawn once per size, and over it,
-// on every tick that took blocks, one rectangle per pixel column and channel, from the
-// column's lowest to its highest voltage.
+// The scope's plot: a frame of axes, grid and legend drawn once per size and time axis,
+// and over it, on every redraw, one rectangle per pixel column and channel, from the
+// column's lowest to its highest voltage, then the cursors.
 #include "ui/ScopePlot.h"
 
-#include "acquisition/BlockLayout.h"
 #include "acquisition/ChannelValues.h"
+#include "waveform/Envelope.h"
+#include "waveform/TimeBase.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -52,22 +56,38 @@ QString tickText(double value, double step)
 constexpr QColor plotBackground{255, 255, 255};
 constexpr QColor gridColour{224, 224, 224};
 constexpr QColor zeroLineColour{168, 168, 168};
+constexpr QColor cursorColour{40, 40, 40};
+
+// The time axis' unit for a span: seconds from 1 s up, milliseconds below.
+struct TimeUnit {
+    double perSecond;
+    const char* title;
+};
+TimeUnit timeUnitFor(double spanSeconds)
+{
+    if (spanSeconds >= 1.0) return {1.0, "时间 (s)"};
+    return {1000.0, "时间 (ms)"};
+}
 
 }  // namespace
 
-ScopePlot::ScopePlot(const DllDef::ModuleState& module, const DllDef::WindowState& window,
-                     QWidget* parent)
-    : QWidget(parent), module_(module), window_(window)
+ScopePlot::ScopePlot(const DllDef::WindowState& window, QWidget* parent)
+    : QWidget(parent), window_(window)
 {
     setObjectName(QStringLiteral("scopePlot"));
     setAccessibleName(QStringLiteral("波形"));
+    // The plot takes the keyboard for panning, zooming and the cursors.
+    setFocusPolicy(Qt::StrongFocus);
     // Channels 0 to 3 by default, as the main window shows them.
     for (int channel = 0; channel < 4; ++channel) shown_[channel] = true;
+    // The card's whole span over the ten divisions at first: VoltSpan / 10 a division.
+    const double perDivision =
+        window_.VoltSpan > 0.0f ? window_.VoltSpan / VerticalScale::Divisions : 1.0;
+    for (auto& scale : scales_) scale = {perDivision, 0.0};
     // Every pixel is painted: the frame covers the whole widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    refresh(0);
+    setView(Shows::NotStarted, View{});
 }
-
 QString ScopePlot::channelName(int channel)
 {
     return QStringLiteral("通道%1").arg(channel + 1);
@@ -102,7 +122,7 @@ QString ScopePlot::message() const
 {
     switch (shows_) {
     case Shows::NotStarted:
-        return QStringLiteral("尚未开始采集：按主窗口的“开始采集”后，这里画出环形缓冲区中的波形。");
+        return QStringLiteral("尚未开始采集：按主窗口的“开始采集”后，这里画出采到的波形。");
     case Shows::NoBlockYet:
         return QStringLiteral("已开始采集，还没有收到数据块。");
     case Shows::UnknownScale:
@@ -112,6 +132,7 @@ QString ScopePlot::message() const
     }
     return {};
 }
+
 
 void ScopePlot::setChannelShown(int channel, bool shown)
 {
@@ -123,41 +144,81 @@ void ScopePlot::setChannelShown(int channel, bool shown)
     update();
 }
 
-void ScopePlot::collectDrawnChannels(std::vector<int32_t>& channels) const
+void ScopePlot::setChannelScale(int channel, const VerticalScale::Scale& scale)
 {
-    channels.clear();
-    const int acquired = scans_ ? scans_->channels : ChannelCount;
-    for (int channel = 0; channel < std::min(ChannelCount, acquired); ++channel) {
-        if (shown_[channel]) channels.push_back(channel);
+    scales_.at(channel) = scale;
+    // The legend shows each channel's scale, and the axis one channel's volts.
+    layOut();
+    decimate();
+    update();
+}
+
+void ScopePlot::setAxisChannel(int channel)
+{
+    if (channel < 0 || channel >= ChannelCount || channel == axisChannel_) return;
+    axisChannel_ = channel;
+    layOut();
+    update();
+}
+
+void ScopePlot::setCursors(std::optional<std::array<int64_t, 2>> scans)
+{
+    if (scans == cursors_) return;
+    cursors_ = scans;
+    update(plotArea_);
+}
+
+void ScopePlot::collectDrawnChannels()
+{
+    drawnChannels_.clear();
+    const int held = view_.history != nullptr ? view_.history->channels() : ChannelCount;
+    for (int channel = 0; channel < std::min(ChannelCount, held); ++channel) {
+        if (shown_[channel]) drawnChannels_.push_back(channel);
     }
 }
 
-void ScopePlot::refresh(int32_t heldBlocks)
+double ScopePlot::spanSeconds() const
 {
-    heldBlocks_ = heldBlocks;
-    scans_ = ringScans(module_, heldBlocks_);
+    return view_.rate > 0.0 ? static_cast<double>(view_.scans) / view_.rate : 0.0;
+}
 
-    Shows shows = Shows::Waves;
-    // Without a scale no code has a voltage: the plot draws nothing rather than guess.
-    if (window_.CodeSpan == 0 || !(window_.VoltSpan > 0.0f)) {
-        shows = Shows::UnknownScale;
-    } else if (!scans_ || module_.StartArg5 <= 0) {
-        shows = Shows::NotStarted;
-    } else if (scans_->scans == 0) {
-        shows = Shows::NoBlockYet;
-    }
-    // X in milliseconds at the nominal rate: StartArg5 scans a second.
-    const double span =
-        scans_ && module_.StartArg5 > 0 ? scans_->ringScans * 1000.0 / module_.StartArg5 : 0.0;
+int ScopePlot::columnOf(int64_t scan) const
+{
+    const int width = std::max(1, plotArea_.width());
+    const double place = static_cast<double>(scan - view_.firstScan) / std::max<int64_t>(1, view_.scans);
+    return static_cast<int>(std::floor(place * width));
+}
 
-    const bool frameChanged = shows != shows_ || span != spanMilliseconds_ || frame_.isNull();
+int64_t ScopePlot::scanAt(int x) const
+{
+    const int width = std::max(1, plotArea_.width());
+    const double column = std::clamp(x - plotArea_.left(), 0, width - 1) + 0.5;
+    return view_.firstScan + static_cast<int64_t>(std::floor(column * view_.scans / width));
+}
+
+bool ScopePlot::timeAxisMoved() const
+{
+    return view_.firstScan - view_.zeroScan != frameFirst_ || view_.scans != frameScans_ ||
+           view_.rate != frameRate_;
+}
+
+void ScopePlot::setView(Shows shows, const View& view)
+{
+    const Shows before = shows_;
     shows_ = shows;
-    spanMilliseconds_ = span;
+    view_ = view;
+    view_.scans = std::max<int64_t>(2, view_.scans);
+    const bool frameChanged = shows_ != before || timeAxisMoved() || frame_.isNull();
     if (frameChanged) {
         layOut();
-        // What a screen reader says of the plot: why it is empty, or that it shows waves.
-        setAccessibleDescription(shows_ == Shows::Waves ? QStringLiteral("环形缓冲区中的波形")
-                                                         : message());
+        // What a screen reader says of the plot: why it is empty, or what it shows.
+        setAccessibleDescription(
+            shows_ == Shows::Waves
+                ? QStringLiteral("波形，每屏 %1")
+                      .arg(QString::fromStdString(shortQuantityText(spanSeconds(), "s")))
+                : message());
+    } else {
+        collectDrawnChannels();
     }
     decimate();
     if (frameChanged) {
@@ -174,17 +235,18 @@ void ScopePlot::layOut()
     const int line = metrics.height();
     const int gap = line / 2;
 
-    // The legend: one line per drawn channel, a short stroke of its colour and its name,
-    // in as many columns as the height needs.
-    collectDrawnChannels(drawnChannels_);
+    // The legend: one line per drawn channel, a short stroke of its colour, its name and
+    // its volts per division, in as many columns as the height needs.
+    collectDrawnChannels();
     const std::vector<int32_t>& channels = drawnChannels_;
-    const int entryWidth = 2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1));
+    const int entryWidth =
+        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + QStringLiteral(" 500 mV/格"));
     const int rowsFit = std::max(1, (height() - 2 * line) / line);
     const int legendColumns =
         channels.empty() ? 0 : (static_cast<int>(channels.size()) + rowsFit - 1) / rowsFit;
     const int legendWidth = legendColumns * (entryWidth + gap);
 
-    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-10.0"));
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-10.000"));
     const int left = gap + line + gap + labelWidth + gap;
     const int top = line;
     const int bottom = gap + line + gap + line + gap;
@@ -195,11 +257,14 @@ void ScopePlot::layOut()
     paintFrame();
 }
 
-int ScopePlot::yOf(double volts) const
+int ScopePlot::yOf(int channel, double volts) const
 {
-    // +VoltSpan/2 at the top row, -VoltSpan/2 at the bottom row; beyond them, the edge.
-    const double half = window_.VoltSpan / 2.0;
-    const double fromTop = (half - volts) / window_.VoltSpan * (plotArea_.height() - 1);
+    // The channel's offset on the middle line, its volts per division upwards from it;
+    // beyond the screen's top or bottom, the edge.
+    const VerticalScale::Scale& scale = scales_[channel];
+    const double divisions = (volts - scale.offsetVolts) / scale.voltsPerDivision;
+    const double fromTop =
+        (VerticalScale::Divisions / 2.0 - divisions) / VerticalScale::Divisions * (plotArea_.height() - 1);
     const double clamped = std::clamp(fromTop, 0.0, plotArea_.height() - 1.0);
     return plotArea_.top() + static_cast<int>(std::lround(clamped));
 }
@@ -210,6 +275,9 @@ void ScopePlot::paintFrame()
     frame_ = QPixmap(size() * ratio);
     frame_.setDevicePixelRatio(ratio);
     frame_.fill(palette().color(QPalette::Window));
+    frameFirst_ = view_.firstScan - view_.zeroScan;
+    frameScans_ = view_.scans;
+    frameRate_ = view_.rate;
 
     QPainter painter(&frame_);
     painter.setFont(font());
@@ -220,33 +288,37 @@ void ScopePlot::paintFrame()
 
     painter.fillRect(plotArea_, plotBackground);
 
-    // Volts: the card's span, -VoltSpan/2 to +VoltSpan/2.
-    if (window_.VoltSpan > 0.0f) {
-        const double half = window_.VoltSpan / 2.0;
-        const double step =
-            niceStep(window_.VoltSpan, std::max(2, plotArea_.height() / (3 * line)), half);
-        for (double volts = -std::floor(half / step) * step; volts <= half + step * 1e-6;
-             volts += step) {
-            const int y = yOf(volts);
-            painter.setPen(std::abs(volts) < step * 1e-6 ? zeroLineColour : gridColour);
-            painter.drawLine(plotArea_.left(), y, plotArea_.right(), y);
-            painter.setPen(text);
-            painter.drawText(QRect(0, y - line / 2, plotArea_.left() - gap, line),
-                             Qt::AlignRight | Qt::AlignVCenter, tickText(volts, step));
-        }
+    // Volts: ten divisions, labelled in the axis channel's volts.
+    const VerticalScale::Scale& axis = scales_[axisChannel_];
+    for (int division = 0; division <= VerticalScale::Divisions; ++division) {
+        const double fromMiddle = division - VerticalScale::Divisions / 2.0;
+        const double volts = axis.offsetVolts + fromMiddle * axis.voltsPerDivision;
+        const int y = yOf(axisChannel_, volts);
+        painter.setPen(division * 2 == VerticalScale::Divisions ? zeroLineColour : gridColour);
+        painter.drawLine(plotArea_.left(), y, plotArea_.right(), y);
+        painter.setPen(text);
+        painter.drawText(QRect(0, y - line / 2, plotArea_.left() - gap, line),
+                         Qt::AlignRight | Qt::AlignVCenter, tickText(volts, axis.voltsPerDivision));
     }
-    // Milliseconds: the whole ring, oldest scan at 0.
-    if (spanMilliseconds_ > 0.0) {
-        const int labelWidth = metrics.horizontalAdvance(QStringLiteral("0000.0"));
-        const double step = niceStep(spanMilliseconds_, std::max(2, plotArea_.width() / (2 * labelWidth)));
-        for (double ms = 0.0; ms <= spanMilliseconds_ + step * 1e-6; ms += step) {
+    // Time: round times across the view, 0 at the view's zero scan.
+    const double span = spanSeconds();
+    const TimeUnit unit = timeUnitFor(span);
+    if (span > 0.0) {
+        const double first = static_cast<double>(view_.firstScan - view_.zeroScan) / view_.rate;
+        const double firstShown = first * unit.perSecond;
+        const double spanShown = span * unit.perSecond;
+        const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-0000.00"));
+        const double step = niceStep(spanShown, std::max(2, plotArea_.width() / (2 * labelWidth)));
+        for (double t = std::ceil(firstShown / step - 1e-6) * step; t <= firstShown + spanShown + step * 1e-6;
+             t += step) {
             const int x = plotArea_.left() +
-                          static_cast<int>(std::lround(ms / spanMilliseconds_ * (plotArea_.width() - 1)));
-            painter.setPen(gridColour);
+                          static_cast<int>(std::lround((t - firstShown) / spanShown * (plotArea_.width() - 1)));
+            painter.setPen(std::abs(t) < step * 1e-6 ? zeroLineColour : gridColour);
             painter.drawLine(x, plotArea_.top(), x, plotArea_.bottom());
             painter.setPen(text);
+            const double shown = std::abs(t) < step * 1e-6 ? 0.0 : t;
             painter.drawText(QRect(x - labelWidth, plotArea_.bottom() + gap / 2, 2 * labelWidth, line),
-                             Qt::AlignHCenter | Qt::AlignTop, tickText(ms, step));
+                             Qt::AlignHCenter | Qt::AlignTop, tickText(shown, step));
         }
     }
     painter.setPen(zeroLineColour);
@@ -256,18 +328,20 @@ void ScopePlot::paintFrame()
     // Axis titles.
     painter.setPen(text);
     painter.drawText(QRect(plotArea_.left(), plotArea_.bottom() + gap + line, plotArea_.width(), line),
-                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("时间 (ms)"));
+                     Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(unit.title));
     painter.save();
     painter.translate(gap, plotArea_.center().y());
     painter.rotate(-90);
     painter.drawText(QRect(-plotArea_.height() / 2, 0, plotArea_.height(), line),
-                     Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("电压 (V)"));
+                     Qt::AlignHCenter | Qt::AlignTop,
+                     QStringLiteral("电压 (V)，%1").arg(channelName(axisChannel_)));
     painter.restore();
 
     // The legend, in channel order, filling each column from the top.
     const std::vector<int32_t>& channels = drawnChannels_;
     const int rowsFit = std::max(1, legendArea_.height() / line);
-    const int entryWidth = 2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1));
+    const int entryWidth =
+        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + QStringLiteral(" 500 mV/格"));
     for (size_t i = 0; i < channels.size(); ++i) {
         const int column = static_cast<int>(i) / rowsFit;
         const int row = static_cast<int>(i) % rowsFit;
@@ -275,51 +349,52 @@ void ScopePlot::paintFrame()
         const int y = legendArea_.top() + row * line;
         painter.fillRect(QRect(x, y + line / 2 - 1, line + gap, 3), channelColour(channels[i]));
         painter.setPen(text);
+        const QString perDivision = QString::fromStdString(
+            shortQuantityText(scales_[channels[i]].voltsPerDivision, "V"));
         painter.drawText(QRect(x + line + gap + gap / 2, y, entryWidth, line),
-                         Qt::AlignLeft | Qt::AlignVCenter, channelName(channels[i]));
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("%1 %2/格").arg(channelName(channels[i]), perDivision));
     }
 }
 
 void ScopePlot::decimate()
 {
-    if (shows_ != Shows::Waves || !scans_) {
+    if (shows_ != Shows::Waves || view_.history == nullptr) {
         for (auto& trace : traces_) trace.clear();
         return;
     }
-    collectDrawnChannels(drawnChannels_);
-    if (drawnChannels_.empty()) return;
-
-    // The held scans fill the plot from the left in proportion to the whole ring, so a
-    // ring still filling after a start grows towards the right.
-    const int width = plotArea_.width();
-    const auto columns = static_cast<int32_t>(std::max<int64_t>(
-        1, (int64_t{width} * scans_->scans + scans_->ringScans / 2) / scans_->ringScans));
-    ranges_.resize(drawnChannels_.size() * columns);
-    ringEnvelope(*scans_, drawnChannels_, columns, ranges_);
-
+    const int columns = plotArea_.width();
+    ranges_.resize(columns);
     traces_.resize(drawnChannels_.size());
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
+        const int channel = drawnChannels_[k];
+        const CodeRun run = view_.history->run(channel, view_.firstScan, view_.scans);
+        const int64_t runFirst = std::max(view_.firstScan, view_.history->firstScan());
+        runEnvelope(run, runFirst - view_.firstScan, view_.scans, columns, ranges_);
+
         std::vector<QRect>& trace = traces_[k];
-        trace.resize(columns);
-        int previousTop = 0;
-        int previousBottom = 0;
+        trace.clear();
+        std::optional<std::pair<int, int>> previous;  // the last column's top and bottom
         for (int32_t x = 0; x < columns; ++x) {
-            const CodeRange range = ranges_[k * columns + x];
+            const CodeRange range = ranges_[x];
+            if (!holdsScans(range)) {
+                previous.reset();
+                continue;
+            }
             // The same code-to-volts rule and scale as the window's voltages.
-            const int top = yOf(codeToVolts(range.high, window_));
-            const int bottom = yOf(codeToVolts(range.low, window_));
+            const int top = yOf(channel, codeToVolts(range.high, window_));
+            const int bottom = yOf(channel, codeToVolts(range.low, window_));
             // Each column reaches to its neighbour's nearest end, so that a step or a
             // steep slope is drawn joined up rather than as separate dashes.
             int drawnTop = top;
             int drawnBottom = bottom;
-            if (x > 0) {
-                drawnTop = std::min(drawnTop, previousBottom);
-                drawnBottom = std::max(drawnBottom, previousTop);
+            if (previous) {
+                drawnTop = std::min(drawnTop, previous->second);
+                drawnBottom = std::max(drawnBottom, previous->first);
             }
             // Two pixels high at least, so a steady level stays visible.
-            trace[x] = QRect(plotArea_.left() + x, drawnTop, 1, drawnBottom - drawnTop + 2);
-            previousTop = top;
-            previousBottom = bottom;
+            trace.emplace_back(plotArea_.left() + x, drawnTop, 1, drawnBottom - drawnTop + 2);
+            previous = {top, bottom};
         }
     }
 }
@@ -330,12 +405,32 @@ void ScopePlot::paintEvent(QPaintEvent* /*event*/)
 
     QPainter painter(this);
     painter.drawPixmap(0, 0, frame_);
+    // Focus is shown round the plot area, never over a trace.
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(plotArea_.adjusted(-2, -2, 1, 1));
+    }
     if (shows_ == Shows::Waves) {
         painter.setClipRect(plotArea_);
         painter.setPen(Qt::NoPen);
         for (size_t k = 0; k < drawnChannels_.size() && k < traces_.size(); ++k) {
             painter.setBrush(channelColour(drawnChannels_[k]));
             painter.drawRects(traces_[k].data(), static_cast<int>(traces_[k].size()));
+        }
+        if (cursors_) {
+            const int line = fontMetrics().height();
+            for (int cursor = 0; cursor < 2; ++cursor) {
+                const int column = columnOf((*cursors_)[cursor]);
+                if (column < 0 || column >= plotArea_.width()) continue;
+                const int x = plotArea_.left() + column;
+                painter.setPen(QPen(cursorColour, 1, cursor == 0 ? Qt::DashLine : Qt::DashDotLine));
+                painter.drawLine(x, plotArea_.top(), x, plotArea_.bottom());
+                const QRect tag(x + 2, plotArea_.top() + 2, line, line);
+                painter.fillRect(tag, cursorColour);
+                painter.setPen(Qt::white);
+                painter.drawText(tag, Qt::AlignCenter, cursor == 0 ? QStringLiteral("A") : QStringLiteral("B"));
+            }
         }
         return;
     }
@@ -368,4 +463,117 @@ void ScopePlot::changeEvent(QEvent* event)
         update();
     }
     QWidget::changeEvent(event);
+}
+
+void ScopePlot::wheelEvent(QWheelEvent* event)
+{
+    // One notch of a common wheel is 120; finer wheels add up to it.
+    wheelPending_ += event->angleDelta().y();
+    const int steps = wheelPending_ / 120;
+    wheelPending_ %= 120;
+    if (steps != 0) emit zoomRequested(steps, scanAt(static_cast<int>(event->position().x())));
+    event->accept();
+}
+
+void ScopePlot::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ScopePlot::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void ScopePlot::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const int x = static_cast<int>(event->position().x());
+    dragging_ = -1;
+    // A press within a few pixels of a cursor takes the cursor; anywhere else, the view.
+    if (cursors_) {
+        const int reach = std::max(4, fontMetrics().height() / 3);
+        for (int cursor = 0; cursor < 2; ++cursor) {
+            if (std::abs(plotArea_.left() + columnOf((*cursors_)[cursor]) - x) <= reach) {
+                dragging_ = cursor;
+                break;
+            }
+        }
+    }
+    dragX_ = x;
+    dragRemainder_ = 0.0;
+    event->accept();
+}
+
+void ScopePlot::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_) return;
+    const int x = static_cast<int>(event->position().x());
+    if (*dragging_ >= 0) {
+        emit cursorDragged(*dragging_, scanAt(x));
+    } else {
+        // Dragging the picture right shows earlier scans.
+        const double scans =
+            static_cast<double>(dragX_ - x) * view_.scans / std::max(1, plotArea_.width()) + dragRemainder_;
+        const auto whole = static_cast<int64_t>(std::trunc(scans));
+        dragRemainder_ = scans - static_cast<double>(whole);
+        if (whole != 0) emit panRequested(whole);
+    }
+    dragX_ = x;
+    event->accept();
+}
+
+void ScopePlot::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragging_.reset();
+    event->accept();
+}
+
+void ScopePlot::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int64_t division = std::max<int64_t>(1, view_.scans / 10);
+    const int64_t middle = view_.firstScan + view_.scans / 2;
+    const int direction = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (direction != 0) {
+        if (modifiers == Qt::ShiftModifier) {
+            emit cursorStepped(0, direction);
+        } else if (modifiers == Qt::ControlModifier) {
+            emit cursorStepped(1, direction);
+        } else if (modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+            emit cursorStepped(0, direction * 10);
+            emit cursorStepped(1, direction * 10);
+        } else {
+            emit panRequested(direction * division);
+        }
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        emit panRequested(-view_.scans);
+        return;
+    case Qt::Key_PageDown:
+        emit panRequested(view_.scans);
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        emit zoomRequested(1, middle);
+        return;
+    case Qt::Key_Minus:
+        emit zoomRequested(-1, middle);
+        return;
+    case Qt::Key_Home:
+        emit endRequested(false);
+        return;
+    case Qt::Key_End:
+        emit endRequested(true);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }

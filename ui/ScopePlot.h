@@ -1,10 +1,14 @@
-// The plot of the scope window: the ring's held scans as min/max columns, volts over
-// the card's span against milliseconds at the nominal scan rate, with a legend. The
-// window side of the program; the ring is read through acquisition/RingEnvelope.
+// The plot of the scope window: a stretch of the window's history as min/max columns,
+// each channel on its own volts per division and offset, against time at the nominal
+// scan rate, with a legend and two time cursors. It draws what it is given and turns the
+// mouse and keys into requests; the window decides what to show. The window side of the
+// program; the history is read through waveform/Envelope.
 #pragma once
 
 #include "acquisition/RingEnvelope.h"
 #include "driver/DllDef.h"
+#include "waveform/ScanHistory.h"
+#include "waveform/VerticalScale.h"
 
 #include <QPixmap>
 #include <QRect>
@@ -12,6 +16,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class ScopePlot : public QWidget {
@@ -23,23 +28,50 @@ public:
     // What the plot shows: the waves, or a sentence saying why there are none.
     enum class Shows { NotStarted, NoBlockYet, UnknownScale, Waves };
 
-    // `module` and `window` are the main window's state and must outlive the plot.
-    ScopePlot(const DllDef::ModuleState& module, const DllDef::WindowState& window,
-              QWidget* parent = nullptr);
+    // The stretch drawn: scans firstScan up to firstScan + scans of `history` across the
+    // plot's width, times counted from zeroScan at `rate` scans a second. Scans the
+    // history does not hold leave their columns empty.
+    struct View {
+        const ScanHistory* history = nullptr;
+        int64_t firstScan = 0;
+        int64_t scans = 2;
+        int64_t zeroScan = 0;
+        double rate = 0.0;
+    };
 
-    // Reads the newest `heldBlocks` blocks of the ring again and repaints the traces.
-    void refresh(int32_t heldBlocks);
+    // `window` is the main window's state, whose code-to-volts scale the plot uses; it
+    // must outlive the plot.
+    explicit ScopePlot(const DllDef::WindowState& window, QWidget* parent = nullptr);
+
+    // Draws `view` anew (or the message of `shows` in place of the waves).
+    void setView(Shows shows, const View& view);
+    const View& view() const { return view_; }
 
     void setChannelShown(int channel, bool shown);
     bool channelShown(int channel) const { return shown_.at(channel); }
+    // The shown channels the history holds, in channel order.
+    const std::vector<int32_t>& drawnChannels() const { return drawnChannels_; }
+
+    void setChannelScale(int channel, const VerticalScale::Scale& scale);
+    const VerticalScale::Scale& channelScale(int channel) const { return scales_.at(channel); }
+    // The channel whose volts the vertical axis is labelled in.
+    void setAxisChannel(int channel);
+    int axisChannel() const { return axisChannel_; }
+
+    // The cursors, as scan numbers of the view's history; none hides them.
+    void setCursors(std::optional<std::array<int64_t, 2>> scans);
 
     Shows shows() const { return shows_; }
     // The sentence shown in place of the waves; empty while they are drawn.
     QString message() const;
     // The plot area inside the axes, in the widget's coordinates.
     QRect plotArea() const { return plotArea_; }
-    // The X axis: the whole ring at the nominal scan rate; 0 before the first start.
-    double spanMilliseconds() const { return spanMilliseconds_; }
+    // The span of the view in seconds; 0 before the rate is known.
+    double spanSeconds() const;
+    // The column (0 is the plot area's left edge) a scan falls in, and the scan under a
+    // widget x coordinate.
+    int columnOf(int64_t scan) const;
+    int64_t scanAt(int x) const;
 
     // Channel 0 is "通道1", as the main window names it.
     static QString channelName(int channel);
@@ -48,34 +80,65 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The wheel, or + and -: `steps` time base steps shorter (negative: longer), the
+    // scan `anchor` staying where it is on the screen.
+    void zoomRequested(int steps, int64_t anchor);
+    // A drag, or the arrow keys: the view moved `scans` scans later (negative: earlier).
+    void panRequested(int64_t scans);
+    // Home and End: to the oldest or the newest scan held.
+    void endRequested(bool newest);
+    // A cursor (0 is A, 1 is B) dragged onto `scan`, or stepped by `columns` columns
+    // with Shift (A) or Ctrl (B) and the arrow keys.
+    void cursorDragged(int cursor, int64_t scan);
+    void cursorStepped(int cursor, int columns);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The shown channels that the current settings acquire, in channel order, into `channels`.
-    void collectDrawnChannels(std::vector<int32_t>& channels) const;
+    void collectDrawnChannels();
     // Places the plot area, axes and legend for the widget's size and font.
     void layOut();
-    // Axes, grid, labels and legend into frame_, drawn once per layout.
+    // Axes, grid, labels and legend into frame_, drawn once per layout and time axis.
     void paintFrame();
-    // The envelope of the ring and its columns as rectangles, ready to paint.
+    // The envelope of the view and its columns as rectangles, ready to paint.
     void decimate();
-    int yOf(double volts) const;
+    int yOf(int channel, double volts) const;
+    // The time axis' first label and unit: whether the frame must be painted again.
+    bool timeAxisMoved() const;
 
-    const DllDef::ModuleState& module_;
     const DllDef::WindowState& window_;
 
     std::array<bool, ChannelCount> shown_{};
-    int32_t heldBlocks_ = 0;
+    std::array<VerticalScale::Scale, ChannelCount> scales_{};
+    int axisChannel_ = 0;
     Shows shows_ = Shows::NotStarted;
-    std::optional<RingScans> scans_;
-    double spanMilliseconds_ = 0.0;  // the whole ring's time at the nominal scan rate
+    View view_;
+    std::optional<std::array<int64_t, 2>> cursors_;
 
     QRect plotArea_;
     QRect legendArea_;
-    QPixmap frame_;  // everything but the traces and the message
+    QPixmap frame_;  // everything but the traces, the cursors and the message
+    // The time axis frame_ was painted for.
+    int64_t frameFirst_ = 0;
+    int64_t frameScans_ = 0;
+    double frameRate_ = -1.0;
+
+    // A drag in progress: a cursor's (0 or 1), or the view's (-1), from dragX_.
+    std::optional<int> dragging_;
+    int dragX_ = 0;
+    double dragRemainder_ = 0.0;
+    int wheelPending_ = 0;  // wheel turns short of a notch
 
     // Kept between ticks so that a redraw allocates nothing.
     std::vector<int32_t> drawnChannels_;

@@ -34,6 +34,11 @@ struct Options {
                                QStringLiteral("Displays the version and exits.")};
     QCommandLineOption scope{QStringLiteral("scope"),
                              QStringLiteral("Opens the waveform window beside the main window.")};
+    QCommandLineOption timebase{
+        QStringLiteral("timebase"),
+        QStringLiteral("Opens the waveform window showing SECONDS per screen, from 0.001 to 10 "
+                       "(the nearest of its 1-2-5 steps); 2 by default."),
+        QStringLiteral("SECONDS")};
 
     explicit Options(QCommandLineParser& parser)
     {
@@ -48,6 +53,7 @@ struct Options {
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(scope);
+        parser.addOption(timebase);
     }
 };
 
@@ -91,6 +97,16 @@ void reportUsageError(const QString& message)
                  qPrintable(message), programName);
 }
 
+// The span --timebase asks for, in seconds; empty when it is not a number from 1 ms to 10 s.
+std::optional<double> timebaseSeconds(const QString& value)
+{
+    bool isNumber = false;
+    // QString::toDouble reads "." as the point whatever the locale.
+    const double seconds = value.trimmed().toDouble(&isNumber);
+    if (!isNumber || !(seconds >= 0.001 && seconds <= 10.0)) return std::nullopt;
+    return seconds;
+}
+
 // Reads the arguments; the usage error they hold, or an empty text. Options only: the
 // program takes no other argument.
 QString commandLineError(QCommandLineParser& parser, const QStringList& arguments)
@@ -99,6 +115,11 @@ QString commandLineError(QCommandLineParser& parser, const QStringList& argument
     if (!parser.positionalArguments().isEmpty()) {
         return QStringLiteral("Unexpected argument '%1'.")
             .arg(parser.positionalArguments().constFirst());
+    }
+    const QString timebase = QStringLiteral("timebase");
+    if (parser.isSet(timebase) && !timebaseSeconds(parser.value(timebase))) {
+        return QStringLiteral("--timebase: '%1' is not a span in seconds from 0.001 to 10.")
+            .arg(parser.value(timebase));
     }
     return {};
 }
@@ -269,8 +290,9 @@ int main(int argc, char* argv[])
 
     // --scope: the waveform window opens beside the main window, which keeps the focus.
     std::unique_ptr<FrmScope> scope;
-    if (parser.isSet(options.scope)) {
+    if (parser.isSet(options.scope) || parser.isSet(options.timebase)) {
         scope = std::make_unique<FrmScope>(window);
+        if (parser.isSet(options.timebase)) scope->setSpan(*timebaseSeconds(parser.value(options.timebase)));
         scope->move(window.frameGeometry().topRight() + QPoint(8, 0));
         scope->show();
     }

@@ -746,30 +746,37 @@ TEST_F(WindowTest, ArrowClickRewritesTheBitNumberBoxOnce)
     EXPECT_EQ(box->text(), QStringLiteral(" 2"));
 }
 
-TEST_F(WindowTest, UpAndDownKeysInTheBitNumberBoxStepItAsTheArrowsDo)
+// The window handles no key of its own in the bit-number box: typing moves the up-down
+// only through the box's change handler, and the arrows of the keyboard move nothing.
+TEST_F(WindowTest, UpAndDownKeysInTheBitNumberBoxMoveNeitherTheNumberNorTheUpDown)
 {
     showAndActivate();
     auto* box = control<QLineEdit>("txtDOChn");
     auto* upDown = control<UpDownControl>("UpDownBitNum");
     box->setFocus();
-    const struct {
-        Qt::Key key;
-        int times;
-        const char* shown;
-    } steps[] = {{Qt::Key_Up, 1, " 2"},  {Qt::Key_Up, 20, " 16"}, {Qt::Key_Down, 1, " 15"},
-                 {Qt::Key_Down, 30, " 1"}, {Qt::Key_Up, 6, " 7"}};
-    for (const auto& step : steps) {
-        for (int i = 0; i < step.times; ++i) QTest::keyClick(box, step.key);
-        EXPECT_EQ(box->text(), QString::fromLatin1(step.shown));
-        EXPECT_EQ(upDown->value(), box->text().trimmed().toInt());
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("7"));
+    ASSERT_EQ(box->text(), QStringLiteral(" 7"));
+    ASSERT_EQ(upDown->value(), 7);
+    QSignalSpy changes(box, &QLineEdit::textChanged);
+    QSignalSpy steps(upDown, &UpDownControl::changed);
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}) {
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                                      Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+            QTest::keyClick(box, key, modifiers);
+        }
     }
-    EXPECT_EQ(QApplication::focusWidget(), box) << "the keys step the number, not the focus";
+    EXPECT_EQ(box->text(), QStringLiteral(" 7"));
+    EXPECT_EQ(upDown->value(), 7);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(steps.count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), box) << "the keys move no focus either";
 
-    // A typed number is where the keys go on from.
+    // The keyboard's route to the bit number is typing it.
     box->selectAll();
     QTest::keyClicks(box, QStringLiteral("12"));
-    QTest::keyClick(box, Qt::Key_Down);
-    EXPECT_EQ(box->text(), QStringLiteral(" 11"));
+    EXPECT_EQ(box->text(), QStringLiteral(" 12"));
+    EXPECT_EQ(upDown->value(), 12);
 }
 
 TEST_F(WindowTest, AVeryLongPasteIsReadWhole)

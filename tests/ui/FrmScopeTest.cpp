@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,9 +60,11 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         scope = std::make_unique<FrmScope>(*window);
-        scope->resize(900, 500);
+        scope->resize(900, 700);
         scope->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(scope.get()));
+        // 4000 scans a screen: the 20 blocks of one full ring more than fill it.
+        scope->setSpan(0.2);
         // The ticks come from the test alone.
         window->findChild<QTimer*>(QStringLiteral("TimerAD"))->stop();
     }
@@ -115,15 +118,15 @@ TEST_F(ScopeTest, SaysSoBeforeTheFirstStartAndWhileNoBlockHasCome)
     open();
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NotStarted);
     EXPECT_FALSE(plot()->message().isEmpty());
-    EXPECT_EQ(plot()->spanMilliseconds(), 0.0) << "no scan rate before the first start";
+    EXPECT_EQ(plot()->spanSeconds(), 0.0) << "no scan rate before the first start";
     tick(3);  // blocks announced before any start: no ring to hold them
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NotStarted);
 
     start();
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NoBlockYet);
     EXPECT_NE(plot()->message(), QString());
-    // 20 blocks of 300 scans at StartArg5 = 20000 scans a second.
-    EXPECT_DOUBLE_EQ(plot()->spanMilliseconds(), 300.0);
+    // 4000 scans at StartArg5 = 20000 scans a second.
+    EXPECT_DOUBLE_EQ(plot()->spanSeconds(), 0.2);
     tick(0);
     EXPECT_EQ(plot()->shows(), ScopePlot::Shows::NoBlockYet);
     // Blocks announced that ADResult does not hand over put nothing in the ring.
@@ -220,17 +223,22 @@ TEST_F(ScopeTest, TogglesShowAndHideAnyOfTheThirtyTwoChannels)
     EXPECT_EQ(colours.size(), 32u);
 }
 
-TEST_F(ScopeTest, RingStillFillingGrowsFromTheLeft)
+TEST_F(ScopeTest, HistoryStillFillingGrowsFromTheRight)
 {
     open();
     start();
     levels[1] = -16384;
-    tick(5);  // a quarter of the ring
+    tick(5);  // 1500 of the screen's 4000 scans, the newest at the right edge
     const int width = plot()->plotArea().width();
-    EXPECT_FALSE(rowsOf(1, width / 8).empty());
-    EXPECT_TRUE(rowsOf(1, width / 2).empty()) << "the ring's zero-filled blocks are no signal";
-    tick(15);
     EXPECT_FALSE(rowsOf(1, width - 1).empty());
+    EXPECT_FALSE(rowsOf(1, width * 3 / 4).empty());
+    EXPECT_TRUE(rowsOf(1, width / 2).empty()) << "scans from before the start are no signal";
+    EXPECT_TRUE(rowsOf(1, 0).empty());
+    EXPECT_TRUE(scope->statusLine()->text().contains(QStringLiteral("历史只有 75.0 ms")))
+        << scope->statusLine()->text().toStdString();
+    tick(10);
+    EXPECT_FALSE(rowsOf(1, 0).empty());
+    EXPECT_FALSE(scope->statusLine()->text().contains(QStringLiteral("历史只有")));
 }
 
 TEST_F(ScopeTest, AResizedPlotTakesTheEnvelopeAgainForItsWidth)

@@ -1,0 +1,127 @@
+// The window's history: per-channel rings of codes, filled block by block from the
+// main window's ring.
+#include "waveform/ScanHistory.h"
+
+#include "acquisition/BlockLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+void ScanHistory::reset(int32_t channels, int64_t capacityScans)
+{
+    channels_ = std::max<int32_t>(0, channels);
+    capacity_ = std::max<int64_t>(0, capacityScans);
+    if (channels_ == 0) capacity_ = 0;
+    first_ = end_ = lost_ = 0;
+    // assign() keeps the allocation when the size is the same, as after each start
+    // with the same settings.
+    codes_.assign(static_cast<size_t>(channels_) * static_cast<size_t>(capacity_), 0);
+}
+
+void ScanHistory::append(const int16_t* words, int64_t scans, int32_t stride)
+{
+    if (capacity_ == 0 || scans <= 0 || words == nullptr || stride < channels_) return;
+    // Of more scans than fit, only the newest can stay.
+    if (scans > capacity_) {
+        words += (scans - capacity_) * stride;
+        end_ += scans - capacity_;
+        first_ = end_;
+        scans = capacity_;
+    }
+    // In at most two pieces: up to the rings' end, then from their start.
+    int64_t done = 0;
+    while (done < scans) {
+        const int64_t place = (end_ + done) % capacity_;
+        const int64_t piece = std::min(scans - done, capacity_ - place);
+        for (int32_t channel = 0; channel < channels_; ++channel) {
+            uint16_t* to = codes_.data() + channel * capacity_ + place;
+            const int16_t* from = words + done * stride + channel;
+            for (int64_t scan = 0; scan < piece; ++scan) {
+                to[scan] = static_cast<uint16_t>(from[scan * stride]);
+            }
+        }
+        done += piece;
+    }
+    end_ += scans;
+    first_ = std::max(first_, end_ - capacity_);
+}
+
+void ScanHistory::skip(int64_t scans)
+{
+    if (scans <= 0) return;
+    end_ += scans;
+    first_ = end_;
+    lost_ += scans;
+}
+
+CodeRun ScanHistory::run(int32_t channel, int64_t first, int64_t count) const
+{
+    if (channel < 0 || channel >= channels_ || count <= 0) return {};
+    const int64_t begin = std::max(first, first_);
+    const int64_t end = std::min(first + count, end_);
+    if (end <= begin) return {};
+    const uint16_t* ring = codes_.data() + channel * capacity_;
+    const int64_t place = begin % capacity_;
+    const int64_t length = end - begin;
+    const int64_t older = std::min(length, capacity_ - place);
+    return CodeRun{{ring + place, static_cast<size_t>(older)},
+                   {ring, static_cast<size_t>(length - older)}};
+}
+
+uint16_t ScanHistory::code(int32_t channel, int64_t scan) const
+{
+    if (channel < 0 || channel >= channels_ || !holds(scan)) return 0;
+    return codes_[static_cast<size_t>(channel * capacity_ + scan % capacity_)];
+}
+
+int64_t HistoryFeed::capacityFor(const DllDef::ModuleState& module)
+{
+    if (module.ScansPerBlock <= 0 || module.StartArg5 <= 0) return 0;
+    const auto wanted = static_cast<int64_t>(std::ceil(HeldSeconds * module.StartArg5));
+    const int64_t blocks = (wanted + module.ScansPerBlock - 1) / module.ScansPerBlock;
+    const int64_t scans = std::max<int64_t>(blocks, module.BlockCount) * module.ScansPerBlock;
+    return std::min(scans, MostScans);
+}
+
+void HistoryFeed::started(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    const std::optional<RingScans> before = ringScans(module, 0);
+    fill_.started(module, window);
+    // A start that sized the ring anew starts the history anew; a refused one, which
+    // left the ring as it was, leaves the history too.
+    if (module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_) {
+        ringData_ = module.RingBuf.data();
+        ringWords_ = module.RingBuf.size();
+        history_.reset(before ? module.ChannelCount : 0, capacityFor(module));
+        rate_ = module.StartArg5 > 0 ? module.StartArg5 : 0.0;
+        lostBlocks_ = 0;
+    }
+}
+
+void HistoryFeed::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    // A start this feed was not told of: what the ring held before it is unknown.
+    if (module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_) {
+        started(module, window);
+        fill_.blocksTaken(module, window);
+        return;
+    }
+    fill_.blocksTaken(module, window);
+    const int32_t delivered = fill_.lastDelivered();
+    if (delivered <= 0 || module.BlockCount <= 0) return;
+    const int32_t kept = std::min<int32_t>(delivered, module.BlockCount);
+    const int32_t overwritten = delivered - kept;
+    if (overwritten > 0) {
+        lostBlocks_ += overwritten;
+        history_.skip(int64_t{overwritten} * module.ScansPerBlock);
+    }
+    const std::optional<RingScans> scans = ringScans(module, kept);
+    if (!scans) return;
+    // The newest blocks end just before RingPos; blocks never straddle the ring's end,
+    // so they lie in at most two pieces: up to the ring's end, then from word 0.
+    const int32_t scanWords = scans->channels;
+    const int32_t wordsToEnd = scans->ringSpan - scans->firstWord;
+    const int64_t firstPiece = std::min<int64_t>(scans->scans, wordsToEnd / scanWords);
+    history_.append(scans->ring + scans->firstWord, firstPiece, scanWords);
+    history_.append(scans->ring, scans->scans - firstPiece, scanWords);
+}

@@ -1,0 +1,95 @@
+// The waveform window's own history: the codes of every acquired channel over the last
+// seconds, each channel in a ring of its own, read back as CodeRun; and the feed that
+// fills it from the main window's block ring after each tick. Toolkit-free; it reads
+// the ring the tick has filled and calls nothing on the card.
+#pragma once
+
+#include "acquisition/RingEnvelope.h"
+#include "driver/DllDef.h"
+#include "waveform/CodeRun.h"
+
+#include <cstdint>
+#include <vector>
+
+// Scans are numbered from 0 at the last reset, and the numbers count the scans that
+// were lost on the way too, so that a scan's number divided by the rate is its time
+// since the start. The history holds only scans that follow one another: a loss starts
+// it again after the lost ones, so that no stretch it hands out jumps in time unseen.
+class ScanHistory {
+public:
+    // Empty, with room for the newest `capacityScans` scans of `channels` channels;
+    // numbering starts again at 0. A capacity below 1 holds nothing.
+    void reset(int32_t channels, int64_t capacityScans);
+
+    // Appends `scans` scans given scan after scan as the card writes them: channel 0
+    // of the first scan at `words[0]`, each scan `stride` words after the one before,
+    // of which the first `channels()` are kept. A sample word is signed; its code is
+    // the same 16 bits read as unsigned. Beyond the capacity the oldest scans go.
+    void append(const int16_t* words, int64_t scans, int32_t stride);
+
+    // `scans` scans that the card took but the history never got: the numbering goes on
+    // past them, and what is held starts again after them.
+    void skip(int64_t scans);
+
+    int32_t channels() const { return channels_; }
+    int64_t capacity() const { return capacity_; }
+    // The number of the oldest scan held, and one past the newest; equal when empty.
+    int64_t firstScan() const { return first_; }
+    int64_t endScan() const { return end_; }
+    int64_t heldScans() const { return end_ - first_; }
+    bool empty() const { return end_ == first_; }
+    // Scans lost since the reset, all told.
+    int64_t lostScans() const { return lost_; }
+
+    // The codes of `channel` for scans `first` up to `first + count`, clipped to the
+    // scans held: run[0] is then scan max(first, firstScan()). Empty for a channel the
+    // history does not hold.
+    CodeRun run(int32_t channel, int64_t first, int64_t count) const;
+    // The code of one held scan; 0 for a scan not held (check with holds()).
+    uint16_t code(int32_t channel, int64_t scan) const;
+    bool holds(int64_t scan) const { return scan >= first_ && scan < end_; }
+
+private:
+    int32_t channels_ = 0;
+    int64_t capacity_ = 0;
+    int64_t first_ = 0;
+    int64_t end_ = 0;
+    int64_t lost_ = 0;
+    // Channel c's ring at codes_[c x capacity_]; scan n sits at place n mod capacity_.
+    std::vector<uint16_t> codes_;
+};
+
+// Fills a ScanHistory from the main window's block ring: after each tick that took
+// blocks it copies the blocks that tick added, and counts as lost those the ring had
+// already overwritten when the tick ended (a tick that took more blocks than the ring
+// holds). A start sizes the history anew.
+class HistoryFeed {
+public:
+    // The history keeps at least this long of every channel at the card's rate.
+    static constexpr double HeldSeconds = 10.0;
+    // ...but never more than this many scans, whatever rate a start asks for.
+    static constexpr int64_t MostScans = 4'000'000;
+
+    // Call right after the start command, and when the feed is first made.
+    void started(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // Call after every tick that took blocks.
+    void blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+
+    const ScanHistory& history() const { return history_; }
+    // Scans a second at which the history was taken: StartArg5; 0 before any start.
+    double rate() const { return rate_; }
+    // Blocks the ring had overwritten before the feed could copy them, since the start.
+    int64_t lostBlocks() const { return lostBlocks_; }
+
+    // The scans the history holds at most for these settings: HeldSeconds at the
+    // rate, in whole blocks, and at least the whole ring.
+    static int64_t capacityFor(const DllDef::ModuleState& module);
+
+private:
+    RingFill fill_;
+    ScanHistory history_;
+    const int16_t* ringData_ = nullptr;  // RingBuf as the last start left it
+    size_t ringWords_ = 0;
+    double rate_ = 0.0;
+    int64_t lostBlocks_ = 0;
+};
