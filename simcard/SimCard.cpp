@@ -22,6 +22,8 @@ const char* errorText(CardError error)
     case CardError::BadScanRate: return "scans per second below 1";
     case CardError::Overrun: return "overrun: the oldest finished blocks were dropped";
     case CardError::UnknownRequest: return "unknown IOCtl request";
+    case CardError::ReplayUnusable: return "the QALSIM_REPLAY file cannot be replayed";
+    case CardError::ReplayFailed: return "the QALSIM_REPLAY file failed while replayed";
     }
     return "unknown";
 }
@@ -32,15 +34,24 @@ SimCard::SimCard(const SimSettings& settings, Clock clock)
     : settings_(settings), clock_(std::move(clock)),
       signals_(settings.resolution, settings.seed, settings.waveFactor)
 {
+    if (!settings_.replayFile.empty()) {
+        replay_ = std::make_unique<SimReplay>(settings_.replayFile, settings_.replayEnd,
+                                              signals_.codeCount());
+    }
 }
 
 bool SimCard::initial()
 {
-    running_ = false;
+    endRun();
     emptyQueue();
     ready_ = settings_.initialError == 0;
     if (!ready_) {
         fail(settings_.initialError, "Initial refused by QALSIM_INITIAL_ERROR");
+        return false;
+    }
+    if (replay_ && !replay_->ready()) {
+        ready_ = false;
+        fail(CardError::ReplayUnusable);
         return false;
     }
     lastError_ = 0;
@@ -52,7 +63,7 @@ bool SimCard::start(int32_t channelCount, int32_t scansPerBlock,
                     int32_t requestedScansPerSecond)
 {
     // Whatever happens next, the blocks of an earlier run are gone.
-    running_ = false;
+    endRun();
     emptyQueue();
     if (!ready_) {
         fail(CardError::NotInitialised);
@@ -71,6 +82,7 @@ bool SimCard::start(int32_t channelCount, int32_t scansPerBlock,
     shape_ = {channelCount, scansPerBlock, std::min(requestedScansPerSecond, MaxScansPerSecond)};
     startTime_ = clock_();
     running_ = true;
+    if (replay_) replay_->start(shape_);
     return true;
 }
 
@@ -90,6 +102,12 @@ CardError SimCard::checkStart(int32_t channelCount, int32_t scansPerBlock,
 void SimCard::stop()
 {
     catchUp();  // what finished before the stop can still be taken
+    endRun();
+}
+
+void SimCard::endRun()
+{
+    if (running_ && replay_) replay_->stop();
     running_ = false;
 }
 
@@ -105,7 +123,15 @@ uint64_t SimCard::takeBlock(int16_t* table)
     if (waiting_ == 0 || table == nullptr) return 0;
     const uint64_t number = oldestWaiting_;
     // Word 0 is the caller's; the block is words 1..N.
-    signals_.produceBlock(shape_, number, table + 1);
+    if (!replay_) {
+        signals_.produceBlock(shape_, number, table + 1);
+    } else if (!replay_->produceBlock(shape_, number, table + 1)) {
+        // A file that fails is not replayed further: no half block, no block at all.
+        running_ = false;
+        emptyQueue();
+        fail(CardError::ReplayFailed);
+        return 0;
+    }
     ++oldestWaiting_;
     --waiting_;
     return number;
@@ -193,7 +219,9 @@ uint64_t SimCard::blocksFinishedBy(std::chrono::nanoseconds now) const
     const int64_t rate = shape_.scansPerSecond;
     const int64_t scans = cardTime / nanosecondsPerSecond * rate +
                           cardTime % nanosecondsPerSecond * rate / nanosecondsPerSecond;
-    return static_cast<uint64_t>(scans / shape_.scansPerBlock);
+    const auto blocks = static_cast<uint64_t>(scans / shape_.scansPerBlock);
+    // A replay that stops at the end of its file finishes its whole blocks only.
+    return replay_ ? std::min(blocks, replay_->blockLimit(shape_)) : blocks;
 }
 
 void SimCard::emptyQueue()

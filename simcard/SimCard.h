@@ -3,6 +3,7 @@
 // C entry points in adcard_exports.cpp are thin calls into this.
 #pragma once
 
+#include "simcard/SimReplay.h"
 #include "simcard/SimSettings.h"
 #include "simcard/SimSignals.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // The codes GetLastADError gives. 0 until something fails; Initial clears it. The
 // refusal settings add codes of the tester's choosing.
@@ -22,6 +24,8 @@ enum class CardError : int32_t {
     BadScanRate = 5,       // StartIntr: scans per second (fifth argument) below 1
     Overrun = 6,           // finished blocks were dropped because the queue was full
     UnknownRequest = 7,    // IOCtl: not the card record request, or a table too small
+    ReplayUnusable = 8,    // Initial: the QALSIM_REPLAY file cannot be replayed
+    ReplayFailed = 9,      // ADResult: the QALSIM_REPLAY file failed while replayed
 };
 
 class SimCard {
@@ -57,7 +61,8 @@ public:
     // Finished blocks waiting, at most MaxWaitingBlocks.
     int32_t waitingBlocks();
     // Copies the oldest waiting block to words 1..N of table and returns its number
-    // (1 is the first block after the start); 0 when none waits. Writes nothing else.
+    // (1 is the first block after the start); 0 when none waits, and when a replayed
+    // file fails (acquisition then stops). Writes nothing else.
     uint64_t takeBlock(int16_t* table);
 
     // The code of the last failure, with the blocks finished by now accounted for.
@@ -91,6 +96,8 @@ private:
     // The refusal a start meets, or None.
     CardError checkStart(int32_t channelCount, int32_t scansPerBlock,
                          int32_t requestedScansPerSecond) const;
+    // Ends a run: not running, and a replay tells what it has to tell of it.
+    void endRun();
     void fail(CardError error);
     void fail(int32_t code, const char* text);
     // Moves the blocks that have finished since the last call into the queue.
@@ -101,6 +108,8 @@ private:
     SimSettings settings_;
     Clock clock_;
     SimSignals signals_;
+    // With QALSIM_REPLAY, the recording that stands in for the signals.
+    std::unique_ptr<SimReplay> replay_;
 
     bool ready_ = false;    // a successful Initial, and no failed one since
     bool running_ = false;  // between a successful start and stop or Initial

@@ -99,6 +99,23 @@ constexpr SettingReader settingReaders[] = {
          settings.trace = text == "1";
          return true;
      }},
+    // Any path: whether it can be replayed is found when the file is opened.
+    {"QALSIM_REPLAY", "a file name", "the card's own signals",
+     [](std::string_view text, SimSettings& settings) {
+         settings.replayFile = text;
+         return true;
+     }},
+    {"QALSIM_REPLAY_END", "\"loop\" or \"stop\"", "loop",
+     [](std::string_view text, SimSettings& settings) {
+         if (text == "loop") {
+             settings.replayEnd = ReplayEnd::Loop;
+         } else if (text == "stop") {
+             settings.replayEnd = ReplayEnd::Stop;
+         } else {
+             return false;
+         }
+         return true;
+     }},
 };
 
 }  // namespace

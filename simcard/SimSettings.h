@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What the digital input groups read.
 enum class InputMode {
     Loopback,  // each input group reads the output group of the same number
     Counting,  // group 0 counts up on every read, group 1 counts down
+};
+
+// What a replay does at the end of its file.
+enum class ReplayEnd {
+    Loop,  // goes on from the file's first scan, seamlessly
+    Stop,  // finishes no further block
 };
 
 struct SimSettings {
@@ -19,6 +26,8 @@ struct SimSettings {
     InputMode inputs = InputMode::Loopback;  // QALSIM_INPUTS: "loopback" or "count"
     uint32_t seed = 1;                // QALSIM_SEED: seed of the noise on the steady channels
     bool trace = false;               // QALSIM_TRACE: 1 prints every call on stderr
+    std::string replayFile;           // QALSIM_REPLAY: a recording to deliver; empty: the signals
+    ReplayEnd replayEnd = ReplayEnd::Loop;  // QALSIM_REPLAY_END: "loop" or "stop"
 };
 
 // Reads every setting from the environment. An unset or empty variable keeps the

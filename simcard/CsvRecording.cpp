@@ -1,0 +1,286 @@
+// Reading the recorder's CSV: "time (s),CH0 (V),CH1 (code),..." (or the older header
+// without units, read as volts), then a line per scan. The time column counts the scans
+// the recorder lost, so a jump in it is a gap: those scans read as no value.
+#include "simcard/CsvRecording.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+constexpr size_t BufferBytes = 1 << 20;
+// A line longer than this is not one of a recording of at most 32 channels.
+constexpr size_t MaxLineBytes = 1 << 16;
+// Every this many lines the survey notes a place to start reading from.
+constexpr uint64_t PlaceEvery = 1 << 16;
+// The rate is taken from the smallest step of the time over this many first lines:
+// a gap only makes a step larger.
+constexpr uint64_t RateLines = 1024;
+
+std::string_view field(std::string_view line, size_t& start)
+{
+    const size_t comma = line.find(',', start);
+    const size_t stop = comma == std::string_view::npos ? line.size() : comma;
+    const std::string_view text = line.substr(start, stop - start);
+    start = stop + 1;
+    return text;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+CsvRecording::CsvRecording(const std::string& path) : Recording(path), buffer_(BufferBytes)
+{
+    info_.format = "CSV";
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) fail(std::strerror(errno));
+    try {
+        std::string_view header;
+        if (!nextLine(header)) fail("empty file");
+        readHeader(header);
+        surveyLines();
+        seek(0);
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+CsvRecording::~CsvRecording() { ::close(fd_); }
+
+bool CsvRecording::nextLine(std::string_view& line)
+{
+    while (true) {
+        const char* first = buffer_.data() + begin_;
+        const auto* newline = static_cast<const char*>(std::memchr(first, '\n', end_ - begin_));
+        if (newline != nullptr || (endOfFile_ && begin_ < end_)) {
+            const char* stop = newline != nullptr ? newline : buffer_.data() + end_;
+            line = std::string_view(first, stop - first);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            lineOffset_ = bufferOffset_ + begin_;
+            ++lineNumber_;
+            begin_ = static_cast<size_t>(stop - buffer_.data()) + (newline != nullptr ? 1 : 0);
+            return true;
+        }
+        if (endOfFile_) return false;
+        if (end_ - begin_ > MaxLineBytes) {
+            fail("line " + std::to_string(lineNumber_ + 1) + " is longer than " +
+                 std::to_string(MaxLineBytes) + " bytes");
+        }
+        // Keep the unfinished line, then fill the rest of the buffer after it.
+        std::memmove(buffer_.data(), first, end_ - begin_);
+        bufferOffset_ += begin_;
+        end_ -= begin_;
+        begin_ = 0;
+        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail(std::strerror(errno));
+        }
+        if (got == 0) endOfFile_ = true;
+        end_ += static_cast<size_t>(got);
+    }
+}
+
+void CsvRecording::moveToByte(uint64_t offset)
+{
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail(std::strerror(errno));
+    bufferOffset_ = offset;
+    begin_ = end_ = 0;
+    endOfFile_ = false;
+}
+
+void CsvRecording::readHeader(std::string_view header)
+{
+    if (header.starts_with("\xEF\xBB\xBF")) header.remove_prefix(3);  // a byte-order mark
+    size_t start = 0;
+    const std::string_view time = trimmed(field(header, start));
+    if (time != "time" && time != "time (s)") {
+        fail("not a recording: the first column is \"" + std::string(time) +
+             "\", not \"time (s)\"");
+    }
+    while (start <= header.size()) {
+        std::string_view name = trimmed(field(header, start));
+        ValueUnit unit = ValueUnit::Volts;  // the older header names no unit: volts
+        const size_t open = name.rfind(" (");
+        if (name.ends_with(')') && open != std::string_view::npos) {
+            const std::string_view text = name.substr(open + 2, name.size() - open - 3);
+            if (text == "code") {
+                unit = ValueUnit::Code;
+            } else if (text != "V") {
+                fail("the column \"" + std::string(name) + "\" is in neither V nor code");
+            }
+            name = name.substr(0, open);
+        }
+        info_.channelNames.emplace_back(name);
+        info_.units.push_back(unit);
+    }
+    if (info_.channelNames.empty()) fail("no analog channel: the header names only the time");
+    if (info_.channelNames.size() > MaxChannels) {
+        fail(std::to_string(info_.channelNames.size()) + " channels; the card has " +
+             std::to_string(MaxChannels));
+    }
+}
+
+void CsvRecording::surveyLines()
+{
+    // The times of the noted places, turned into scans once the rate is known.
+    std::vector<double> placeTimes;
+    double smallestStep = std::numeric_limits<double>::infinity();
+    double previousTime = 0.0;
+    uint64_t lines = 0;
+    uint64_t lastLineOffset = 0;
+    std::string_view line;
+    while (nextLine(line)) {
+        if (fieldCount(line) != info_.channelNames.size() + 1) {
+            const uint64_t badLine = lineNumber_;
+            const size_t fields = line.empty() ? 0 : fieldCount(line);
+            std::string_view next;
+            const bool last = !nextLine(next);
+            if (last && fields == 0) break;  // an empty line at the very end
+            fail("line " + std::to_string(badLine) + " has " + std::to_string(fields) +
+                 " fields and the header " + std::to_string(info_.channelNames.size() + 1) +
+                 (last ? ": the file is cut short" : ""));
+        }
+        const bool noted = lines % PlaceEvery == 0;
+        if (noted || lines < RateLines) {
+            const double time = timeOf(line);
+            if (lines == 0) firstTime_ = time;
+            if (lines > 0 && lines < RateLines && time > previousTime) {
+                smallestStep = std::min(smallestStep, time - previousTime);
+            }
+            previousTime = time;
+            if (noted) {
+                places_.push_back({0, lineNumber_, lineOffset_});
+                placeTimes.push_back(time);
+            }
+        }
+        lastLineOffset = lineOffset_;
+        ++lines;
+    }
+    if (lines == 0) fail("no scans: the file holds its header only");
+    if (lines > 1) {
+        if (!std::isfinite(smallestStep)) fail("the time column does not advance");
+        rate_ = 1.0 / smallestStep;
+        // Times are written as text: a whole rate comes back a hair off.
+        if (std::abs(rate_ - std::round(rate_)) < 1e-6 * rate_) rate_ = std::round(rate_);
+        info_.scansPerSecond = rate_;
+    }
+    for (size_t p = 0; p < places_.size(); ++p) {
+        places_[p].scan = static_cast<uint64_t>(std::llround((placeTimes[p] - firstTime_) * rate_));
+    }
+    // The last line's time says how many scans the file spans, gaps included.
+    moveToByte(lastLineOffset);
+    nextLine(line);
+    info_.scans = scanOfTime(line) + 1;
+}
+
+double CsvRecording::timeOf(std::string_view line) const
+{
+    size_t start = 0;
+    const std::string_view text = field(line, start);
+    double time = 0.0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), time);
+    if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(time)) {
+        fail("line " + std::to_string(lineNumber_) + ": the time \"" + std::string(text) +
+             "\" is not a number");
+    }
+    return time;
+}
+
+uint64_t CsvRecording::scanOfTime(std::string_view line) const
+{
+    const double scan = std::round((timeOf(line) - firstTime_) * rate_);
+    if (scan < 0.0) fail("line " + std::to_string(lineNumber_) + ": the time goes back");
+    return static_cast<uint64_t>(scan);
+}
+
+size_t CsvRecording::fieldCount(std::string_view line) const
+{
+    return static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+}
+
+void CsvRecording::parseValues(std::string_view line, float* values) const
+{
+    size_t start = 0;
+    field(line, start);  // the time
+    for (size_t k = 0; k < info_.channelNames.size(); ++k) {
+        const std::string_view text = field(line, start);
+        // An empty field is no value: the recorder's, when the scale was unknown.
+        float value = std::numeric_limits<float>::quiet_NaN();
+        if (!text.empty()) {
+            const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            // A value beyond float's range is far outside the span all the same.
+            if (error == std::errc::result_out_of_range) {
+                value = text.front() == '-' ? -std::numeric_limits<float>::infinity()
+                                            : std::numeric_limits<float>::infinity();
+            } else if (error != std::errc() || stop != text.data() + text.size()) {
+                fail("line " + std::to_string(lineNumber_) + ": \"" + std::string(text) +
+                     "\" in column " + info_.channelNames[k] + " is not a number");
+            }
+        }
+        values[k] = value;
+    }
+}
+
+uint64_t CsvRecording::read(float* values, uint64_t count)
+{
+    const size_t channels = info_.channelNames.size();
+    uint64_t done = 0;
+    std::string_view line;
+    while (done < count && scan_ < info_.scans) {
+        float* scan = values + done * channels;
+        if (!lineAhead_) {
+            if (!nextLine(line)) fail("the file ends before its last line (was it changed?)");
+            const uint64_t lineScan = scanOfTime(line);
+            if (lineScan < scan_) {
+                fail("line " + std::to_string(lineNumber_) + ": the time goes back");
+            }
+            if (lineScan > scan_) {
+                // Scans the recorder lost: no value until this line's time.
+                lineAhead_ = true;
+                nextLineScan_ = lineScan;
+                aheadLine_.assign(line);
+            }
+        }
+        if (lineAhead_ && nextLineScan_ > scan_) {
+            std::fill(scan, scan + channels, std::numeric_limits<float>::quiet_NaN());
+        } else if (lineAhead_) {
+            parseValues(aheadLine_, scan);
+            lineAhead_ = false;
+        } else {
+            parseValues(line, scan);
+        }
+        ++scan_;
+        ++done;
+    }
+    return done;
+}
+
+void CsvRecording::seek(uint64_t scan)
+{
+    // From the last noted place at or before the scan, read through to it.
+    const auto after = std::upper_bound(places_.begin(), places_.end(), scan,
+                                        [](uint64_t s, const Place& place) { return s < place.scan; });
+    const Place& place = *(after - 1);
+    moveToByte(place.offset);
+    lineNumber_ = place.line - 1;
+    scan_ = place.scan;
+    lineAhead_ = false;
+    std::vector<float> skipped(info_.channelNames.size());
+    while (scan_ < scan) read(skipped.data(), 1);
+}

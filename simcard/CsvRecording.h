@@ -1,0 +1,65 @@
+// The recorder's CSV file as a recording: a header naming the time and the channels
+// with their units, then one line per scan. Read through a buffer of fixed size; a
+// sparse table of places in the file lets a replay move far ahead without reading
+// everything between. Card side.
+#pragma once
+
+#include "simcard/Recording.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CsvRecording final : public Recording {
+public:
+    // Opens the file, reads its header and goes through its lines once: how many there
+    // are, the rate the time column steps at, the last line whole. Values are read
+    // only when replayed.
+    explicit CsvRecording(const std::string& path);
+    ~CsvRecording() override;
+
+    CsvRecording(const CsvRecording&) = delete;
+    CsvRecording& operator=(const CsvRecording&) = delete;
+
+    uint64_t read(float* values, uint64_t count) override;
+    void seek(uint64_t scan) override;
+
+private:
+    // A line the replay can start reading at.
+    struct Place {
+        uint64_t scan;    // the scan the line holds
+        uint64_t line;    // its line number in the file, from 1, for messages
+        uint64_t offset;  // its first byte
+    };
+
+    // Lines of the file, one at a time, through the buffer.
+    bool nextLine(std::string_view& line);
+    void moveToByte(uint64_t offset);
+
+    void readHeader(std::string_view header);
+    void surveyLines();
+    // The scan a line's time stands for, counted from the first line's time.
+    uint64_t scanOfTime(std::string_view line) const;
+    double timeOf(std::string_view line) const;
+    void parseValues(std::string_view line, float* values) const;
+    size_t fieldCount(std::string_view line) const;
+
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;             // the next unread byte in the buffer
+    size_t end_ = 0;               // the end of the bytes in the buffer
+    uint64_t bufferOffset_ = 0;    // the file offset of buffer_[0]
+    bool endOfFile_ = false;
+    uint64_t lineNumber_ = 0;      // of the line nextLine gave last
+    uint64_t lineOffset_ = 0;      // its first byte
+
+    double firstTime_ = 0.0;       // the first line's time
+    double rate_ = 0.0;            // scans per second the time steps at; 0: one line only
+    std::vector<Place> places_;    // every PlaceEvery-th line, the first one included
+
+    uint64_t scan_ = 0;            // the scan the next read gives
+    uint64_t nextLineScan_ = 0;    // the scan of the line nextLine gives next
+    bool lineAhead_ = false;       // a line was read and holds a scan after a gap
+    std::string aheadLine_;        // that line
+};

@@ -1,0 +1,55 @@
+// A sigrok session (srzip, version 2) as a recording: the analog channels of its first
+// device, read with libzip chunk by chunk, a piece of each chunk at a time. Card side.
+#pragma once
+
+#include "simcard/Recording.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct zip;
+struct zip_file;
+
+class SessionRecording final : public Recording {
+public:
+    // Opens the archive and checks its metadata and its directory: the analog channels,
+    // each one's chunks numbered from 1 with none missing, every chunk whole 4-byte
+    // samples, every channel as long as the others. Reads no sample yet.
+    explicit SessionRecording(const std::string& path);
+    ~SessionRecording() override;
+
+    SessionRecording(const SessionRecording&) = delete;
+    SessionRecording& operator=(const SessionRecording&) = delete;
+
+    uint64_t read(float* values, uint64_t count) override;
+    void seek(uint64_t scan) override;
+
+private:
+    // One analog channel: its chunk entries and where in them the next sample lies.
+    struct Channel {
+        std::vector<uint64_t> entries;      // archive index of chunk 1, 2, ...
+        std::vector<uint64_t> chunkStarts;  // first sample of each chunk, then the total
+        size_t chunk = 0;                   // the chunk the next sample is in
+        uint64_t sample = 0;                // the next sample's number in the channel
+        zip_file* open = nullptr;           // that chunk's entry, once opened
+    };
+
+    void readMetadata();
+    void findChunks();
+    // Copies the channel's next count samples to column[0 .. count - 1].
+    void readChannel(Channel& channel, float* column, uint64_t count);
+    // Opens the chunk that holds `sample` and moves to it.
+    void moveTo(Channel& channel, uint64_t sample);
+    void openChunk(Channel& channel, size_t chunk);
+    // Closes the open chunk; with atEnd, first checks that it held no more bytes than
+    // the directory says and that its checksum holds.
+    void closeChunk(Channel& channel, bool atEnd);
+    void readBytes(Channel& channel, void* bytes, uint64_t count);
+    std::string entryName(uint64_t index) const;
+
+    zip* archive_ = nullptr;
+    std::vector<int> metadataKeys_;  // the N of each "analogN" key, in the file's order
+    std::vector<Channel> channels_;
+    std::vector<float> column_;      // one channel's piece of a read
+};
