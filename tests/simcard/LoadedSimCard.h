@@ -65,8 +65,9 @@ protected:
     static void clearSettings()
     {
         for (const char* name : {"QALSIM_RESOLUTION", "QALSIM_INITIAL_ERROR",
-                                 "QALSIM_START_ERROR", "QALSIM_SPEED", "QALSIM_INPUTS",
-                                 "QALSIM_SEED", "QALSIM_TRACE"}) {
+                                 "QALSIM_START_ERROR", "QALSIM_SPEED", "QALSIM_WAVES",
+                                 "QALSIM_INPUTS", "QALSIM_SEED", "QALSIM_TRACE",
+                                 "QALSIM_REPLAY", "QALSIM_REPLAY_END"}) {
             unsetenv(name);
         }
     }

@@ -1,0 +1,598 @@
+// The simulated card replaying a recording, loaded as the program loads it: values to
+// codes, the channels' places, the loop's seam, the end, the rate, gaps in the time,
+// dropped blocks, a file failing halfway and the files it refuses.
+#include "LoadedSimCard.h"
+#include "ReplayFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+class SimCardReplay : public LoadedSimCard {
+protected:
+    // Sets QALSIM_REPLAY (and any other setting) and has the card open the file;
+    // returns what the card said on stderr meanwhile.
+    std::vector<std::string> replay(const std::string& path,
+                                    std::initializer_list<Setting> more = {})
+    {
+        std::vector<Setting> settings(more);
+        settings.emplace_back("QALSIM_REPLAY", path.c_str());
+        testing::internal::CaptureStderr();
+        clearSettings();
+        for (const auto& [name, value] : settings) setenv(name, value, 1);
+        reset();
+        useManualClock();
+        return lines(testing::internal::GetCapturedStderr());
+    }
+
+    // Starts as the program does and takes `count` blocks, the card's clock moved on
+    // by one block period before each; returns them and what was said meanwhile.
+    std::vector<std::vector<int16_t>> takeBlocks(int count, std::vector<std::string>* said = nullptr,
+                                                 int16_t channels = ChannelCount,
+                                                 int32_t scansPerBlock = ScansPerBlock,
+                                                 int32_t rate = ScansPerSecond)
+    {
+        testing::internal::CaptureStderr();
+        std::vector<std::vector<int16_t>> blocks;
+        if (card->Initial(0, 0, 0, 0) == 1 &&
+            card->StartIntr(10, scansPerBlock, 0, channels, rate, 0, 1) == 1) {
+            const int32_t periodMs = scansPerBlock * 1000 / rate;
+            for (int b = 0; b < count; ++b) {
+                advanceClock(periodMs);
+                blocks.push_back(takeBlock(channels * scansPerBlock));
+            }
+            card->StopIntr();
+        }
+        const std::vector<std::string> text = lines(testing::internal::GetCapturedStderr());
+        if (said != nullptr) *said = text;
+        return blocks;
+    }
+
+    // Channel c of every scan of the blocks, one after the other.
+    static std::vector<int32_t> channelCodes(const std::vector<std::vector<int16_t>>& blocks,
+                                             int32_t channel, int32_t channels = ChannelCount)
+    {
+        std::vector<int32_t> codes;
+        for (const auto& block : blocks) {
+            for (size_t word = 1 + channel; word + 1 < block.size(); word += channels) {
+                codes.push_back(static_cast<uint16_t>(block[word]));
+            }
+        }
+        return codes;
+    }
+
+    // A CSV of codes whose channel 0 counts the scans: 0, 1, 2, ...
+    std::string countingCsv(const std::string& name, int scans, int rate = ScansPerSecond)
+    {
+        std::string text = "time (s),CH0 (code),CH1 (code)\n";
+        for (int s = 0; s < scans; ++s) {
+            text += std::to_string(static_cast<double>(s) / rate) + "," + std::to_string(s) +
+                    "," + std::to_string(60000 - s) + "\n";
+        }
+        return writeText(folder.file(name), text);
+    }
+
+    static bool anyLineHas(const std::vector<std::string>& said, const std::string& text)
+    {
+        return std::any_of(said.begin(), said.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    static std::string joined(const std::vector<std::string>& said)
+    {
+        return std::accumulate(said.begin(), said.end(), std::string(),
+                               [](std::string all, const std::string& line) { return all + line + "\n"; });
+    }
+
+    ScratchFolder folder;
+};
+
+// ---- Values to codes ----
+
+struct ValueCase {
+    const char* name;
+    const char* text;  // as a CSV field
+    bool code;         // a "(code)" column, not volts
+    const char* resolution;
+    int32_t expected;
+    bool counted;      // clipped or a gap, in the warning's count
+};
+
+void PrintTo(const ValueCase& row, std::ostream* out) { *out << row.name; }
+
+class SimCardReplayValue : public SimCardReplay, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(SimCardReplayValue, BecomesTheCodeOfTheCardsResolutionAndSpan)
+{
+    const ValueCase& row = GetParam();
+    const std::string unit = row.code ? " (code)" : " (V)";
+    const std::string path = writeText(folder.file("value.csv"),
+                                       "time (s),CH0" + unit + "\n0," + row.text + "\n");
+    replay(path, {{"QALSIM_RESOLUTION", row.resolution}});
+    std::vector<std::string> said;
+    // A file of one scan fills a block of one scan.
+    const auto blocks = takeBlocks(1, &said, 1, 1, 1000);
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_FALSE(blocks[0].empty());
+    EXPECT_EQ(static_cast<uint16_t>(blocks[0][1]), row.expected);
+    EXPECT_EQ(anyLineHas(said, "1 values outside") || anyLineHas(said, "1 gaps"), row.counted)
+        << joined(said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SimCardReplayValue,
+    ::testing::Values(
+        ValueCase{"ZeroVoltsIsTheMiddleCode", "0", false, "16", 32768, false},
+        ValueCase{"OneCodeAboveZero", "0.00015258789", false, "16", 32769, false},
+        ValueCase{"MinusFiveVoltsIsCodeZero", "-5", false, "16", 0, false},
+        ValueCase{"PlusFiveVoltsIsInTheSpanAndTheTopCode", "5", false, "16", 65535, false},
+        ValueCase{"TheRecordersTopCodeReadsBack", "4.9998474", false, "16", 65535, false},
+        ValueCase{"AboveTheSpanIsClipped", "5.5", false, "16", 65535, true},
+        ValueCase{"BelowTheSpanIsClipped", "-7", false, "16", 0, true},
+        ValueCase{"BeyondFloatIsClipped", "1e300", false, "16", 65535, true},
+        ValueCase{"NaNIsAGapAtZeroVolts", "nan", false, "16", 32768, true},
+        ValueCase{"AnEmptyFieldIsAGap", "", false, "16", 32768, true},
+        ValueCase{"TwelveBitsHaveTheirOwnMiddle", "0", false, "12", 2048, false},
+        ValueCase{"TwelveBitsOneVolt", "1", false, "12", 2458, false},
+        ValueCase{"ACodeIsTakenAsItIs", "12345", true, "16", 12345, false},
+        ValueCase{"ACodeAboveFullScaleIsClipped", "70000", true, "16", 65535, true},
+        ValueCase{"ACodeAboveTwelveBitsIsClipped", "4096", true, "12", 4095, true},
+        ValueCase{"ANegativeCodeIsClipped", "-1", true, "16", 0, true},
+        ValueCase{"AnEmptyCodeIsAGap", "", true, "16", 32768, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimCardReplay, OneWarningCountsTheClippedValuesAndTheGaps)
+{
+    // Two channels over 600 scans: 7 values above the span, 3 below, 5 NaN, 2 empty.
+    std::string text = "time (s),CH0 (V),CH1 (V)\n";
+    for (int s = 0; s < 600; ++s) {
+        std::string first = "1.25";
+        if (s < 7) first = "6";
+        if (s >= 100 && s < 103) first = "-5.0001";
+        if (s >= 200 && s < 205) first = "nan";
+        const std::string second = s == 300 || s == 301 ? "" : "-2";
+        text += std::to_string(s / 20000.0) + "," + first + "," + second + "\n";
+    }
+    replay(writeText(folder.file("clipped.csv"), text));
+    std::vector<std::string> said;
+    const auto blocks = takeBlocks(4, &said);  // twice through the file
+    ASSERT_EQ(blocks.size(), 4u);
+
+    std::vector<std::string> warnings;
+    std::copy_if(said.begin(), said.end(), std::back_inserter(warnings),
+                 [](const std::string& line) { return line.find("clipped") != std::string::npos; });
+    ASSERT_EQ(warnings.size(), 1u) << joined(said);
+    EXPECT_NE(warnings[0].find("10 values outside the card's span clipped"), std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("7 gaps (no value) read as 0 V"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("by the end of the file (600 scans)"), std::string::npos) << warnings[0];
+    const auto channel0 = channelCodes(blocks, 0);
+    EXPECT_EQ(channel0[0], 65535);
+    EXPECT_EQ(channel0[100], 0);
+    EXPECT_EQ(channel0[200], 32768);
+    EXPECT_EQ(channelCodes(blocks, 1)[300], 32768);
+}
+
+TEST_F(SimCardReplay, ACleanFileIsReplayedWithoutAWarning)
+{
+    replay(countingCsv("clean.csv", 600));
+    std::vector<std::string> said;
+    takeBlocks(3, &said);
+    EXPECT_EQ(said, std::vector<std::string>{}) << joined(said);
+}
+
+TEST_F(SimCardReplay, AStopBeforeTheEndTellsTheCountOfTheScansReplayed)
+{
+    std::string text = "time (s),CH0 (V)\n";
+    for (int s = 0; s < 3000; ++s) text += std::to_string(s / 20000.0) + (s < 4 ? ",9\n" : ",1\n");
+    replay(writeText(folder.file("long.csv"), text));
+    std::vector<std::string> said;
+    takeBlocks(2, &said);
+    ASSERT_EQ(said.size(), 1u) << joined(said);
+    EXPECT_NE(said[0].find("4 values outside"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("in the scans replayed (600 scans)"), std::string::npos) << said[0];
+}
+
+// ---- The channels' places ----
+
+TEST_F(SimCardReplay, FileChannelsFillCardChannelsInOrderTheRestReadZeroVoltsAndTheLastTheBlockNumber)
+{
+    std::string text = "time (s),CH0 (V),CH1 (V),CH2 (code)\n";
+    for (int s = 0; s < 300; ++s) text += std::to_string(s / 20000.0) + ",1,-1,777\n";
+    replay(writeText(folder.file("three.csv"), text));
+    const auto blocks = takeBlocks(2);
+    ASSERT_EQ(blocks.size(), 2u);
+    for (int b = 0; b < 2; ++b) {
+        for (int scan : {0, 150, 299}) {
+            EXPECT_EQ(code(blocks[b], scan, 0), 39322) << "1 V";
+            EXPECT_EQ(code(blocks[b], scan, 1), 26214) << "-1 V";
+            EXPECT_EQ(code(blocks[b], scan, 2), 777);
+            for (int channel = 3; channel < SequenceChannel; ++channel) {
+                EXPECT_EQ(code(blocks[b], scan, channel), 32768) << "channel " << channel;
+            }
+            EXPECT_EQ(code(blocks[b], scan, SequenceChannel), b + 1);
+        }
+    }
+}
+
+TEST_F(SimCardReplay, AFileOfAllThirtyTwoChannelsLeavesTheBlockNumberInTheLastAndSaysSo)
+{
+    std::vector<std::string> names;
+    std::vector<std::vector<float>> channels;
+    for (int k = 0; k < 32; ++k) {
+        names.push_back("CH" + std::to_string(k));
+        channels.emplace_back(600, static_cast<float>(k) / 10.0f);
+    }
+    replay(writeSessionOf(folder.file("all.sr"), names, channels, 250));
+    std::vector<std::string> said;
+    const auto blocks = takeBlocks(3, &said);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_TRUE(anyLineHas(said, "its channel CH31 falls on channel 31, which carries the block number"))
+        << joined(said);
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(code(blocks[b], 299, 30), 32768 + 19661) << "3.0 V";
+        EXPECT_EQ(code(blocks[b], 299, SequenceChannel), b + 1);
+    }
+}
+
+TEST_F(SimCardReplay, WithFewerThanFiveChannelsEveryChannelIsTheFiles)
+{
+    replay(countingCsv("counting.csv", 100));
+    const auto blocks = takeBlocks(1, nullptr, 2, 50, 1000);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(code(blocks[0], 49, 0, 2), 49);
+    EXPECT_EQ(code(blocks[0], 49, 1, 2), 60000 - 49);
+}
+
+// ---- The loop, the end and restarts ----
+
+struct SeamCase {
+    const char* name;
+    bool session;
+    bool deflated;
+    size_t chunkSamples;
+    int fileScans;
+};
+
+void PrintTo(const SeamCase& row, std::ostream* out) { *out << row.name; }
+
+class SimCardReplaySeam : public SimCardReplay, public ::testing::WithParamInterface<SeamCase> {};
+
+TEST_P(SimCardReplaySeam, LoopsWithNoScanDroppedOrDoubled)
+{
+    const SeamCase& row = GetParam();
+    std::string path;
+    if (row.session) {
+        std::vector<float> counting(row.fileScans);
+        std::iota(counting.begin(), counting.end(), 0.0f);
+        // Volts of whole codes: scan s is 32768 + s codes.
+        for (float& value : counting) value = value * 10.0f / 65536.0f;
+        path = writeSessionOf(folder.file("seam.sr"), {"A0"}, {counting}, row.chunkSamples,
+                              row.deflated);
+    } else {
+        path = countingCsv("seam.csv", row.fileScans);
+    }
+    replay(path);
+    // Blocks of 300 scans cross the file's end at a different scan each time round.
+    const auto blocks = takeBlocks(10);
+    const auto codes = channelCodes(blocks, 0);
+    ASSERT_EQ(codes.size(), 3000u);
+    const int32_t offset = row.session ? 32768 : 0;
+    for (size_t s = 0; s < codes.size(); ++s) {
+        ASSERT_EQ(codes[s], offset + static_cast<int32_t>(s % row.fileScans)) << "scan " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SimCardReplaySeam,
+    ::testing::Values(SeamCase{"CsvOfABlockAndAHalf", false, false, 0, 450},
+                      SeamCase{"CsvShorterThanABlock", false, false, 0, 7},
+                      SeamCase{"CsvOfWholeBlocks", false, false, 0, 600},
+                      SeamCase{"StoredSessionOfOddChunks", true, false, 131, 450},
+                      SeamCase{"DeflatedSessionAsSigrokWritesIt", true, true, 1020, 1111},
+                      SeamCase{"SessionOfOneChunkPerSample", true, false, 1, 301}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimCardReplay, StopAtTheEndDeliversTheWholeBlocksAndThenNone)
+{
+    replay(countingCsv("stop.csv", 750), {{"QALSIM_REPLAY_END", "stop"}});
+    ASSERT_EQ(card->Initial(0, 0, 0, 0), 1);
+    ASSERT_EQ(card->StartIntr(10, ScansPerBlock, 0, ChannelCount, ScansPerSecond, 0, 1), 1);
+    testing::internal::CaptureStderr();
+    advance(10 * BlockPeriodMs);
+    EXPECT_EQ(card->QueryBuf(), 2) << "750 scans: two whole blocks";
+    const auto first = takeBlock();
+    const auto second = takeBlock();
+    EXPECT_TRUE(takeBlock().empty());
+    advance(100000);
+    EXPECT_EQ(card->QueryBuf(), 0);
+    EXPECT_EQ(card->GetLastADError(), 0) << "the end of the file is no failure";
+    const std::vector<std::string> said = lines(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(code(first, 0, 0), 0);
+    EXPECT_EQ(code(second, 299, 0), 599);
+    ASSERT_EQ(said.size(), 1u) << joined(said);
+    EXPECT_NE(said[0].find("its end, after 2 blocks; no further block"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("its last 150 scans, less than a block, are left out"), std::string::npos)
+        << said[0];
+
+    // A new start plays the file from its start again.
+    ASSERT_EQ(card->StartIntr(10, ScansPerBlock, 0, ChannelCount, ScansPerSecond, 0, 1), 1);
+    advance(BlockPeriodMs);
+    EXPECT_EQ(code(takeBlock(), 0, 0), 0);
+}
+
+TEST_F(SimCardReplay, AFileShorterThanABlockStopsWithNoBlockAndSaysWhy)
+{
+    replay(countingCsv("short.csv", 100), {{"QALSIM_REPLAY_END", "stop"}});
+    std::vector<std::string> said;
+    const auto blocks = takeBlocks(3, &said);
+    EXPECT_TRUE(std::all_of(blocks.begin(), blocks.end(), [](const auto& b) { return b.empty(); }));
+    EXPECT_TRUE(anyLineHas(said, "holds 100 scans, less than one block of 300: no block is delivered"))
+        << joined(said);
+}
+
+TEST_F(SimCardReplay, EveryStartBeginsAtTheFilesFirstScan)
+{
+    replay(countingCsv("restart.csv", 1000));
+    for (int run = 0; run < 2; ++run) {
+        const auto blocks = takeBlocks(2);
+        const auto codes = channelCodes(blocks, 0);
+        ASSERT_EQ(codes.size(), 600u);
+        EXPECT_EQ(codes.front(), 0) << "run " << run;
+        EXPECT_EQ(codes.back(), 599) << "run " << run;
+    }
+}
+
+TEST_F(SimCardReplay, BlocksDroppedWhileTheProgramPausedAreSkippedInTheFileToo)
+{
+    replay(countingCsv("skip.csv", 1000));
+    startAsTheProgramDoes();
+    advance(BlockPeriodMs);
+    EXPECT_EQ(code(takeBlock(), 0, 0), 0);
+    // A pause of 300 blocks: the card keeps the newest 256, blocks 46 to 301.
+    advance(300 * BlockPeriodMs);
+    EXPECT_EQ(card->QueryBuf(), 256);
+    const auto block = takeBlock();
+    EXPECT_EQ(code(block, 0, SequenceChannel), 46);
+    EXPECT_EQ(code(block, 0, 0), 45 * 300 % 1000) << "the scans of block 46 as if none was dropped";
+    EXPECT_EQ(code(block, 299, 0), (45 * 300 + 299) % 1000);
+    EXPECT_EQ(code(takeBlock(), 0, 0), 46 * 300 % 1000);
+}
+
+// ---- Rate ----
+
+TEST_F(SimCardReplay, SaysTheFilesRateAndWarnsWhenTheAskedRateDiffersWithoutResampling)
+{
+    const std::string path = countingCsv("rate.csv", 600, 50000);
+    const std::vector<std::string> opened = replay(path);
+    ASSERT_EQ(opened.size(), 1u) << joined(opened);
+    EXPECT_EQ(opened[0], "adcard: replaying " + path + " (CSV): 2 channels, CH0 (code), CH1 (code); "
+                         "50000 scans/s; 600 scans; looping at its end");
+    std::vector<std::string> said;
+    const auto codes = channelCodes(takeBlocks(2, &said), 0);
+    ASSERT_EQ(said.size(), 1u) << joined(said);
+    EXPECT_EQ(said[0], "adcard: " + path + " was recorded at 50000 scans/s and is replayed at the "
+                       "asked 20000 scans/s, scan for scan (not resampled)");
+    EXPECT_EQ(codes[599], 599) << "not resampled";
+
+    takeBlocks(2, &said, ChannelCount, ScansPerBlock, 50000);
+    EXPECT_EQ(said, std::vector<std::string>{}) << "the file's own rate: " << joined(said);
+}
+
+TEST_F(SimCardReplay, ASessionsRateIsReadInItsOwnUnits)
+{
+    for (const auto& [text, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"200 kHz", "200000 scans/s"}, {"1 MHz", "1000000 scans/s"},
+             {"20000 Hz", "20000 scans/s"}, {"2.5 kHz", "2500 scans/s"}}) {
+        const std::string path =
+            writeSessionOf(folder.file("rate.sr"), {"A0"}, {{0.0f, 1.0f}}, 2, false, text);
+        const std::vector<std::string> said = replay(path);
+        ASSERT_EQ(said.size(), 1u) << joined(said);
+        EXPECT_NE(said[0].find("; " + shown + ";"), std::string::npos) << said[0];
+    }
+}
+
+// ---- The recorder's time column ----
+
+TEST_F(SimCardReplay, AJumpInTheTimeIsScansTheRecorderLostAndReadsAsGapsSoLaterScansKeepTheirTime)
+{
+    // 0 to 99, then the recorder lost 300 scans, then 400 to 599.
+    std::string text = "time (s),CH0 (code)\n";
+    for (int s = 0; s < 600; ++s) {
+        if (s >= 100 && s < 400) continue;
+        text += std::to_string(s / 20000.0) + "," + std::to_string(s + 1000) + "\n";
+    }
+    replay(writeText(folder.file("lost.csv"), text));
+    std::vector<std::string> said;
+    const auto codes = channelCodes(takeBlocks(4, &said), 0);
+    ASSERT_EQ(codes.size(), 1200u);
+    for (int s = 0; s < 1200; ++s) {
+        const int inFile = s % 600;
+        const int32_t expected = inFile >= 100 && inFile < 400 ? 32768 : inFile + 1000;
+        ASSERT_EQ(codes[s], expected) << "scan " << s;
+    }
+    EXPECT_TRUE(anyLineHas(said, "300 gaps (no value) read as 0 V, by the end of the file"))
+        << joined(said);
+}
+
+TEST_F(SimCardReplay, TheOlderHeaderWithoutUnitsIsReadAsVoltsAndATriggersNegativeTimeIsFine)
+{
+    std::string text = "time,CH0\n";
+    for (int s = -150; s < 150; ++s) text += std::to_string(s / 20000.0) + ",2.5\n";
+    const std::vector<std::string> opened = replay(writeText(folder.file("old.csv"), text));
+    EXPECT_TRUE(anyLineHas(opened, "1 channels, CH0; 20000 scans/s; 300 scans")) << joined(opened);
+    const auto blocks = takeBlocks(1);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(code(blocks[0], 0, 0), 32768 + 16384);
+    EXPECT_EQ(code(blocks[0], 299, 0), 32768 + 16384);
+}
+
+// ---- Files that fail ----
+
+TEST_F(SimCardReplay, AFileThatFailsHalfwayGivesNoHalfBlockAndStops)
+{
+    std::string text = "time (s),CH0 (code)\n";
+    for (int s = 0; s < 900; ++s) {
+        text += std::to_string(s / 20000.0) + "," + (s == 450 ? std::string("x7") : std::to_string(s)) + "\n";
+    }
+    replay(writeText(folder.file("bad-value.csv"), text));
+    startAsTheProgramDoes();
+    advance(3 * BlockPeriodMs);
+    EXPECT_EQ(code(takeBlock(), 299, 0), 299);
+    testing::internal::CaptureStderr();
+    std::vector<int16_t> table(SamplesPerBlock + 2, 0x5A5A);
+    EXPECT_EQ(card->ADResult(table.data()), 0);
+    const std::vector<std::string> said = lines(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(std::all_of(table.begin(), table.end(), [](int16_t w) { return w == 0x5A5A; }))
+        << "no word of the failed block is written";
+    EXPECT_EQ(card->GetLastADError(), 9);
+    EXPECT_EQ(card->QueryBuf(), 0);
+    advance(1000);
+    EXPECT_EQ(card->QueryBuf(), 0) << "acquisition stopped";
+    ASSERT_EQ(said.size(), 1u) << joined(said);
+    EXPECT_NE(said[0].find("line 452: \"x7\" in column CH0 is not a number; no further block (error 9)"),
+              std::string::npos)
+        << said[0];
+}
+
+struct BadFile {
+    const char* name;
+    // Writes the file into the folder and returns its path.
+    std::string (*write)(const ScratchFolder& folder);
+    const char* reason;  // in the card's message
+};
+
+void PrintTo(const BadFile& row, std::ostream* out) { *out << row.name; }
+
+std::vector<std::string> channelNames(int count)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k) names.push_back("A" + std::to_string(k));
+    return names;
+}
+
+std::string csvOfChannels(int count)
+{
+    std::string text = "time (s)";
+    for (int k = 0; k < count; ++k) text += ",CH" + std::to_string(k) + " (V)";
+    text += "\n0";
+    for (int k = 0; k < count; ++k) text += ",0";
+    return text + "\n";
+}
+
+const BadFile badFiles[] = {
+    {"Missing", [](const ScratchFolder& f) { return f.file("none.csv"); },
+     "none.csv: No such file or directory"},
+    {"AFolder", [](const ScratchFolder& f) { return f.file(""); }, "Is a directory"},
+    {"EmptyFile", [](const ScratchFolder& f) { return writeText(f.file("empty.csv"), ""); },
+     "empty.csv: empty file"},
+    {"CsvHeaderOnly",
+     [](const ScratchFolder& f) { return writeText(f.file("header.csv"), "time (s),CH0 (V)\n"); },
+     "no scans: the file holds its header only"},
+    {"CsvOfTimeOnly",
+     [](const ScratchFolder& f) { return writeText(f.file("time.csv"), "time (s)\n0\n"); },
+     "no analog channel"},
+    {"CsvNotARecording",
+     [](const ScratchFolder& f) { return writeText(f.file("list.csv"), "name,age\nx,3\n"); },
+     "the first column is \"name\""},
+    {"CsvOfAnUnknownUnit",
+     [](const ScratchFolder& f) { return writeText(f.file("mv.csv"), "time (s),CH0 (mV)\n0,1\n"); },
+     "the column \"CH0 (mV)\" is in neither V nor code"},
+    {"CsvOf33Channels",
+     [](const ScratchFolder& f) { return writeText(f.file("wide.csv"), csvOfChannels(33)); },
+     "33 channels; the card has 32"},
+    {"CsvCutShortInItsLastLine",
+     [](const ScratchFolder& f) {
+         return writeText(f.file("cut.csv"), "time (s),CH0 (V),CH1 (V)\n0,1,2\n0.00005,1");
+     },
+     "line 3 has 2 fields and the header 3: the file is cut short"},
+    {"CsvWhoseTimeStandsStill",
+     [](const ScratchFolder& f) { return writeText(f.file("still.csv"), "time (s),CH0 (V)\n1,0\n1,0\n"); },
+     "the time column does not advance"},
+    {"SessionOfLogicChannelsOnly",
+     [](const ScratchFolder& f) {
+         return writeSession(f.file("logic.sr"),
+                             "[device 1]\ncapturefile=logic-1\ntotal probes=2\nsamplerate=1 MHz\n"
+                             "probe1=D0\nprobe2=D1\nunitsize=1\n",
+                             {{"logic-1-1", std::string(100, '\x01')}});
+     },
+     "no analog channel"},
+    {"SessionWithATruncatedChunk",
+     [](const ScratchFolder& f) {
+         return writeSession(f.file("truncated.sr"), sessionMetadata({"A0"}),
+                             {{"analog-1-1-1", floatBytes({1, 2, 3})},
+                              {"analog-1-1-2", floatBytes({4, 5}).substr(0, 6)}});
+     },
+     "truncated chunk analog-1-1-2: 6 bytes are not whole 4-byte samples"},
+    {"SessionWithAMissingChunk",
+     [](const ScratchFolder& f) {
+         return writeSession(f.file("gap.sr"), sessionMetadata({"A0"}),
+                             {{"analog-1-1-1", floatBytes({1})}, {"analog-1-1-3", floatBytes({3})}});
+     },
+     "chunk analog-1-1-2 of channel A0 is missing"},
+    {"SessionOfChannelsOfUnequalLength",
+     [](const ScratchFolder& f) {
+         return writeSession(f.file("unequal.sr"), sessionMetadata({"A0", "A1"}),
+                             {{"analog-1-1-1", floatBytes({1, 2})}, {"analog-1-2-1", floatBytes({1})}});
+     },
+     "channel A1 holds 1 samples and A0 2: a chunk is missing or cut short"},
+    {"SessionOfNoSamples",
+     [](const ScratchFolder& f) { return writeSession(f.file("nothing.sr"), sessionMetadata({"A0"}), {}); },
+     "nothing.sr: no samples"},
+    {"SessionOf33Channels",
+     [](const ScratchFolder& f) { return writeSession(f.file("wide.sr"), sessionMetadata(channelNames(33)), {}); },
+     "33 analog channels; the card has 32"},
+    {"SessionOfAnotherVersion",
+     [](const ScratchFolder& f) {
+         const std::string path = writeSession(f.file("v1.sr"), sessionMetadata({"A0"}), {});
+         zip_t* archive = zip_open(path.c_str(), 0, nullptr);
+         static const char one[] = "1";
+         zip_file_add(archive, "version", zip_source_buffer(archive, one, 1, 0), ZIP_FL_OVERWRITE);
+         zip_close(archive);
+         return path;
+     },
+     "sigrok session version \"1\"; only version 2 can be replayed"},
+    {"SessionCutInHalf",
+     [](const ScratchFolder& f) {
+         const std::string whole = writeSessionOf(f.file("whole.sr"), {"A0"}, {std::vector<float>(5000, 1.0f)}, 1000);
+         std::ifstream in(whole, std::ios::binary);
+         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         return writeText(f.file("half.sr"), bytes.substr(0, bytes.size() / 2));
+     },
+     "half.sr: not a readable sigrok session"},
+};
+
+class SimCardReplayBadFile : public SimCardReplay, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(SimCardReplayBadFile, SaysWhyInOneLineAndInitialRefusesWithEight)
+{
+    const BadFile& row = GetParam();
+    const std::vector<std::string> said = replay(row.write(folder));
+    ASSERT_EQ(said.size(), 1u) << joined(said);
+    EXPECT_EQ(said[0].rfind("adcard: QALSIM_REPLAY: ", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find(row.reason), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("; Initial refuses with error 8"), std::string::npos) << said[0];
+
+    EXPECT_EQ(card->Initial(0, 0, 0, 0), 0);
+    EXPECT_EQ(card->GetLastADError(), 8);
+    EXPECT_EQ(card->StartIntr(10, ScansPerBlock, 0, ChannelCount, ScansPerSecond, 0, 1), 0);
+    advance(1000);
+    EXPECT_EQ(card->QueryBuf(), 0);
+    EXPECT_TRUE(takeBlock().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SimCardReplayBadFile, ::testing::ValuesIn(badFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimCardReplay, AMalformedEndSettingSaysSoAndLoops)
+{
+    const std::string path = countingCsv("loop.csv", 300);
+    const std::vector<std::string> said = replay(path, {{"QALSIM_REPLAY_END", "halt"}});
+    ASSERT_EQ(said.size(), 2u) << joined(said);
+    EXPECT_EQ(said[0], "adcard: QALSIM_REPLAY_END=\"halt\" is not \"loop\" or \"stop\"; using loop");
+    EXPECT_EQ(channelCodes(takeBlocks(2), 0)[300], 0) << "looped";
+}
+
+}  // namespace
