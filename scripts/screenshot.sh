@@ -111,8 +111,8 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope) screen=1440x600 ;;
-  scope-2x) screen=2880x1200 ;;
+  scope) screen=1440x900 ;;
+  scope-2x) screen=2880x1800 ;;
   *) screen=800x600 ;;
 esac
 exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" --inside "$mode" "$out"

@@ -252,6 +252,8 @@ void FrmScope::createReadouts(QVBoxLayout* column)
                                           QStringLiteral("峰峰值"), QStringLiteral("有效值"),
                                           QStringLiteral("频率")});
     readings_->verticalHeader()->hide();
+    // Rows one line of text high, so that the table leaves the plot its room.
+    readings_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + fontMetrics().height() / 3);
     readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     readings_->setSelectionMode(QAbstractItemView::NoSelection);
     readings_->setTabKeyNavigation(false);

@@ -1,7 +1,8 @@
 // The scope window offscreen beside the real main window on the fake card: what it says
 // before there is anything to draw, the unknown resolution, the channel toggles, the
 // volts and the columns the traces stand at, redrawing only on ticks that took blocks,
-// and how it opens and closes beside the main window.
+// how it opens and closes beside the main window; the time base, Run and Stop, zoom and
+// pan, the vertical scale, the cursors, and what assistive tools are told.
 #include "QtPrinting.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
@@ -9,7 +10,12 @@
 #include "ui/ScopePlot.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QTableWidget>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -55,6 +61,9 @@ protected:
                     blockBuf[1 + scan * 32 + channel] = static_cast<int16_t>(levels[channel]);
                 }
             }
+            // A spike of one scan, the block's last, on channel 0.
+            if (spikeInNextBlock) blockBuf[1 + 299 * 32] = static_cast<int16_t>(-1);
+            spikeInNextBlock = false;
         };
         window = std::make_unique<FrmMultiBuf>(module, card);
         window->show();
@@ -97,6 +106,13 @@ protected:
         return rows;
     }
 
+    // The highest row of column `x` in `channel`'s colour; -1000 when it has none.
+    int topRow(int channel, int x) const
+    {
+        const std::vector<int> rows = rowsOf(channel, x);
+        return rows.empty() ? -1000 : rows.front();
+    }
+
     // The row of the plot area where `volts` lies, +5 V at the top and -5 V at the bottom.
     int rowOf(double volts) const
     {
@@ -105,6 +121,7 @@ protected:
     }
 
     std::array<int32_t, 32> levels{};  // codes; 0 is set to 32768 (0 V) in SetUp
+    bool spikeInNextBlock = false;      // code 65535 in the next block's last scan, channel 0
     FakeCard card;
     DllDef::ModuleState module;
     std::unique_ptr<FrmMultiBuf> window;
@@ -306,6 +323,307 @@ TEST_F(ScopeTest, OpensWithoutTakingTheFocusAndClosesWithoutEndingTheProgram)
 
     scope->show();
     EXPECT_EQ(runClosing(window.get()), 0) << "closing the main window did not end the program";
+}
+
+// ---- Time base, Run and Stop, zoom and pan ----
+
+// The newest scan is drawn in the rightmost column at every span: a spike there of a
+// single scan reaches the top of that column, and no column left of it.
+TEST_F(ScopeTest, ASpikeInTheNewestScanIsDrawnInTheRightmostColumn)
+{
+    open();
+    // The other channels, at 0 V too, would be drawn over channel 0.
+    for (const int other : {1, 2, 3}) scope->toggle(other)->setChecked(false);
+    start();
+    for (int i = 0; i < 3; ++i) tick(20);
+    const int right = plot()->plotArea().width() - 1;
+    for (const double span : {0.001, 0.02, 0.2, 2.0, 10.0}) {
+        scope->setSpan(span);
+        tick(20);  // the spike of the span before, well left of the right edge
+        spikeInNextBlock = true;
+        tick(1);
+        const std::vector<int> rows = rowsOf(0, right);
+        ASSERT_FALSE(rows.empty()) << span << " s";
+        EXPECT_LE(rows.front(), rowOf(5.0) + 1) << span << " s: the spike reaches the top";
+        // At 1 ms a screen each of the 20 scans fills 1/20 of the columns.
+        const int left = span < 0.01 ? right - plot()->plotArea().width() / 20 - 1 : right - 1;
+        const std::vector<int> before = rowsOf(0, left);
+        ASSERT_FALSE(before.empty());
+        EXPECT_GT(before.front(), rowOf(0.5)) << span << " s: the column before holds 0 V only";
+    }
+}
+
+TEST_F(ScopeTest, TheTimeBaseRunsFromAMillisecondToTenSecondsAndSaysWhenTheHistoryIsShort)
+{
+    open();
+    auto* timeBase = scope->findChild<QComboBox*>(QStringLiteral("timeBase"));
+    ASSERT_NE(timeBase, nullptr);
+    EXPECT_EQ(timeBase->count(), 13);
+    EXPECT_EQ(timeBase->itemText(0), QStringLiteral("1 ms"));
+    EXPECT_EQ(timeBase->itemText(12), QStringLiteral("10 s"));
+    EXPECT_EQ(timeBase->currentText(), QStringLiteral("200 ms"));
+    scope->setSpan(0.3);
+    EXPECT_DOUBLE_EQ(scope->span(), 0.2) << "the nearest step";
+
+    for (const int other : {1, 2, 3}) scope->toggle(other)->setChecked(false);
+    start();
+    scope->setSpan(10.0);
+    EXPECT_EQ(scope->viewScans(), 200000);
+    tick(20);
+    EXPECT_TRUE(scope->statusLine()->text().contains(QStringLiteral("历史只有 300 ms，不满每屏 10 s")))
+        << scope->statusLine()->text().toStdString();
+    // 667 blocks of 300 scans hold ten seconds: 34 full rings.
+    for (int i = 0; i < 34; ++i) tick(20);
+    EXPECT_FALSE(scope->statusLine()->text().contains(QStringLiteral("历史只有")))
+        << scope->statusLine()->text().toStdString();
+    EXPECT_GE(scope->feed().history().heldScans(), 200000);
+    levels[0] = -16384;  // +2.5 V in the newest blocks only
+    tick(20);
+    EXPECT_FALSE(rowsOf(0, 0).empty()) << "the oldest of the ten seconds is drawn";
+    EXPECT_NEAR(rowsOf(0, plot()->plotArea().width() - 1).front(), rowOf(2.5), 1);
+}
+
+TEST_F(ScopeTest, BlocksTheRingOverwroteBeforeTheScopeSawThemAreSaid)
+{
+    open();
+    start();
+    tick(10);
+    tick(25);
+    EXPECT_EQ(scope->feed().lostBlocks(), 5);
+    EXPECT_TRUE(scope->statusLine()->text().contains(QStringLiteral("丢失 5 块")))
+        << scope->statusLine()->text().toStdString();
+}
+
+// Stopped, the picture holds what it showed while the ticks go on; nothing of the card
+// or the main window changes, and Run shows the newest scans again.
+TEST_F(ScopeTest, StopHoldsThePictureAndLeavesTheCardAndTheMainWindowAlone)
+{
+    open();
+    start();
+    levels[1] = -16384;  // +2.5 V
+    tick(20);
+    const int middle = plot()->plotArea().width() / 2;
+    ASSERT_NEAR(topRow(1, middle), rowOf(2.5), 1);
+
+    card.calls.clear();
+    auto* runStop = scope->findChild<QPushButton*>(QStringLiteral("runStop"));
+    ASSERT_NE(runStop, nullptr);
+    EXPECT_EQ(runStop->text(), QStringLiteral("停止"));
+    scope->activateWindow();
+    QTest::keyClick(scope.get(), Qt::Key_S);
+    EXPECT_FALSE(scope->running());
+    EXPECT_EQ(runStop->text(), QStringLiteral("运行"));
+    EXPECT_EQ(runStop->accessibleName(), QStringLiteral("运行"));
+    EXPECT_TRUE(card.calls.empty()) << "stopping the display called the card";
+
+    levels[1] = 16384;  // -2.5 V from now on
+    const QString blockCaption = window->findChild<QLabel*>(QStringLiteral("lblBlock"))->text();
+    tick(20);
+    EXPECT_NEAR(topRow(1, middle), rowOf(2.5), 1) << "the held picture moved";
+    EXPECT_NE(window->findChild<QLabel*>(QStringLiteral("lblBlock"))->text(), blockCaption)
+        << "the main window went on counting";
+    EXPECT_EQ(scope->feed().history().endScan(), 40 * 300) << "the history went on filling";
+    for (const FakeCard::Call& call : card.calls) {
+        EXPECT_TRUE(call.operation == "QueryBuf" || call.operation == "ADResult" || call.operation == "Qal_DI")
+            << call.operation;
+    }
+
+    QTest::mouseClick(runStop, Qt::LeftButton);
+    EXPECT_TRUE(scope->running());
+    EXPECT_NEAR(topRow(1, middle), rowOf(-2.5), 1);
+}
+
+TEST_F(ScopeTest, AHeldPictureZoomsAndPansByWheelDragAndKeysAndTheLiveButtonReturns)
+{
+    open();
+    start();
+    for (int i = 0; i < 5; ++i) tick(20);  // 30 000 scans, 1.5 s
+    scope->setRunning(false);
+    const int64_t newest = scope->feed().history().endScan();
+    ASSERT_EQ(scope->viewFirstScan(), newest - 4000);
+    const QRect area = plot()->plotArea();
+
+    // One notch of the wheel in: 100 ms a screen, the scan under the pointer kept there.
+    const QPoint at(area.left() + area.width() / 4, area.center().y());
+    const int64_t under = plot()->scanAt(at.x());
+    QWheelEvent wheelIn(at, plot()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(plot(), &wheelIn);
+    EXPECT_DOUBLE_EQ(scope->span(), 0.1);
+    EXPECT_NEAR(static_cast<double>(plot()->scanAt(at.x())), static_cast<double>(under), 4.0);
+    QWheelEvent wheelOut(at, plot()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(plot(), &wheelOut);
+    EXPECT_DOUBLE_EQ(scope->span(), 0.5);
+
+    // Dragging right shows earlier scans, by the scans the pointer moved over.
+    const int64_t before = scope->viewFirstScan();
+    QTest::mousePress(plot(), Qt::LeftButton, Qt::NoModifier, area.center());
+    QTest::mouseMove(plot(), area.center() + QPoint(area.width() / 10, 0));
+    QTest::mouseRelease(plot(), Qt::LeftButton, Qt::NoModifier, area.center() + QPoint(area.width() / 10, 0));
+    EXPECT_NEAR(static_cast<double>(before - scope->viewFirstScan()), 1000.0, 20.0);
+
+    // Keys on the plot: a division left, Home to the oldest, + to zoom in, End.
+    plot()->setFocus();
+    const int64_t dragged = scope->viewFirstScan();
+    QTest::keyClick(plot(), Qt::Key_Left);
+    EXPECT_EQ(scope->viewFirstScan(), dragged - 1000);
+    QTest::keyClick(plot(), Qt::Key_Home);
+    EXPECT_EQ(scope->viewFirstScan(), scope->feed().history().firstScan());
+    QTest::keyClick(plot(), Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(scope->span(), 0.2);
+    QTest::keyClick(plot(), Qt::Key_End);
+    EXPECT_EQ(scope->viewFirstScan() + scope->viewScans(), newest);
+    // Panning stops at the held scans: a tenth of the screen keeps them.
+    for (int i = 0; i < 40; ++i) QTest::keyClick(plot(), Qt::Key_PageDown);
+    EXPECT_EQ(scope->viewFirstScan(), newest - 400);
+    EXPECT_FALSE(scope->running());
+
+    tick(20);
+    QTest::mouseClick(scope->findChild<QPushButton*>(QStringLiteral("live")), Qt::LeftButton);
+    EXPECT_TRUE(scope->running());
+    EXPECT_EQ(scope->viewFirstScan() + scope->viewScans(), newest + 6000);
+}
+
+// ---- Vertical scale, cursors and readings ----
+
+TEST_F(ScopeTest, EachChannelHasItsOwnVoltsPerDivisionAndOffsetAndAutoscaleFitsThem)
+{
+    open();
+    start();
+    levels[0] = 32768 + 3277;   // +0.5 V
+    levels[1] = 32768 - 6554;   // -1.0 V
+    for (const int other : {2, 3}) scope->toggle(other)->setChecked(false);
+    tick(20);
+    auto* perDivision = scope->findChild<QComboBox*>(QStringLiteral("perDivision"));
+    auto* offset = scope->findChild<QDoubleSpinBox*>(QStringLiteral("offset"));
+    ASSERT_NE(perDivision, nullptr);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(perDivision->currentText(), QStringLiteral("1 V/格"));
+
+    // Channel 1 at 200 mV a division around -1 V: on the middle line; channel 0 stays.
+    auto* scaleChannel = scope->findChild<QComboBox*>(QStringLiteral("scaleChannel"));
+    scaleChannel->setCurrentIndex(1);
+    perDivision->setCurrentIndex(perDivision->findText(QStringLiteral("200 mV/格")));
+    offset->setValue(-1.0);
+    QCoreApplication::processEvents();
+    const int middle = plot()->plotArea().width() / 2;
+    EXPECT_NEAR(topRow(1, middle), rowOf(0.0), 1);
+    EXPECT_NEAR(topRow(0, middle), rowOf(0.5), 1);
+    // 0.5 V above the offset at 200 mV a division is 2.5 divisions up: +2.5 on the ±5 grid.
+    offset->setValue(-1.5);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(topRow(1, middle), rowOf(2.5), 1);
+    EXPECT_EQ(plot()->axisChannel(), 1);
+
+    // Autoscale by its key: each shown channel's level on the middle line.
+    scope->activateWindow();
+    QTest::keyClick(scope.get(), Qt::Key_A);
+    QCoreApplication::processEvents();
+    // Both on the middle line, channel 1 drawn over channel 0.
+    const std::vector<int> rows = rowsOf(1, middle);
+    ASSERT_FALSE(rows.empty());
+    // Within a tenth of a division: the offset is the level rounded to a tenth of one.
+    EXPECT_NEAR(rows.front(), rowOf(0.0), plot()->plotArea().height() / 100 + 1);
+    for (const int channel : {0, 1}) {
+        EXPECT_DOUBLE_EQ(plot()->channelScale(channel).voltsPerDivision, 0.001) << "a steady level";
+    }
+    EXPECT_NEAR(plot()->channelScale(0).offsetVolts, 0.5, 1e-3);
+    EXPECT_NEAR(offset->value(), -1.0, 1e-3) << "the controls show the chosen channel's scale";
+}
+
+TEST_F(ScopeTest, CursorsReadTheirTimesTheirDifferenceAndEachChannelsVolts)
+{
+    open();
+    start();
+    levels[0] = -16384;  // +2.5 V
+    tick(20);
+    scope->activateWindow();
+    QTest::keyClick(scope.get(), Qt::Key_C);
+    ASSERT_TRUE(scope->cursorsShown());
+    // A quarter and three quarters of the 4000-scan screen: -150 ms and -50 ms.
+    EXPECT_EQ(scope->cursor(0), -3000);
+    EXPECT_EQ(scope->cursor(1), -1000);
+    const auto textOf = [this](const char* name) {
+        return scope->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    };
+    EXPECT_EQ(textOf("cursorA"), QStringLiteral("A: -150.0 ms"));
+    EXPECT_EQ(textOf("cursorB"), QStringLiteral("B: -50.00 ms"));
+    EXPECT_EQ(textOf("cursorDelta"), QStringLiteral("Δt: 100.0 ms"));
+    EXPECT_EQ(textOf("cursorInverse"), QStringLiteral("1/Δt: 10.00 Hz"));
+    QTableWidget* table = scope->readings();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("通道1"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2.500 V"));
+    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("0 V"));
+
+    // Shift and the arrows step A one column of 5 scans; Ctrl steps B.
+    plot()->setFocus();
+    QTest::keyClick(plot(), Qt::Key_Right, Qt::ShiftModifier);
+    const int64_t perColumn = std::llround(4000.0 / plot()->plotArea().width());
+    EXPECT_EQ(scope->cursor(0), -3000 + perColumn);
+    QTest::keyClick(plot(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(scope->cursor(1), -1000 - perColumn);
+
+    // Dragged: B taken at its line and put at the screen's right edge.
+    const QRect area = plot()->plotArea();
+    const int bx = area.left() + plot()->columnOf(scope->viewZeroScan() + scope->cursor(1));
+    QTest::mousePress(plot(), Qt::LeftButton, Qt::NoModifier, QPoint(bx, area.center().y()));
+    QTest::mouseMove(plot(), QPoint(area.right(), area.center().y()));
+    QTest::mouseRelease(plot(), Qt::LeftButton, Qt::NoModifier, QPoint(area.right(), area.center().y()));
+    EXPECT_NEAR(static_cast<double>(scope->cursor(1)), 0.0, static_cast<double>(perColumn + 1));
+    EXPECT_EQ(scope->viewFirstScan() + scope->viewScans(), scope->feed().history().endScan())
+        << "dragging a cursor is not panning";
+
+    QTest::keyClick(scope.get(), Qt::Key_C);
+    EXPECT_FALSE(scope->cursorsShown());
+    EXPECT_TRUE(table->isColumnHidden(1));
+}
+
+// ---- Assistive tools and scale ----
+
+TEST_F(ScopeTest, TheWindowIsAWindowAndEveryControlHasANameAndTakesTheKeyboard)
+{
+    open();
+    QAccessibleInterface* windowInterface = QAccessible::queryAccessibleInterface(scope.get());
+    ASSERT_NE(windowInterface, nullptr);
+    EXPECT_EQ(windowInterface->role(), QAccessible::Window);
+    EXPECT_EQ(windowInterface->text(QAccessible::Name), QStringLiteral("QAL4410波形显示"));
+
+    const auto controls = scope->findChildren<QWidget*>();
+    int checked = 0;
+    for (QWidget* control : controls) {
+        const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                               qobject_cast<QAbstractSpinBox*>(control) || control == plot() ||
+                               control == scope->readings();
+        if (!isControl || control->parentWidget() != scope.get()) continue;
+        ++checked;
+        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(interface, nullptr);
+        EXPECT_FALSE(interface->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
+        EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << control->objectName().toStdString();
+    }
+    EXPECT_GE(checked, 32 + 9);
+}
+
+TEST_F(ScopeTest, ReadingsAndControlsStayWhollyInsideASmallWindow)
+{
+    open();
+    start();
+    tick(20);
+    scope->resize(scope->minimumSizeHint());
+    QCoreApplication::processEvents();
+    const QRect inside = scope->rect();
+    for (QWidget* control : scope->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->parentWidget() != scope.get()) continue;
+        const QRect where(control->mapTo(scope.get(), QPoint()), control->size());
+        EXPECT_TRUE(inside.contains(where)) << control->objectName().toStdString();
+        // The texts fit their controls at this scale.
+        if (auto* label = qobject_cast<QLabel*>(control); label && !label->wordWrap()) {
+            EXPECT_GE(label->width(), label->sizeHint().width() - 1) << label->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(plot()->plotArea().height(), plot()->fontMetrics().height() * 4);
 }
 
 }  // namespace
