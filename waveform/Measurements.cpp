@@ -1,0 +1,178 @@
+// The measurements of one channel over a run of codes, and their text.
+#include "waveform/Measurements.h"
+
+#include "acquisition/ChannelValues.h"
+#include "waveform/TimeBase.h"
+#include "waveform/Trigger.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+namespace {
+
+// Every code a sample word can hold.
+constexpr size_t CodeCount = 65536;
+
+// The sums are kept in this many accumulators side by side, so that the additions of
+// neighbouring samples do not wait for each other. Sample i of the run always goes to
+// accumulator i % Lanes, whichever piece it lies in, so where the ring's seam falls
+// changes neither the order of the additions nor, therefore, a single bit of the result.
+constexpr size_t Lanes = 4;
+
+struct Sums {
+    std::array<double, Lanes> volts{};    // sum of the samples' voltages
+    std::array<double, Lanes> squares{};  // sum of their squares
+    uint16_t lowest = UINT16_MAX;         // lowest code
+    uint16_t highest = 0;                 // highest code
+
+    double total(const std::array<double, Lanes>& lanes) const
+    {
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+};
+
+// Adds one piece of the run whose first sample is sample `first` of the run.
+void addPiece(std::span<const uint16_t> codes, size_t first, const float* volts, Sums& sums)
+{
+    size_t i = 0;
+    auto addOne = [&](size_t lane) {
+        const uint16_t code = codes[i++];
+        const double value = volts[code];
+        sums.volts[lane] += value;
+        sums.squares[lane] += value * value;
+        sums.lowest = std::min(sums.lowest, code);
+        sums.highest = std::max(sums.highest, code);
+    };
+    // Up to the next sample that belongs to the first lane, one at a time.
+    for (size_t lane = first % Lanes; lane != 0 && i < codes.size(); lane = (lane + 1) % Lanes) {
+        addOne(lane);
+    }
+    while (codes.size() - i >= Lanes) {
+        for (size_t lane = 0; lane < Lanes; ++lane) addOne(lane);
+    }
+    for (size_t lane = 0; i < codes.size(); ++lane) addOne(lane);
+}
+
+// The lowest and highest code alone, for a run on an unknown scale.
+void addRange(std::span<const uint16_t> codes, Sums& sums)
+{
+    for (const uint16_t code : codes) {
+        sums.lowest = std::min(sums.lowest, code);
+        sums.highest = std::max(sums.highest, code);
+    }
+}
+
+}  // namespace
+
+CrossingLevel crossingLevelOf(uint16_t lowest, uint16_t highest, int32_t codeSpan)
+{
+    const int32_t span = int32_t{highest} - int32_t{lowest};
+    const int32_t noiseFloor = (codeSpan > 0 ? codeSpan : static_cast<int32_t>(CodeCount)) / 1000;
+    return {static_cast<uint16_t>(lowest + (span + 1) / 2),
+            static_cast<uint16_t>(std::max(span / 10, noiseFloor))};
+}
+
+ChannelMeasurer::ChannelMeasurer(const DllDef::WindowState& scale, double scansPerSecond)
+    : codeSpan_(scale.CodeSpan), scansPerSecond_(scansPerSecond)
+{
+    if (scale.CodeSpan == 0) return;
+    volts_.resize(CodeCount);
+    for (size_t code = 0; code < CodeCount; ++code) {
+        volts_[code] = codeToVolts(static_cast<int32_t>(code), scale);
+    }
+}
+
+Measurements ChannelMeasurer::measure(const CodeRun& run) const
+{
+    Measurements result;
+    if (run.empty()) return result;
+
+    Sums sums;
+    if (scaleKnown()) {
+        addPiece(run.older, 0, volts_.data(), sums);
+        addPiece(run.newer, run.older.size(), volts_.data(), sums);
+        const double count = static_cast<double>(run.size());
+        result.mean = sums.total(sums.volts) / count;
+        result.minimum = volts_[sums.lowest];
+        result.maximum = volts_[sums.highest];
+        result.peakToPeak = *result.maximum - *result.minimum;
+        result.rms = std::sqrt(sums.total(sums.squares) / count);
+    } else {
+        addRange(run.older, sums);
+        addRange(run.newer, sums);
+    }
+    result.frequency = frequencyOf(run, sums.lowest, sums.highest);
+    return result;
+}
+
+namespace {
+
+// The crossings of one slope in a run: how many, and when the first and the last came.
+struct Crossings {
+    size_t count = 0;
+    double first = 0.0;  // in scans from the run's first, a fraction of a scan included
+    double last = 0.0;
+
+    double stretch() const { return last - first; }
+};
+
+// Every crossing of `settings` in `run`, each timed where the straight line between its
+// scan and the scan before it meets the level. A fresh finder starts disarmed, so an
+// edge is never on scan 0; the scan before it lay on the other side of the level (below
+// it for a rising edge, above for a falling one), so the two codes differ.
+Crossings crossingsOf(const CodeRun& run, const EdgeSettings& settings)
+{
+    Crossings crossings;
+    EdgeFinder finder(settings);
+    size_t from = 0;
+    while (const std::optional<Edge> edge = finder.next(run, from)) {
+        const double before = run[edge->scan - 1];
+        const double at = run[edge->scan];
+        const double time =
+            static_cast<double>(edge->scan - 1) + (settings.level - before) / (at - before);
+        if (crossings.count == 0) crossings.first = time;
+        crossings.last = time;
+        ++crossings.count;
+        from = edge->scan + 1;
+    }
+    return crossings;
+}
+
+}  // namespace
+
+std::optional<double> ChannelMeasurer::frequencyOf(const CodeRun& run, uint16_t lowest,
+                                                   uint16_t highest) const
+{
+    if (!(scansPerSecond_ > 0.0)) return std::nullopt;
+    const CrossingLevel level = crossingLevelOf(lowest, highest, codeSpan_);
+    const Crossings rising = crossingsOf(run, {Slope::Rising, level.level, level.hysteresis});
+    const Crossings falling = crossingsOf(run, {Slope::Falling, level.level, level.hysteresis});
+    // Like crossings only, rising with rising or falling with falling: the two slopes of a
+    // wave such as a sawtooth are not a half period apart. Of the two, the one with more
+    // periods between its first and last crossing, so a span that ends just before a
+    // rising crossing still counts its falling ones.
+    const bool risingMore = rising.count > falling.count ||
+                            (rising.count == falling.count && rising.stretch() >= falling.stretch());
+    const Crossings& like = risingMore ? rising : falling;
+    if (like.count < 2) return std::nullopt;
+
+    const double hertz = static_cast<double>(like.count - 1) * scansPerSecond_ / like.stretch();
+    // Fewer than two periods in the run (scans / rate < 2 / hertz) read as none.
+    if (static_cast<double>(run.size()) * hertz < 2.0 * scansPerSecond_) return std::nullopt;
+    return hertz;
+}
+
+std::string measurementText(std::optional<double> value, std::string_view unit)
+{
+    if (!value || !std::isfinite(*value)) return NoMeasurementMark;
+    return quantityText(*value, unit);
+}
+
+std::array<std::string, 6> measurementTexts(const Measurements& m)
+{
+    return {measurementText(m.mean, "V"),       measurementText(m.minimum, "V"),
+            measurementText(m.maximum, "V"),    measurementText(m.peakToPeak, "V"),
+            measurementText(m.rms, "V"),        measurementText(m.frequency, "Hz")};
+}

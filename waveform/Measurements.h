@@ -1,0 +1,96 @@
+// The measurements of one channel over a stretch of scans: mean, minimum, maximum, peak
+// to peak, RMS and frequency, and their text with units. Toolkit-free signal logic on the
+// program's side of the card boundary.
+#pragma once
+
+#include "driver/DllDef.h"
+#include "waveform/CodeRun.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What one channel measures over a run. Volts by the window's own code-to-volts rule;
+// every voltage is empty while the card's scale is unknown, and every value is empty over
+// an empty run: no number is better than a made-up one.
+struct Measurements {
+    std::optional<double> mean;        // V: the average of the samples' voltages
+    std::optional<double> minimum;     // V: the lowest sample
+    std::optional<double> maximum;     // V: the highest sample
+    std::optional<double> peakToPeak;  // V: maximum - minimum
+    std::optional<double> rms;         // V: sqrt of the mean square, the mean included
+    std::optional<double> frequency;   // Hz: see ChannelMeasurer::measure
+};
+
+// The level and hysteresis the frequency is counted with, in codes, for a run whose
+// samples lie from `lowest` to `highest`, as the trigger's edge finder takes them: a
+// rising crossing is the first scan at or above `level` after the signal was below
+// `level - hysteresis`, a falling one the first at or below it after it was above
+// `level + hysteresis`. The level sits midway, which a wave with one peak and one trough a
+// period crosses once each way in every period, whatever its shape and offset. The hysteresis is a tenth of the peak to
+// peak, so noise on the wave smaller than that never counts as a crossing, but at least
+// a thousandth of the code span (65 codes, 10 mV, at 16 bits; 4 codes at 12): a steady
+// input's own noise then arms nothing, and a steady channel reads no frequency rather
+// than its noise's. A wave of at most twice that floor from peak to peak (130 codes, about
+// 20 mV, at 16 bits), whose band then reaches its lowest code, has no crossings.
+struct CrossingLevel {
+    uint16_t level;       // lowest + (highest - lowest) / 2, a half rounded up
+    uint16_t hysteresis;  // (highest - lowest) / 10 rounded down, at least codeSpan / 1000
+};
+// codeSpan: the scale's CodeSpan, or 0 while it is unknown, read as the 65536 codes a
+// word can hold.
+CrossingLevel crossingLevelOf(uint16_t lowest, uint16_t highest, int32_t codeSpan);
+
+// Measures channels on one scale at one scan rate. The voltage of each of the 65536
+// codes is worked out once, with codeToVolts, when the measurer is made, so a table of
+// many channels and long runs costs one look-up per sample; make a new measurer when the
+// scale or the rate changes. measure() changes nothing and may run on several threads
+// at once.
+class ChannelMeasurer {
+public:
+    // scale: CodeSpan, CodeOffset and VoltSpan as the window holds them (CodeSpan 0 is
+    // an unknown scale). scansPerSecond: the rate the run was taken at; 0 or less gives
+    // no frequency.
+    ChannelMeasurer(const DllDef::WindowState& scale, double scansPerSecond);
+
+    bool scaleKnown() const { return !volts_.empty(); }
+
+    // Every measurement of `run`. The same samples give the same figures, bit for bit,
+    // wherever the ring's seam splits them into `older` and `newer`.
+    //
+    // Frequency: the rising and the falling crossings of the level and hysteresis of
+    // crossingLevelOf(lowest code, highest code, CodeSpan), each timed between its scan
+    // and the one before it, where the straight line between their codes meets the
+    // level. Like crossings only, rising with rising or falling with falling, of the
+    // slope with more crossings (rising on a tie of count and time). The frequency is the
+    // number of whole periods between the first and the last of them, divided by the
+    // time between them at scansPerSecond. Empty with fewer than two like crossings, and
+    // when the run holds fewer than two periods of that frequency (scans x frequency <
+    // 2 x rate): a span that shows less than two periods reads no frequency. It needs no
+    // volts, so it is there on an unknown scale too.
+    Measurements measure(const CodeRun& run) const;
+
+private:
+    std::optional<double> frequencyOf(const CodeRun& run, uint16_t lowest,
+                                      uint16_t highest) const;
+
+    std::vector<float> volts_;  // codeToVolts of every code; empty on an unknown scale
+    int32_t codeSpan_;          // the scale's CodeSpan, 0 while unknown
+    double scansPerSecond_;
+};
+
+// Shown in place of a measurement that has no value.
+inline constexpr const char* NoMeasurementMark = "\u2014";  // "—"
+
+// A measurement as text with its unit, written as the window writes its cursor readings
+// (quantityText: four significant digits and an SI prefix, "." for the point in every
+// locale): "1.235 V", "-500.0 mV", "50.00 Hz", "0 V"; NoMeasurementMark when it has no
+// value or is not a finite number.
+std::string measurementText(std::optional<double> value, std::string_view unit);
+
+// The six texts of one channel's row of the measurement table, in the order of the
+// fields of Measurements: mean, minimum, maximum, peak to peak and RMS in V, frequency in Hz.
+std::array<std::string, 6> measurementTexts(const Measurements& measurements);
