@@ -77,6 +77,7 @@ void CsvVolts(benchmark::State& state)
                      codeValues(sixteenBitScale(), false), TopRate);
     for (auto _ : state) writeAllBlocks(writer);
     writer.finish();
+    file.finish();
     report(state);
 }
 BENCHMARK(CsvVolts)->Unit(benchmark::kMillisecond);
@@ -88,6 +89,7 @@ void CsvCodes(benchmark::State& state)
                      codeValues(sixteenBitScale(), true), TopRate);
     for (auto _ : state) writeAllBlocks(writer);
     writer.finish();
+    file.finish();
     report(state);
 }
 BENCHMARK(CsvCodes)->Unit(benchmark::kMillisecond);
@@ -99,6 +101,7 @@ void SessionVolts(benchmark::State& state)
                          codeValues(sixteenBitScale(), false), TopRate);
     for (auto _ : state) writeAllBlocks(writer);
     writer.finish();
+    file.finish();
     report(state);
 }
 BENCHMARK(SessionVolts)->Unit(benchmark::kMillisecond);

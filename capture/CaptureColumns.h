@@ -1,21 +1,25 @@
-// What a capture writes of each scan: the chosen channels, their names, and each code's
-// value in the file, worked out once with the window's own code-to-volts rule.
+// What a capture writes of each scan: the chosen channels, their names and unit, and
+// each code's value in the file, worked out once with the window's own code-to-volts rule.
 #pragma once
 
 #include "driver/DllDef.h"
 
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
 struct CaptureColumns {
     std::vector<int32_t> channels;   // card channels, in the order written
     std::vector<std::string> names;  // one per channel: "CH0" or "通道1"
+    bool codes = false;              // the values are codes, not volts
+    // The unit a file names beside each channel: "V", or "code" for codes.
+    const char* unit() const { return codes ? "code" : "V"; }
 };
 
 // The columns for these channels, named as sigrok names channels (CH0..CH31) or as the
-// window's labels do (通道1 for channel 0).
-CaptureColumns captureColumns(const std::vector<int32_t>& channels, bool windowNames);
+// window's labels do (通道1 for channel 0), holding volts or, with `codes`, codes.
+CaptureColumns captureColumns(const std::vector<int32_t>& channels, bool windowNames,
+                              bool codes = false);
 
 // Every code a sample word can hold.
 inline constexpr int32_t CodeCount = 65536;

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -13,7 +14,8 @@
 namespace {
 
 enum class OptionId {
-    Output, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Quiet, Help, Version
+    Output, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Quiet, Repair, Help,
+    Version
 };
 
 struct OptionEntry {
@@ -26,7 +28,8 @@ struct OptionEntry {
 
 // The single list of options: the parser reads it, --help prints it.
 constexpr OptionEntry optionTable[] = {
-    {OptionId::Output, "output", 'o', "FILE", "write to FILE; - writes CSV to standard output"},
+    {OptionId::Output, "output", 'o', "FILE",
+     "write to FILE; - writes to standard output (CSV, or a session with -O sr)"},
     {OptionId::Format, "format", 'O', "csv|sr",
      "the file's format; by default from its extension (.csv, .sr)"},
     {OptionId::Blocks, "blocks", 0, "N", "stop after N blocks of 300 scans"},
@@ -34,10 +37,13 @@ constexpr OptionEntry optionTable[] = {
     {OptionId::Channels, "channels", 'C', "LIST",
      "channels to write, e.g. 0-3,31 (default: all 32)"},
     {OptionId::Rate, "rate", 0, "SCANS", "scans per second asked of the card (default 20000)"},
-    {OptionId::Codes, "codes", 0, nullptr, "write the raw codes 0..65535 instead of volts"},
+    {OptionId::Codes, "codes", 0, nullptr,
+     "write the raw codes 0..65535 instead of volts (CSV only)"},
     {OptionId::WindowNames, "window-names", 0, nullptr,
      "name the channels 通道1 to 通道32, as the window does, not CH0 to CH31"},
     {OptionId::Quiet, "quiet", 'q', nullptr, "no progress line"},
+    {OptionId::Repair, "repair", 0, "FILE",
+     "make whole a session cut short by a crash or a full disk, and exit"},
     {OptionId::Help, "help", 'h', nullptr, "show this help and exit"},
     {OptionId::Version, "version", 'V', nullptr, "show the version and exit"},
 };
@@ -119,8 +125,37 @@ std::optional<std::string> apply(const OptionEntry& entry, const std::string& ar
     case OptionId::Codes: options.codes = true; break;
     case OptionId::WindowNames: options.windowNames = true; break;
     case OptionId::Quiet: options.quiet = true; break;
+    case OptionId::Repair:
+        if (argument.empty()) return bad("a file name");
+        line.repairPath = argument;
+        break;
     case OptionId::Help: line.action = CommandLineAction::ShowHelp; break;
     case OptionId::Version: line.action = CommandLineAction::ShowVersion; break;
+    }
+    return std::nullopt;
+}
+
+// A limit whose count of scans does not fit 64 bits, or that asks for no scan at all.
+std::optional<std::string> limitError(const CaptureOptions& options)
+{
+    constexpr auto most = std::numeric_limits<int64_t>::max();
+    if (options.blocks && *options.blocks > most / ScansPerBlock) {
+        return "--blocks " + std::to_string(*options.blocks) + ": " +
+               std::to_string(ScansPerBlock) + " scans a block, that many do not fit a 64-bit count";
+    }
+    if (options.seconds) {
+        // The limit is round(S x rate) scans; 2^63 is the first double past the count.
+        const double scans = std::round(*options.seconds * options.scanRate);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", *options.seconds);
+        if (!std::isfinite(scans) || scans >= 9223372036854775808.0) {
+            return std::string("--seconds ") + seconds + ": at " + std::to_string(options.scanRate) +
+                   " scans a second, that many scans do not fit a 64-bit count";
+        }
+        if (scans < 1) {
+            return std::string("--seconds ") + seconds + ": at " + std::to_string(options.scanRate) +
+                   " scans a second, that is not a single scan";
+        }
     }
     return std::nullopt;
 }
@@ -164,6 +199,7 @@ std::optional<std::vector<int32_t>> parseChannelList(const std::string& list)
 CommandLine parseCommandLine(std::span<const char* const> arguments)
 {
     CommandLine line;
+    int optionsGiven = 0;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view word = arguments[i];
         const OptionEntry* entry = nullptr;
@@ -205,11 +241,18 @@ CommandLine parseCommandLine(std::span<const char* const> arguments)
             }
         }
         if (auto error = apply(*entry, argument, line)) return usageError(*error);
+        ++optionsGiven;
         // --help and --version win over everything after them, as with GNU programs.
         if (line.action != CommandLineAction::Capture) return line;
     }
 
     CaptureOptions& options = line.options;
+    if (!line.repairPath.empty()) {
+        // A repair stands alone: no card, no capture.
+        if (optionsGiven != 1) return usageError("--repair FILE takes no other option");
+        line.action = CommandLineAction::Repair;
+        return line;
+    }
     if (options.output.empty()) return usageError("no output: name it with -o FILE (- for stdout)");
     if (options.blocks && options.seconds) {
         return usageError("--blocks and --seconds cannot be given together");
@@ -218,6 +261,11 @@ CommandLine parseCommandLine(std::span<const char* const> arguments)
         return usageError("cannot tell the format of '" + options.output +
                           "' from its extension; give --format csv or --format sr");
     }
+    if (options.codes && captureFormat(options) == CaptureFormat::Session) {
+        return usageError("--codes cannot go to a sigrok session: sessions carry volts, and "
+                          "their readers take every sample as volts; write codes to CSV");
+    }
+    if (auto error = limitError(options)) return usageError(*error);
     if (options.channels.empty()) {
         for (int32_t channel = 0; channel < CardChannels; ++channel) {
             options.channels.push_back(channel);
@@ -240,6 +288,7 @@ std::string helpText()
 {
     std::string text =
         "Usage: qal4410-capture [OPTION]... -o FILE\n"
+        "       qal4410-capture --repair FILE\n"
         "Record the QAL4410 card's channels to a CSV file or a sigrok session (.sr),\n"
         "until a limit or until interrupted (Ctrl-C).\n"
         "\n";
@@ -256,13 +305,15 @@ std::string helpText()
     text +=
         "\n"
         "Acquisition always runs all 32 channels, in blocks of 300 scans.\n"
+        "A file is written as FILE.part and renamed to FILE when it ends.\n"
         "On a terminal a progress line is shown on standard error.\n"
         "\n"
         "Exit status:\n"
         "  0  the limit was reached, or a capture without a limit was interrupted\n"
         "  1  an error: driver missing, start refused (Error=N), an I/O error\n"
         "  2  a usage error\n"
-        "  3  incomplete: blocks were lost, or the capture was interrupted before its limit\n";
+        "  3  blocks were lost: the file has gaps, its times kept true\n"
+        "  4  interrupted before the limit, nothing lost: the file is short\n";
     return text;
 }
 

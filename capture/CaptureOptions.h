@@ -25,11 +25,12 @@ struct CaptureOptions {
 // The channels acquisition runs, whatever the user chooses to write.
 inline constexpr int32_t CardChannels = 32;
 
-enum class CommandLineAction { Capture, ShowHelp, ShowVersion, UsageError };
+enum class CommandLineAction { Capture, Repair, ShowHelp, ShowVersion, UsageError };
 
 struct CommandLine {
     CommandLineAction action = CommandLineAction::Capture;
     CaptureOptions options;
+    std::string repairPath;  // for Repair: the session to make whole
     std::string error;  // for UsageError: one line naming the option, without the program name
 };
 
@@ -47,10 +48,15 @@ std::optional<std::vector<int32_t>> parseChannelList(const std::string& list);
 std::string helpText();
 std::string versionText();
 
-// The statuses the program ends with, as --help and the manual page list them.
+// The scans in one block: the card's block size the recorder always asks for.
+inline constexpr int32_t ScansPerBlock = 300;
+
+// The statuses the program ends with, as --help and the manual page list them, so a
+// script can tell a damaged file (3) from a short one (4).
 enum ExitStatus : int {
-    ExitComplete = 0,    // the limit was reached, or a capture without limit was interrupted
-    ExitFailure = 1,     // driver missing, start refused, I/O error
-    ExitUsage = 2,       // a usage error
-    ExitIncomplete = 3,  // blocks were lost, or a capture ended before its limit
+    ExitComplete = 0,     // the limit was reached, or a capture without limit was interrupted
+    ExitFailure = 1,      // driver missing, start refused, I/O error
+    ExitUsage = 2,        // a usage error
+    ExitBlocksLost = 3,   // blocks were lost: the file has gaps (its times stay true)
+    ExitInterrupted = 4,  // interrupted before the limit, nothing lost: the file is short
 };

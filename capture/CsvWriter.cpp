@@ -7,15 +7,16 @@
 
 namespace {
 
-// Lines are handed to the file in pieces of about this many bytes.
+// Lines are handed to the file in pieces of at most about this many bytes, and at the
+// latest when the recording flushes (each second).
 constexpr size_t FlushBytes = 1 << 18;
 
 }  // namespace
 
 CsvWriter::CsvWriter(OutputFile& file, CaptureColumns columns, const std::vector<float>& values,
-                     int32_t scansPerSecond)
+                     int32_t scansPerSecond, int64_t firstScan)
     : file_(file), columns_(std::move(columns)), codeTexts_(values.size()),
-      scansPerSecond_(scansPerSecond)
+      scansPerSecond_(scansPerSecond), scan_(firstScan)
 {
     // The shortest text that reads back as the same single-precision value, in plain
     // decimals with "." whatever the locale: to_chars knows no locale.
@@ -32,17 +33,26 @@ CsvWriter::CsvWriter(OutputFile& file, CaptureColumns columns, const std::vector
     }
 
     buffer_.reserve(FlushBytes + 4096);
-    buffer_ += "time";
-    for (const auto& name : columns_.names) {
-        buffer_ += ',';
-        buffer_ += name;
-    }
+    buffer_ += header(columns_);
     buffer_ += '\n';
+}
+
+std::string CsvWriter::header(const CaptureColumns& columns)
+{
+    // Each column says its unit, so volts and codes never read alike; the names stay
+    // plain words that spreadsheets, pandas and numpy take as they are.
+    std::string line = "time (s)";
+    for (const auto& name : columns.names) {
+        line += ',';
+        line += name + " (" + columns.unit() + ")";
+    }
+    return line;
 }
 
 void CsvWriter::appendTime()
 {
-    // Seconds since the first scan at the nominal rate, in the shortest plain form.
+    // The scan's number over the nominal rate, in the shortest plain form. The number
+    // counts the scans lost too, so the time stays true after a gap.
     char text[32];
     const double seconds = static_cast<double>(scan_) / scansPerSecond_;
     const auto result = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed);
@@ -61,21 +71,33 @@ void CsvWriter::write(const BlockView& block)
         }
         buffer_ += '\n';
         ++scan_;
-        flushIfFull();
+        ++bufferedScans_;
+        // Only whole lines are handed on, so the file always ends at a whole scan.
+        if (buffer_.size() >= FlushBytes) writeBuffer();
     }
 }
 
-void CsvWriter::flushIfFull()
+void CsvWriter::lose(int64_t scans) { scan_ += scans; }
+
+void CsvWriter::writeBuffer()
 {
-    // Only whole lines are handed on, so a file cut short by an interrupt still ends
-    // at a whole scan.
-    if (buffer_.size() < FlushBytes) return;
+    if (buffer_.empty()) return;
     file_.write(buffer_.data(), buffer_.size());
     buffer_.clear();
+    wholeSize_ = file_.size();
+    scansInFile_ += bufferedScans_;
+    bufferedScans_ = 0;
 }
 
-void CsvWriter::finish()
+void CsvWriter::flush() { writeBuffer(); }
+
+void CsvWriter::finish() { writeBuffer(); }
+
+bool CsvWriter::salvage() noexcept
 {
-    file_.write(buffer_.data(), buffer_.size());
     buffer_.clear();
+    bufferedScans_ = 0;
+    // A piece the file took only in part ends inside a line: that part goes.
+    if (file_.size() == wholeSize_) return true;
+    return file_.cutTo(wholeSize_);
 }

@@ -1,5 +1,5 @@
-// The CSV capture file: a header line naming the columns, then one line per scan with
-// its time and the value of each chosen channel. Plain C++, no toolkit.
+// The CSV capture file: a header line naming each column and its unit, then one line
+// per scan with its time and the value of each chosen channel. Plain C++, no toolkit.
 #pragma once
 
 #include "capture/CaptureColumns.h"
@@ -14,11 +14,20 @@ class CsvWriter final : public CaptureWriter {
 public:
     // `values` holds what each code is written as (codeValues): the volts, the codes
     // themselves, or NaN, written as an empty field, while the scale is unknown.
+    // `firstScan` is the number of the first scan written, whose time is
+    // firstScan / scansPerSecond: 0 for a capture that starts with its first scan.
     CsvWriter(OutputFile& file, CaptureColumns columns, const std::vector<float>& values,
-              int32_t scansPerSecond);
+              int32_t scansPerSecond, int64_t firstScan = 0);
 
     void write(const BlockView& block) override;
+    void lose(int64_t scans) override;
+    void flush() override;
     void finish() override;
+    bool salvage() noexcept override;
+    int64_t scansInFile() const override { return scansInFile_; }
+
+    // The header line, without its line end: "time (s),CH0 (V),CH5 (V)".
+    static std::string header(const CaptureColumns& columns);
 
 private:
     // One code's text, e.g. "-2.5" or "" for no value; at most 15 characters.
@@ -28,12 +37,15 @@ private:
     };
 
     void appendTime();
-    void flushIfFull();
+    void writeBuffer();
 
     OutputFile& file_;
     CaptureColumns columns_;
     std::vector<CodeText> codeTexts_;  // all 65536 codes, formatted once
     double scansPerSecond_;
-    unsigned long long scan_ = 0;  // scans written so far; the next one's number
-    std::string buffer_;           // whole lines waiting to be written
+    int64_t scan_;                     // the next scan's number, counting the lost ones
+    std::string buffer_;               // whole lines waiting to be written
+    int64_t bufferedScans_ = 0;        // scans in buffer_
+    int64_t scansInFile_ = 0;          // scans in lines the file took whole
+    uint64_t wholeSize_ = 0;           // the file's size at the end of its last whole line
 };

@@ -1,4 +1,5 @@
-// Writing a capture file with plain POSIX calls, every error checked.
+// Writing a capture file with plain POSIX calls, every error checked, nothing at the
+// user's path touched before the file is finished.
 #include "capture/OutputFile.h"
 
 #include <cerrno>
@@ -7,64 +8,195 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-OutputFile::OutputFile(const std::string& name) : name_(name)
+namespace {
+
+// A FIFO, device or socket takes data as it comes; it is never replaced by a file.
+bool takesDataDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode); }
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& name, std::function<bool()> stopRequested)
+    : name_(name), path_(name), stopRequested_(std::move(stopRequested))
 {
     if (name == "-") {
-        name_ = "standard output";
+        name_ = path_ = "standard output";
         fd_ = STDOUT_FILENO;
-    } else {
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) fail("cannot create", errno);
-        ownsFd_ = true;
+        return;
     }
+    struct stat link {};
+    struct stat target {};
+    const bool exists = ::lstat(name.c_str(), &link) == 0;
+    // A link to a FIFO or a device is written through: that destroys nothing. A link to
+    // anything else is replaced by the finished file, its target never written.
+    const bool direct = exists && (takesDataDirectly(link.st_mode) ||
+                                   (S_ISLNK(link.st_mode) && ::stat(name.c_str(), &target) == 0 &&
+                                    takesDataDirectly(target.st_mode)));
+    if (exists && S_ISDIR(link.st_mode)) fail("cannot write", EISDIR);
+    if (direct) {
+        openDirectly(name);
+    } else {
+        openPart(name);
+    }
+}
+
+void OutputFile::openDirectly(const std::string& name)
+{
+    // Opening a FIFO waits for its reader; a signal that asks the program to end ends
+    // the wait (the recorder's handlers do not restart an interrupted call).
+    while ((fd_ = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0) {
+        if (errno != EINTR) fail("cannot open", errno);
+        if (stopRequested_ && stopRequested_()) {
+            throw OutputInterrupted("interrupted while waiting for a reader of " + name_);
+        }
+    }
+    ownsFd_ = true;
     struct stat status {};
-    regular_ = ownsFd_ && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    if (::fstat(fd_, &status) != 0 || !takesDataDirectly(status.st_mode)) {
+        // It was swapped for a regular file between the two looks: not ours to write.
+        ::close(fd_);
+        fd_ = -1;
+        throw WriteError("cannot write " + name_ + ": it changed while it was opened");
+    }
+}
+
+void OutputFile::openPart(const std::string& name)
+{
+    path_ = name + ".part";
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        if (errno == EEXIST) {
+            throw WriteError("cannot create " + path_ +
+                             ": it exists; another recorder is writing " + name_ +
+                             ", or one that ended abruptly left it (a session is made whole "
+                             "with: qal4410-capture --repair " + path_ + ")");
+        }
+        fail("cannot create", errno);
+    }
+    ownsFd_ = true;
+    part_ = true;
 }
 
 OutputFile::~OutputFile()
 {
+    stopSyncThread();
     if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
 void OutputFile::write(const void* bytes, size_t count)
 {
+    throwSyncError();
     const char* next = static_cast<const char*>(bytes);
     while (count > 0) {
         const ssize_t written = ::write(fd_, next, count);
         if (written < 0) {
-            if (errno == EINTR) continue;  // a signal arrived; its handler only noted it
-            fail("cannot write", errno);
+            if (errno != EINTR) fail("cannot write", errno);
+            // A pipe or FIFO whose reader has stalled: an ending program stops waiting.
+            if (stopRequested_ && stopRequested_()) {
+                throw OutputInterrupted("interrupted while " + name_ + " took no more data");
+            }
+            continue;
         }
         next += written;
         count -= static_cast<size_t>(written);
-        size_ += static_cast<unsigned long long>(written);
+        size_ += static_cast<uint64_t>(written);
     }
 }
 
-void OutputFile::close()
+void OutputFile::requestSync()
 {
+    throwSyncError();
+    if (!part_ || fd_ < 0) return;
+    std::lock_guard lock(syncMutex_);
+    syncRequested_ = true;
+    if (!syncThread_.joinable()) {
+        syncThread_ = std::thread([this] {
+            std::unique_lock lock(syncMutex_);
+            while (true) {
+                syncWanted_.wait(lock, [this] { return syncRequested_ || syncStopping_; });
+                if (syncStopping_) return;
+                syncRequested_ = false;
+                const int fd = fd_;
+                lock.unlock();
+                const int result = ::fdatasync(fd);
+                const int error = errno;
+                lock.lock();
+                if (result != 0 && syncError_ == 0) syncError_ = error;
+            }
+        });
+    }
+    syncWanted_.notify_one();
+}
+
+void OutputFile::stopSyncThread()
+{
+    if (!syncThread_.joinable()) return;
+    {
+        std::lock_guard lock(syncMutex_);
+        syncStopping_ = true;
+    }
+    syncWanted_.notify_one();
+    syncThread_.join();
+}
+
+void OutputFile::throwSyncError()
+{
+    int error = 0;
+    {
+        std::lock_guard lock(syncMutex_);
+        std::swap(error, syncError_);
+    }
+    if (error != 0) fail("cannot write", error);
+}
+
+bool OutputFile::cutTo(uint64_t size)
+{
+    if (!part_ || fd_ < 0) return false;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+    if (::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) return false;
+    size_ = size;
+    return true;
+}
+
+void OutputFile::finish()
+{
+    stopSyncThread();
+    throwSyncError();
     if (!ownsFd_) {
         // Standard output stays open for whoever reads it, but what was written must
         // have reached it: a file system that delays errors reports them to fsync.
         if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail("cannot write", errno);
         return;
     }
+    if (fd_ < 0) return;
+    // Durable before it takes the name, so that a power cut never leaves NAME empty.
+    if (part_ && ::fdatasync(fd_) != 0) fail("cannot write", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) fail("cannot write", errno);
+    if (part_) {
+        if (::rename(path_.c_str(), name_.c_str()) != 0) {
+            const int error = errno;
+            throw WriteError("cannot rename " + path_ + " to " + name_ + ": " +
+                             std::strerror(error) + "; the recording is whole in " + path_);
+        }
+        path_ = name_;
+        part_ = false;
+    }
 }
 
-bool OutputFile::removeIncomplete()
+bool OutputFile::discard()
 {
-    if (!regular_) return false;
-    if (ownsFd_ && fd_ >= 0) {
+    stopSyncThread();
+    if (!part_) return false;
+    if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    return ::unlink(name_.c_str()) == 0;
+    part_ = false;
+    return ::unlink(path_.c_str()) == 0;
 }
 
 void OutputFile::fail(const char* action, int error) const
 {
-    throw WriteError(std::string(action) + " " + name_ + ": " + std::strerror(error));
+    throw WriteError(std::string(action) + " " + path_ + ": " + std::strerror(error));
 }

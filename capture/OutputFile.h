@@ -1,10 +1,17 @@
-// The file a capture goes to: created whole, written in large pieces, closed with its
-// errors checked. Plain POSIX; nothing of the card.
+// The file a capture goes to, and the rules that keep what stood at its path and what
+// was recorded: a regular file is written as NAME.part beside NAME, created new with
+// O_EXCL | O_NOFOLLOW, and renamed over NAME once finished; standard output, FIFOs and
+// devices are written directly. Plain POSIX; nothing of the card.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 // A failed write, with a message that names the file and the system's reason.
 class WriteError : public std::runtime_error {
@@ -12,34 +19,80 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A blocked open or write of a FIFO, pipe or device given up because the program was
+// asked to end (see OutputFile's stopRequested).
+class OutputInterrupted : public WriteError {
+public:
+    using WriteError::WriteError;
+};
+
 class OutputFile {
 public:
-    // Creates (or truncates) the file, or takes standard output for "-". Throws
-    // WriteError when the file cannot be created.
-    explicit OutputFile(const std::string& name);
+    // Opens the output:
+    // - "-": standard output, as it is;
+    // - an existing FIFO, character device or socket (also through a symbolic link):
+    //   opened for writing as it is, never created or truncated;
+    // - anything else: NAME.part is created beside NAME. NAME itself, whatever it is (a
+    //   file, a symbolic link), is left as it was until finish() renames over it.
+    // Throws WriteError: the folder is missing or unwritable, NAME is a folder, or
+    // NAME.part exists (another recorder writes NAME, or one that crashed left it).
+    // `stopRequested`, when given, is asked whenever a signal interrupts a blocked open
+    // or write; true gives up with OutputInterrupted instead of waiting on.
+    explicit OutputFile(const std::string& name, std::function<bool()> stopRequested = {});
+    // Closes the file without finishing it: a NAME.part stays where it is, plainly
+    // unfinished, as a crash leaves it.
     ~OutputFile();
 
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes all the bytes or throws WriteError (a full disk, a closed pipe).
+    // Writes all the bytes or throws WriteError (a full disk, a closed pipe), also for
+    // an error the last sync found.
     void write(const void* bytes, size_t count);
-    // Closes the file, reporting the errors a delayed write can give only here.
-    void close();
-    // After a failure: removes a regular file this object created, so that no
-    // half-written capture is left looking like a whole one. True when removed.
-    bool removeIncomplete();
+    // Asks for the data written so far to be made durable (fdatasync) on a thread of
+    // its own, so the caller never waits on the disk; an error it finds is thrown by the
+    // next write(), requestSync() or finish(). Nothing for standard output or a FIFO.
+    void requestSync();
+    // For a regular file: cuts it back to its first `size` bytes, so that it ends at the
+    // last whole record after a failed write. False when that is not possible (a pipe).
+    bool cutTo(uint64_t size);
+    // Ends the file: makes it durable, closes it and, for NAME.part, renames it over
+    // NAME. Throws WriteError for the errors a delayed write gives only now; NAME.part
+    // then stays as it is.
+    void finish();
+    // For a recording that holds nothing: closes and removes the NAME.part this object
+    // created (never any other name). True when removed.
+    bool discard();
 
+    // The name as the user gave it ("standard output" for "-").
     const std::string& name() const { return name_; }
-    // Bytes written so far.
-    unsigned long long size() const { return size_; }
+    // Where the data is now: NAME.part until finish() renamed it, NAME after.
+    const std::string& path() const { return path_; }
+    // True when written through NAME.part, so a cut back and a rename are possible.
+    bool isPart() const { return part_; }
+    // Bytes in the file.
+    uint64_t size() const { return size_; }
 
 private:
+    void openDirectly(const std::string& name);
+    void openPart(const std::string& name);
+    void stopSyncThread();
+    void throwSyncError();
     [[noreturn]] void fail(const char* action, int error) const;
 
     std::string name_;
+    std::string path_;
+    std::function<bool()> stopRequested_;
     int fd_ = -1;
     bool ownsFd_ = false;  // false for standard output, which is not ours to close
-    bool regular_ = false;
-    unsigned long long size_ = 0;
+    bool part_ = false;    // written as NAME.part
+    uint64_t size_ = 0;
+
+    // The sync thread: started at the first requestSync(), ended by finish().
+    std::thread syncThread_;
+    std::mutex syncMutex_;
+    std::condition_variable syncWanted_;
+    bool syncRequested_ = false;
+    bool syncStopping_ = false;
+    int syncError_ = 0;  // errno of a failed fdatasync, until thrown
 };

@@ -4,10 +4,11 @@
 #include "acquisition/BlockPolling.h"
 #include "acquisition/StartStop.h"
 #include "capture/CaptureColumns.h"
-#include "capture/OutputFile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,8 @@ class SequenceCheck {
 public:
     explicit SequenceCheck(int32_t modulus) : modulus_(modulus) {}
 
+    bool active() const { return modulus_ != 0; }
+
     // The blocks missing before this one: 0 when it follows the last one.
     int64_t missingBefore(const BlockView& block)
     {
@@ -29,6 +32,8 @@ public:
         // The first block after the start is number 1, so 0 blocks went before it.
         const int32_t previous = last_.value_or(0);
         last_ = number;
+        // The numbers wrap with the codes (at 4096 on a 12-bit card): the distance is
+        // taken modulo that count.
         return (number - previous - 1 + modulus_) % modulus_;
     }
 
@@ -39,13 +44,55 @@ private:
     std::optional<int32_t> last_;
 };
 
+// What one poll found lost, told in one line.
+struct PollLosses {
+    std::vector<std::pair<int64_t, int32_t>> gaps;  // blocks missing, before which number
+    int32_t announced = 0;
+    int32_t undelivered = 0;
+    bool overrunCode = false;  // the card's overrun code appeared in this poll
+
+    bool any() const { return !gaps.empty() || undelivered > 0 || overrunCode; }
+
+    std::string line(bool countsKnown) const
+    {
+        std::vector<std::string> parts;
+        for (const auto& [missing, number] : gaps) {
+            parts.push_back(countOf(missing, "block", "blocks") + " lost before block number " +
+                            std::to_string(number));
+        }
+        if (undelivered > 0) {
+            parts.push_back("the card announced " + countOf(announced, "block", "blocks") +
+                            " and delivered " + std::to_string(announced - undelivered) + ": " +
+                            countOf(undelivered, "block", "blocks") + " lost");
+        }
+        if (overrunCode) {
+            parts.push_back(std::string("the card fell behind and dropped blocks (error ") +
+                            std::to_string(OverrunError) + ")" +
+                            (countsKnown ? ""
+                                         : "; it does not say how many, so the times after "
+                                           "this point may be early by an unknown number of "
+                                           "blocks"));
+        }
+        std::string text = "overrun: ";
+        for (size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? "; " : "") + parts[i];
+        return text;
+    }
+};
+
 }  // namespace
 
 std::optional<int64_t> scanLimit(const RecordSettings& settings, int32_t scansPerBlock)
 {
-    if (settings.blocks) return *settings.blocks * scansPerBlock;
+    constexpr auto most = std::numeric_limits<int64_t>::max();
+    if (settings.blocks) {
+        if (*settings.blocks > most / scansPerBlock) return std::nullopt;
+        return *settings.blocks * scansPerBlock;
+    }
     if (settings.seconds) {
-        return std::max<int64_t>(1, std::llround(*settings.seconds * settings.scansPerSecond));
+        const double scans = std::round(*settings.seconds * settings.scansPerSecond);
+        // 2^63 itself is the first double past the range.
+        if (!std::isfinite(scans) || scans >= 9223372036854775808.0) return std::nullopt;
+        return static_cast<int64_t>(scans);
     }
     return std::nullopt;
 }
@@ -56,7 +103,7 @@ int32_t sequenceModulus(uint8_t resolutionBits)
     return 1 << (resolutionBits >= 1 && resolutionBits <= 16 ? resolutionBits : 16);
 }
 
-RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, CaptureWriter& writer,
+RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& sink,
                      const RecordSettings& settings, const RecordHooks& hooks)
 {
     RecordOutcome outcome;
@@ -70,75 +117,81 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, CaptureWrite
         outcome.status = ExitFailure;
         return outcome;
     }
+    outcome.started = true;
 
     RecordProgress& progress = outcome.progress;
-    progress.scanLimit = scanLimit(settings, module.ScansPerBlock);
+    const int32_t scansPerBlock = module.ScansPerBlock;
+    if (settings.blocks || settings.seconds) progress.scanLimit = scanLimit(settings, scansPerBlock);
     const auto limitReached = [&] {
         return progress.scanLimit && progress.scans >= *progress.scanLimit;
     };
     int lossReports = 0;
-    const auto reportLoss = [&](const std::string& line) {
-        if (++lossReports <= LossReportsShown) hooks.report(line);
-    };
     SequenceCheck sequence(settings.sequenceModulus);
+    bool failed = false;
 
-    try {
-        while (true) {
-            // Only the low 16 bits of the answer count, read as signed, as in the window.
-            const auto announced = static_cast<int16_t>(card.QueryBuf());
-            int32_t delivered = 0;
-            drainBlocks(module, card, announced, [&](const BlockView& block) {
-                ++delivered;
-                if (limitReached()) return;  // finished after the limit: not wanted
-                if (const int64_t missing = sequence.missingBefore(block); missing > 0) {
-                    outcome.blocksLost += missing;
-                    reportLoss("overrun: " + std::to_string(missing) +
-                               " blocks lost before block number " +
-                               std::to_string(sequence.last()));
-                }
-                // The limit may end inside a block; the file then ends at a whole scan.
-                BlockView part = block;
-                if (progress.scanLimit) {
-                    part.scans = static_cast<int32_t>(
-                        std::min<int64_t>(block.scans, *progress.scanLimit - progress.scans));
-                }
-                writer.write(part);
-                progress.scans += part.scans;
-                ++progress.blocks;
-            });
-            if (announced > delivered) {
-                const int32_t undelivered = announced - delivered;
-                outcome.blocksLost += undelivered;
-                reportLoss("the card announced " + std::to_string(announced) +
-                           " blocks and delivered " + std::to_string(delivered) + ": " +
-                           std::to_string(undelivered) + " blocks lost");
+    while (true) {
+        PollLosses losses;
+        // Only the low 16 bits of the answer count, read as signed, as in the window.
+        const auto announced = static_cast<int16_t>(card.QueryBuf());
+        int32_t delivered = 0;
+        drainBlocks(module, card, announced, [&](const BlockView& block) {
+            ++delivered;
+            if (failed || limitReached()) return;  // finished after the limit: not wanted
+            if (const int64_t missing = sequence.missingBefore(block); missing > 0) {
+                outcome.blocksLost += missing;
+                losses.gaps.emplace_back(missing, sequence.last());
+                // The next scan written comes that many scans later than the last one.
+                if (!sink.lose(missing * scansPerBlock)) failed = true;
             }
-            if (!outcome.overrun && card.GetLastADError() == OverrunError) {
-                // The card keeps the code until it is readied again: said once.
-                outcome.overrun = true;
-                hooks.report("overrun: the card fell behind and dropped blocks (error " +
-                             std::to_string(OverrunError) + ")");
+            // The limit may end inside a block; the file then ends at a whole scan.
+            BlockView part = block;
+            if (progress.scanLimit) {
+                part.scans = static_cast<int32_t>(
+                    std::min<int64_t>(block.scans, *progress.scanLimit - progress.scans));
             }
-            if (hooks.progress) hooks.progress(progress);
-            if (limitReached()) break;
-            if (hooks.waitForNextPoll()) {
-                outcome.interrupted = true;
-                break;
+            if (failed || !sink.write(part)) {
+                failed = true;
+                return;
             }
+            progress.scans += part.scans;
+            ++progress.blocks;
+        });
+        // The sequence, where the card has one, says which blocks are lost, and when:
+        // a block announced and not delivered yet may still come at the next poll.
+        if (announced > delivered && !sequence.active() && !failed && !limitReached()) {
+            losses.announced = announced;
+            losses.undelivered = announced - delivered;
+            outcome.blocksLost += losses.undelivered;
+            if (!sink.lose(int64_t{losses.undelivered} * scansPerBlock)) failed = true;
         }
-        stopAcquisition(card);
-        writer.finish();
-    } catch (const WriteError& error) {
-        stopAcquisition(card);
-        hooks.report(error.what());
-        outcome.status = ExitFailure;
-        return outcome;
+        if (!outcome.overrun && card.GetLastADError() == OverrunError) {
+            // The card keeps the code until it is readied again: said once.
+            outcome.overrun = true;
+            losses.overrunCode = true;
+        }
+        // At most one line a poll, however many gaps it found.
+        if (losses.any() && ++lossReports <= LossReportsShown) {
+            hooks.report(losses.line(sequence.active()));
+        }
+        if (!failed && !sink.tick()) failed = true;
+        if (hooks.progress) hooks.progress(progress);
+        if (failed || limitReached()) break;
+        if (hooks.waitForNextPoll()) {
+            outcome.interrupted = true;
+            break;
+        }
     }
+    stopAcquisition(card);
 
     if (lossReports > LossReportsShown) {
-        hooks.report(std::to_string(outcome.blocksLost) + " blocks lost in all");
+        hooks.report(countOf(outcome.blocksLost, "block", "blocks") + " lost in all");
     }
-    const bool cutShort = outcome.interrupted && progress.scanLimit;
-    if (outcome.blocksLost > 0 || outcome.overrun || cutShort) outcome.status = ExitIncomplete;
+    if (failed) {
+        outcome.status = ExitFailure;
+    } else if (outcome.blocksLost > 0 || outcome.overrun) {
+        outcome.status = ExitBlocksLost;
+    } else if (outcome.interrupted && progress.scanLimit) {
+        outcome.status = ExitInterrupted;
+    }
     return outcome;
 }

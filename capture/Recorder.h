@@ -1,11 +1,12 @@
 // The recorder's capture loop: the window's start sequence, then poll after poll the
-// window's block draining, each delivered block handed to a capture writer, until a
-// limit or an interrupt; then the card stopped and the file finished. Program side of
-// the card boundary: the card is reached through CardDriver, as in acquisition/.
+// window's block draining, each delivered block handed to the recording, the blocks
+// the card lost counted where they were lost, until a limit or an interrupt; then the
+// card stopped. Program side of the card boundary: the card is reached through
+// CardDriver, as in acquisition/.
 #pragma once
 
 #include "capture/CaptureOptions.h"
-#include "capture/CaptureWriter.h"
+#include "capture/Recording.h"
 #include "driver/CardDriver.h"
 #include "driver/DllDef.h"
 
@@ -44,18 +45,24 @@ struct RecordHooks {
 struct RecordOutcome {
     ExitStatus status = ExitComplete;
     RecordProgress progress;
-    int64_t blocksLost = 0;   // counted from the sequence and from undelivered blocks
+    // Counted from the sequence where the card numbers its blocks, otherwise from the
+    // blocks announced and not delivered.
+    int64_t blocksLost = 0;
     bool overrun = false;     // the card gave OverrunError
     bool interrupted = false;
+    bool started = false;     // the card started: false after a refusal
 };
 
-// The scan count a limit asks for, with blocks of `scansPerBlock` scans.
+// The scan count a limit asks for, with blocks of `scansPerBlock` scans: N blocks, or
+// round(S x rate) scans. Empty without a limit, or when the count does not fit 64 bits.
 std::optional<int64_t> scanLimit(const RecordSettings& settings, int32_t scansPerBlock);
 
 // The count the simulated card's block numbers wrap at, from its resolution byte.
 int32_t sequenceModulus(uint8_t resolutionBits);
 
-// Starts the card, records until the limit or an interrupt, stops the card and
-// finishes the writer. A write error stops the card too and gives ExitFailure.
-RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, CaptureWriter& writer,
+// Starts the card, records until the limit or an interrupt, stops the card. The status:
+// ExitFailure when the start was refused or the recording failed (the recording says
+// why), ExitBlocksLost when blocks were lost, ExitInterrupted when an interrupt came
+// before the limit, ExitComplete otherwise.
+RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& sink,
                      const RecordSettings& settings, const RecordHooks& hooks);

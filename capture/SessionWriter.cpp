@@ -3,7 +3,9 @@
 // channel's place in the metadata (from 1), n the chunk's number (from 1).
 #include "capture/SessionWriter.h"
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 
 static_assert(std::endian::native == std::endian::little,
               "session entries hold little-endian floats, stored as they lie in memory");
@@ -39,6 +41,19 @@ void SessionWriter::write(const BlockView& block)
     }
 }
 
+void SessionWriter::lose(int64_t scans)
+{
+    constexpr float noValue = std::numeric_limits<float>::quiet_NaN();
+    while (scans > 0) {
+        const auto run = static_cast<int32_t>(std::min<int64_t>(scans, ChunkSamples - filled_));
+        for (auto& chunk : chunks_) std::fill_n(chunk.begin() + filled_, run, noValue);
+        filled_ += run;
+        lostFilled_ += run;
+        scans -= run;
+        if (filled_ == ChunkSamples) storeChunks();
+    }
+}
+
 void SessionWriter::storeChunks()
 {
     if (filled_ == 0) return;
@@ -48,11 +63,25 @@ void SessionWriter::storeChunks()
         archive_.addEntry("analog-1-" + std::to_string(k + 1) + suffix, chunks_[k].data(),
                           static_cast<uint32_t>(filled_ * sizeof(float)));
     }
+    samplesStored_ += filled_;
+    lostStored_ += lostFilled_;
+    scansInFile_ = samplesStored_ - lostStored_;
     filled_ = 0;
+    lostFilled_ = 0;
 }
+
+void SessionWriter::flush() { storeChunks(); }
 
 void SessionWriter::finish()
 {
     storeChunks();
     archive_.finish();
+}
+
+bool SessionWriter::salvage() noexcept
+{
+    // The chunks still in memory are not tried again: the file just refused data.
+    filled_ = 0;
+    lostFilled_ = 0;
+    return archive_.salvage();
 }

@@ -1,6 +1,6 @@
 // The sigrok session capture file (srzip, version 2): a ZIP archive that sigrok-cli and
-// PulseView open, with one analog channel per chosen channel and the nominal sample
-// rate. Plain C++, no toolkit.
+// PulseView open, with one analog channel per chosen channel, in volts, and the nominal
+// sample rate. Plain C++, no toolkit.
 #pragma once
 
 #include "capture/CaptureColumns.h"
@@ -13,16 +13,23 @@
 class SessionWriter final : public CaptureWriter {
 public:
     // Samples are kept per channel and stored as one archive entry per channel each
-    // time this many have gathered: the memory a capture holds, whatever its length.
+    // time this many have gathered, or sooner when flushed: the memory a capture holds,
+    // whatever its length.
     static constexpr int32_t ChunkSamples = 131072;
 
-    // `values` holds what each code is written as (codeValues): volts, the codes
-    // themselves, or NaN while the scale is unknown.
+    // `values` holds each code's volts (codeValues), or NaN while the scale is unknown.
+    // Sessions carry volts only: sigrok reads every analog sample as volts.
     SessionWriter(OutputFile& file, CaptureColumns columns, const std::vector<float>& values,
                   int32_t scansPerSecond);
 
     void write(const BlockView& block) override;
+    // Each lost scan is NaN in every channel, which PulseView draws as a gap, so every
+    // later sample keeps its time (its index over the sample rate).
+    void lose(int64_t scans) override;
+    void flush() override;
     void finish() override;
+    bool salvage() noexcept override;
+    int64_t scansInFile() const override { return scansInFile_; }
 
     // The session's metadata entry, as sigrok reads it.
     static std::string metadata(const CaptureColumns& columns, int32_t scansPerSecond);
@@ -36,4 +43,8 @@ private:
     std::vector<std::vector<float>> chunks_;  // per column, ChunkSamples each
     int32_t filled_ = 0;                      // samples in each chunk so far
     int32_t chunkNumber_ = 0;                 // chunks stored per channel so far
+    int64_t samplesStored_ = 0;  // per channel, in chunks stored for every channel
+    int64_t lostStored_ = 0;     // of those, NaN for lost scans
+    int64_t lostFilled_ = 0;     // of the samples filled, NaN for lost scans
+    int64_t scansInFile_ = 0;
 };

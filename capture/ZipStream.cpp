@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t LocalHeaderSignature = 0x04034b50;
-constexpr uint32_t CentralHeaderSignature = 0x02014b50;
 constexpr uint32_t EndSignature = 0x06054b50;
 constexpr uint32_t Zip64EndSignature = 0x06064b50;
 constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
@@ -22,6 +20,8 @@ constexpr uint16_t VersionZip64 = 45;
 constexpr uint16_t MadeOnUnix = 3 << 8;
 constexpr uint32_t NoFit32 = 0xFFFFFFFF;  // "see the ZIP64 field" in a 32-bit field
 constexpr uint16_t NoFit16 = 0xFFFF;
+// The ZIP64 end record's size field counts the bytes after itself: its fixed part.
+constexpr uint64_t Zip64EndRecordRest = 44;
 
 void put16(std::string& out, uint16_t value)
 {
@@ -49,7 +49,73 @@ WriteError temporaryFileError(const char* action)
 
 }  // namespace
 
-ZipStream::ZipStream(OutputFile& file) : file_(file), directory_(std::tmpfile())
+std::string zipCentralRecord(const ZipEntryRecord& entry)
+{
+    // Only the entry's offset can outgrow 32 bits: entries themselves stay small.
+    const bool farOffset = entry.offset >= NoFit32;
+    std::string central;
+    put32(central, ZipCentralHeaderSignature);
+    put16(central, MadeOnUnix | VersionZip64);
+    put16(central, farOffset ? VersionZip64 : VersionPlain);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, entry.dosTime);
+    put16(central, entry.dosDate);
+    put32(central, entry.crc);
+    put32(central, entry.size);
+    put32(central, entry.size);
+    put16(central, static_cast<uint16_t>(entry.name.size()));
+    put16(central, farOffset ? 12 : 0);  // extra field: the ZIP64 offset
+    put16(central, 0);                   // no comment
+    put16(central, 0);                   // disk 0
+    put16(central, 0);                   // internal attributes
+    put32(central, 0100644u << 16);      // a plain file, rw-r--r--
+    put32(central, farOffset ? NoFit32 : static_cast<uint32_t>(entry.offset));
+    central += entry.name;
+    if (farOffset) {
+        put16(central, Zip64ExtraId);
+        put16(central, 8);
+        put64(central, entry.offset);
+    }
+    return central;
+}
+
+std::string zipEndRecords(uint64_t entries, uint64_t directorySize, uint64_t directoryOffset)
+{
+    const bool zip64 = entries >= NoFit16 || directoryOffset >= NoFit32 || directorySize >= NoFit32;
+    std::string end;
+    if (zip64) {
+        const uint64_t zip64EndOffset = directoryOffset + directorySize;
+        put32(end, Zip64EndSignature);
+        put64(end, Zip64EndRecordRest);
+        put16(end, MadeOnUnix | VersionZip64);
+        put16(end, VersionZip64);
+        put32(end, 0);  // this disk
+        put32(end, 0);  // the directory's disk
+        put64(end, entries);
+        put64(end, entries);
+        put64(end, directorySize);
+        put64(end, directoryOffset);
+        put32(end, Zip64LocatorSignature);
+        put32(end, 0);
+        put64(end, zip64EndOffset);
+        put32(end, 1);  // disks in all
+    }
+    const auto fit16 = [&](uint64_t value) { return zip64 ? NoFit16 : static_cast<uint16_t>(value); };
+    const auto fit32 = [&](uint64_t value) { return zip64 ? NoFit32 : static_cast<uint32_t>(value); };
+    put32(end, EndSignature);
+    put16(end, 0);
+    put16(end, 0);
+    put16(end, fit16(entries));
+    put16(end, fit16(entries));
+    put32(end, fit32(directorySize));
+    put32(end, fit32(directoryOffset));
+    put16(end, 0);  // no comment
+    return end;
+}
+
+ZipStream::ZipStream(OutputFile& file)
+    : file_(file), directory_(std::tmpfile()), wholeSize_(file.size())
 {
     if (directory_ == nullptr) throw temporaryFileError("create");
     // Every entry carries the time the capture began, in the archive's DOS form.
@@ -68,53 +134,34 @@ ZipStream::~ZipStream()
 
 void ZipStream::addEntry(const std::string& name, const void* bytes, uint32_t size)
 {
-    const uint64_t offset = file_.size();
-    const auto crc = static_cast<uint32_t>(
+    ZipEntryRecord entry;
+    entry.name = name;
+    entry.offset = file_.size();
+    entry.crc = static_cast<uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(bytes), size));
-    const auto nameLength = static_cast<uint16_t>(name.size());
+    entry.size = size;
+    entry.dosTime = dosTime_;
+    entry.dosDate = dosDate_;
 
     std::string local;
-    put32(local, LocalHeaderSignature);
+    put32(local, ZipLocalHeaderSignature);
     put16(local, VersionPlain);
     put16(local, 0);  // flags: sizes and CRC are in this header
     put16(local, 0);  // stored
     put16(local, dosTime_);
     put16(local, dosDate_);
-    put32(local, crc);
+    put32(local, entry.crc);
     put32(local, size);  // compressed
     put32(local, size);  // uncompressed
-    put16(local, nameLength);
+    put16(local, static_cast<uint16_t>(name.size()));
     put16(local, 0);  // no extra field
     local += name;
     file_.write(local.data(), local.size());
     file_.write(bytes, size);
+    wholeSize_ = file_.size();
 
-    // Only the entry's offset can outgrow 32 bits: entries themselves stay small.
-    const bool farOffset = offset >= NoFit32;
-    std::string central;
-    put32(central, CentralHeaderSignature);
-    put16(central, MadeOnUnix | VersionZip64);
-    put16(central, farOffset ? VersionZip64 : VersionPlain);
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, dosTime_);
-    put16(central, dosDate_);
-    put32(central, crc);
-    put32(central, size);
-    put32(central, size);
-    put16(central, nameLength);
-    put16(central, farOffset ? 12 : 0);  // extra field: the ZIP64 offset
-    put16(central, 0);                   // no comment
-    put16(central, 0);                   // disk 0
-    put16(central, 0);                   // internal attributes
-    put32(central, 0100644u << 16);      // a plain file, rw-r--r--
-    put32(central, farOffset ? NoFit32 : static_cast<uint32_t>(offset));
-    central += name;
-    if (farOffset) {
-        put16(central, Zip64ExtraId);
-        put16(central, 8);
-        put64(central, offset);
-    }
+    // The entry is listed only once it is whole in the archive.
+    const std::string central = zipCentralRecord(entry);
     if (std::fwrite(central.data(), 1, central.size(), directory_) != central.size()) {
         throw temporaryFileError("write");
     }
@@ -134,40 +181,21 @@ void ZipStream::finish()
         file_.write(piece.data(), want);
         left -= want;
     }
-
-    const bool zip64 = entries_ >= NoFit16 || directoryOffset >= NoFit32 ||
-                       directorySize_ >= NoFit32;
-    std::string end;
-    if (zip64) {
-        const uint64_t zip64EndOffset = file_.size();
-        put32(end, Zip64EndSignature);
-        put64(end, 44);  // size of the rest of this record
-        put16(end, MadeOnUnix | VersionZip64);
-        put16(end, VersionZip64);
-        put32(end, 0);  // this disk
-        put32(end, 0);  // the directory's disk
-        put64(end, entries_);
-        put64(end, entries_);
-        put64(end, directorySize_);
-        put64(end, directoryOffset);
-        put32(end, Zip64LocatorSignature);
-        put32(end, 0);
-        put64(end, zip64EndOffset);
-        put32(end, 1);  // disks in all
-    }
-    const auto fit16 = [&](uint64_t value) {
-        return zip64 ? NoFit16 : static_cast<uint16_t>(value);
-    };
-    const auto fit32 = [&](uint64_t value) {
-        return zip64 ? NoFit32 : static_cast<uint32_t>(value);
-    };
-    put32(end, EndSignature);
-    put16(end, 0);
-    put16(end, 0);
-    put16(end, fit16(entries_));
-    put16(end, fit16(entries_));
-    put32(end, fit32(directorySize_));
-    put32(end, fit32(directoryOffset));
-    put16(end, 0);  // no comment
+    const std::string end = zipEndRecords(entries_, directorySize_, directoryOffset);
     file_.write(end.data(), end.size());
+}
+
+bool ZipStream::salvage() noexcept
+{
+    try {
+        if (file_.size() != wholeSize_ && !file_.cutTo(wholeSize_)) return false;
+        // The directory file is read from its start again; what a failed finish wrote
+        // of it in the archive has just been cut away.
+        std::fseek(directory_, 0, SEEK_END);
+        finish();
+        return true;
+    } catch (const WriteError&) {
+        file_.cutTo(wholeSize_);
+        return false;
+    }
 }

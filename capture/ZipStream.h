@@ -1,14 +1,37 @@
 // A ZIP archive written front to back: each entry whole, stored uncompressed, and the
 // central directory at the end, with the ZIP64 records once the archive outgrows the
-// 32-bit fields. It never seeks, so the archive can go to a pipe as well as a file.
+// 32-bit fields. It never seeks, so the archive can go to a pipe as well as a file;
+// and each entry's local header carries its size and CRC, so an archive cut short
+// before its directory can be made whole again from its entries (SessionRepair).
 #pragma once
 
 #include "capture/OutputFile.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
+
+// One entry as the central directory lists it.
+struct ZipEntryRecord {
+    std::string name;
+    uint32_t crc = 0;
+    uint32_t size = 0;     // stored: the same compressed and not
+    uint64_t offset = 0;   // of its local header, from the archive's start
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
+};
+
+// The central directory's record of one entry.
+std::string zipCentralRecord(const ZipEntryRecord& entry);
+// The records that end an archive whose directory of `entries` records and
+// `directorySize` bytes starts at `directoryOffset`: the ZIP64 end record and its
+// locator when a count or an offset outgrows its classic field, then the classic one.
+std::string zipEndRecords(uint64_t entries, uint64_t directorySize, uint64_t directoryOffset);
+
+// The signature each local header starts with, and its fixed part's length.
+inline constexpr uint32_t ZipLocalHeaderSignature = 0x04034b50;
+inline constexpr uint32_t ZipCentralHeaderSignature = 0x02014b50;
+inline constexpr size_t ZipLocalHeaderSize = 30;
 
 class ZipStream {
 public:
@@ -22,6 +45,10 @@ public:
     void addEntry(const std::string& name, const void* bytes, uint32_t size);
     // Writes the central directory and the end records; the archive is then complete.
     void finish();
+    // After a WriteError: cuts the file back to its last whole entry and writes the
+    // directory of the whole entries. True when the archive is then complete; false
+    // when it ends at its last whole entry with no directory, to be repaired.
+    bool salvage() noexcept;
 
     uint64_t entries() const { return entries_; }
 
@@ -32,6 +59,7 @@ private:
     std::FILE* directory_ = nullptr;
     uint64_t directorySize_ = 0;
     uint64_t entries_ = 0;
+    uint64_t wholeSize_ = 0;  // the archive's size at the end of its last whole entry
     uint16_t dosTime_ = 0;
     uint16_t dosDate_ = 0;
 };

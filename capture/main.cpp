@@ -4,18 +4,19 @@
 #include "acquisition/CardIdentification.h"
 #include "capture/CaptureColumns.h"
 #include "capture/CaptureOptions.h"
-#include "capture/CsvWriter.h"
-#include "capture/OutputFile.h"
 #include "capture/Recorder.h"
-#include "capture/SessionWriter.h"
+#include "capture/Recording.h"
+#include "capture/SessionRepair.h"
 #include "common/ShutdownSignals.h"
 #include "driver/DllDef.h"
 #include "driver/LoadedCardDriver.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <span>
@@ -85,20 +86,23 @@ private:
     Clock::time_point lastDrawn_{};
 };
 
-std::unique_ptr<CaptureWriter> makeWriter(CaptureFormat format, OutputFile& file,
-                                          const CaptureOptions& options,
-                                          const DllDef::WindowState& scale)
+RecordingSetup recordingSetup(const CaptureOptions& options, const DllDef::WindowState& scale)
 {
-    CaptureColumns columns = captureColumns(options.channels, options.windowNames);
-    const std::vector<float> values = codeValues(scale, options.codes);
-    if (format == CaptureFormat::Session) {
-        return std::make_unique<SessionWriter>(file, std::move(columns), values, options.scanRate);
-    }
-    return std::make_unique<CsvWriter>(file, std::move(columns), values, options.scanRate);
+    RecordingSetup setup;
+    setup.path = options.output;
+    setup.format = *captureFormat(options);
+    setup.columns = captureColumns(options.channels, options.windowNames, options.codes);
+    setup.values = codeValues(scale, options.codes);
+    setup.scansPerSecond = options.scanRate;
+    // A FIFO with no reader, or a pipe whose reader stalled, gives way to Ctrl-C.
+    setup.stopRequested = [] { return ShutdownSignals::requested(); };
+    return setup;
 }
 
 int capture(const CaptureOptions& options, int signalFd)
 {
+    // Nothing is created at the output's path until the card is found and the rate
+    // is one it takes: a usage error or a missing driver leaves it as it was.
     std::string loadError;
     std::unique_ptr<LoadedCardDriver> card = LoadedCardDriver::load(loadError);
     if (!card) {
@@ -121,15 +125,14 @@ int capture(const CaptureOptions& options, int signalFd)
             " bits is not one of 12 or 16, so codes cannot be turned into volts; the voltage "
             "columns stay empty (--codes writes the codes)");
     }
+    const bool limited = options.blocks || options.seconds;
 
-    std::unique_ptr<OutputFile> file;
-    std::unique_ptr<CaptureWriter> writer;
-    try {
-        file = std::make_unique<OutputFile>(options.output);
-        writer = makeWriter(*captureFormat(options), *file, options, window);
-    } catch (const WriteError& error) {
-        say(error.what());
-        if (file && file->removeIncomplete()) say("removed the incomplete " + options.output);
+    std::string openError;
+    std::unique_ptr<Recording> recording = Recording::open(recordingSetup(options, window), openError);
+    if (!recording) {
+        say(openError);
+        // Asked to end while a FIFO waited for its reader: an interrupt like any other.
+        if (ShutdownSignals::requested()) return limited ? ExitInterrupted : ExitComplete;
         return ExitFailure;
     }
 
@@ -151,7 +154,7 @@ int capture(const CaptureOptions& options, int signalFd)
         }
         pollfd signals{signalFd, POLLIN, 0};
         if (poll(&signals, 1, PollMilliseconds) > 0) return ShutdownSignals::takeSignal() != 0;
-        return false;
+        return ShutdownSignals::requested();
     };
     hooks.report = [&](const std::string& line) {
         progressLine.end();
@@ -159,23 +162,25 @@ int capture(const CaptureOptions& options, int signalFd)
     };
     hooks.progress = [&](const RecordProgress& progress) { progressLine.update(progress); };
 
-    const RecordOutcome outcome = record(module, *card, *writer, settings, hooks);
-    if (outcome.status != ExitFailure) progressLine.update(outcome.progress, true);
+    const RecordOutcome outcome = record(module, *card, *recording, settings, hooks);
+    if (!outcome.started) {
+        // The card refused: the NAME.part made for it goes, and NAME is as it was.
+        recording->discard();
+        progressLine.end();
+        return ExitFailure;
+    }
+    const RecordingEnd end = recording->finish();
+    if (!end.failed) progressLine.update(outcome.progress, true);
     progressLine.end();
-    if (outcome.status == ExitFailure) {
-        if (file->removeIncomplete()) say("removed the incomplete " + options.output);
+    if (end.failed) {
+        say(end.message);
         return ExitFailure;
     }
-    try {
-        file->close();
-    } catch (const WriteError& error) {
-        say(error.what());
-        if (file->removeIncomplete()) say("removed the incomplete " + options.output);
-        return ExitFailure;
-    }
-    if (outcome.interrupted && outcome.status == ExitIncomplete && !options.quiet) {
-        say("interrupted after " + std::to_string(outcome.progress.blocks) +
-            " blocks, before the limit");
+    const bool cutShort = outcome.interrupted && outcome.progress.scanLimit &&
+                          outcome.progress.scans < *outcome.progress.scanLimit;
+    if (cutShort && !options.quiet) {
+        say("interrupted after " + countOf(outcome.progress.blocks, "block", "blocks") +
+            ", before the limit");
     }
     return outcome.status;
 }
@@ -184,6 +189,9 @@ int capture(const CaptureOptions& options, int signalFd)
 
 int main(int argc, char* argv[])
 {
+    // Looked at before a closed standard output is given /dev/null: "-o -" must not then
+    // write into nothing and claim success.
+    const bool outputClosed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
     ShutdownSignals::openClosedStandardStreams();
 
     const CommandLine line =
@@ -199,12 +207,22 @@ int main(int argc, char* argv[])
     case CommandLineAction::UsageError:
         std::fprintf(stderr, "qal4410-capture: %s (see --help)\n", line.error.c_str());
         return ExitUsage;
+    case CommandLineAction::Repair: {
+        const RepairOutcome repaired = repairSession(line.repairPath);
+        say(repaired.message);
+        return repaired.status;
+    }
     case CommandLineAction::Capture:
         break;
     }
+    if (line.options.output == "-" && outputClosed) {
+        say("standard output is closed: nothing could be recorded there; name a file with -o FILE");
+        return ExitFailure;
+    }
 
     // Ctrl-C, SIGTERM and SIGHUP arrive on this pipe; the poll wait watches it, so the
-    // capture loop stops the card and finishes the file outside any signal handler.
-    const int signalFd = ShutdownSignals::install();
+    // capture loop stops the card and finishes the file outside any signal handler. They
+    // also break a blocked open or write, which would otherwise hold them off for good.
+    const int signalFd = ShutdownSignals::install(ShutdownSignals::BlockedCalls::Interrupt);
     return capture(line.options, signalFd);
 }

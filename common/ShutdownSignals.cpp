@@ -56,14 +56,16 @@ extern "C" void onShutdownSignal(int signalNumber)
     errno = savedErrno;
 }
 
-bool setHandler(int signalNumber, void (*handler)(int))
+bool setHandler(int signalNumber, void (*handler)(int), bool restartCalls)
 {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // A second signal of another kind waits until the first handler is done with the flag.
     for (int caught : CaughtSignals) sigaddset(&action.sa_mask, caught);
-    action.sa_flags = SA_RESTART;  // the main loop's reads and writes go on undisturbed
+    // Restarted, the main loop's reads and writes go on undisturbed; not restarted, a
+    // blocked call returns EINTR and its caller can look at the request.
+    action.sa_flags = restartCalls ? SA_RESTART : 0;
     return sigaction(signalNumber, &action, nullptr) == 0;
 }
 
@@ -90,7 +92,7 @@ void openClosedStandardStreams()
     }
 }
 
-int install()
+int install(BlockedCalls blockedCalls)
 {
     if (installed) return readEnd;
 
@@ -108,11 +110,15 @@ int install()
 
     for (int signalNumber : CaughtSignals) {
         if (ignoredAtStart(signalNumber)) continue;
-        if (!setHandler(signalNumber, onShutdownSignal)) return -1;
+        if (!setHandler(signalNumber, onShutdownSignal, blockedCalls == BlockedCalls::Resume)) {
+            return -1;
+        }
     }
     installed = true;
     return readEnd;
 }
+
+bool requested() { return firstSignal != 0; }
 
 int takeSignal()
 {

@@ -22,7 +22,16 @@ void openClosedStandardStreams();
 // delivered twice (timeout(1) signals the program and then its process group) and changes
 // nothing. Returns the pipe's read end (non-blocking, close-on-exec), or -1 when the pipe
 // or a handler can't be set up. A second call returns the same descriptor.
-int install();
+//
+// With BlockedCalls::Resume a call the signal interrupts goes on where it was (an event
+// loop's reads and writes). With BlockedCalls::Interrupt it fails with EINTR instead, so
+// that a program blocked opening a FIFO with no reader, or writing to a pipe whose
+// reader has stalled, can see requested() and end as asked.
+enum class BlockedCalls { Resume, Interrupt };
+int install(BlockedCalls blockedCalls = BlockedCalls::Resume);
+
+// True once a caught signal has arrived, whether or not takeSignal() has read it yet.
+bool requested();
 
 // The number of a signal waiting on the pipe, or 0 when none waits. Never blocks.
 int takeSignal();

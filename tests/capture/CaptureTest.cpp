@@ -35,11 +35,11 @@ CommandLine parse(std::vector<const char*> arguments)
 
 TEST(CommandLineTest, OptionsAreReadInEveryForm)
 {
-    const CommandLine line = parse({"-o", "run.sr", "--blocks=40", "-C", "0-3,31", "--rate",
+    const CommandLine line = parse({"-o", "run.csv", "--blocks=40", "-C", "0-3,31", "--rate",
                                     "250000", "--codes", "-q", "--window-names"});
     ASSERT_EQ(line.action, CommandLineAction::Capture) << line.error;
-    EXPECT_EQ(line.options.output, "run.sr");
-    EXPECT_EQ(captureFormat(line.options), CaptureFormat::Session);
+    EXPECT_EQ(line.options.output, "run.csv");
+    EXPECT_EQ(captureFormat(line.options), CaptureFormat::Csv);
     EXPECT_EQ(line.options.blocks, 40);
     EXPECT_EQ(line.options.channels, (std::vector<int32_t>{0, 1, 2, 3, 31}));
     EXPECT_EQ(line.options.scanRate, 250000);
@@ -109,8 +109,53 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadFormat", {"-o", "x.csv", "--format", "vcd"}, "--format"},
         UsageCase{"UnknownExtension", {"-o", "x.dat"}, "--format"},
         UsageCase{"FlagWithValue", {"-o", "x.csv", "--codes=yes"}, "--codes"},
-        UsageCase{"StrayArgument", {"-o", "x.csv", "more.csv"}, "more.csv"}),
+        UsageCase{"StrayArgument", {"-o", "x.csv", "more.csv"}, "more.csv"},
+        // Sessions carry volts: codes there would be read as kilovolts.
+        UsageCase{"CodesIntoASession", {"-o", "x.sr", "--codes"}, "sessions carry volts"},
+        UsageCase{"CodesIntoASessionOnStdout", {"-o", "-", "-O", "sr", "--codes"}, "--codes"},
+        // Limits whose scans overflow a 64-bit count once wrote nothing and succeeded.
+        UsageCase{"BlocksPastA64BitScanCount", {"-o", "x.csv", "--blocks", "9223372036854775807"},
+                  "--blocks 9223372036854775807"},
+        UsageCase{"BlocksJustPast", {"-o", "x.csv", "--blocks", "30744573456182587"}, "--blocks"},
+        UsageCase{"SecondsPastA64BitScanCount", {"-o", "x.csv", "--seconds", "1e15"}, "--seconds"},
+        UsageCase{"SecondsNotANumber", {"-o", "x.csv", "--seconds", "nan"}, "--seconds"},
+        UsageCase{"SecondsBelowOneScan", {"-o", "x.csv", "--seconds", "0.00001"}, "not a single scan"},
+        UsageCase{"RepairWithOtherOptions", {"--repair", "x.sr", "-q"}, "--repair"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CommandLineTest, TheLargestLimitsThatFitAreTaken)
+{
+    const CommandLine blocks = parse({"-o", "x.csv", "--blocks", "30744573456182586"});
+    ASSERT_EQ(blocks.action, CommandLineAction::Capture) << blocks.error;
+    RecordSettings settings;
+    settings.blocks = blocks.options.blocks;
+    EXPECT_EQ(scanLimit(settings, 300), 30744573456182586LL * 300);
+}
+
+TEST(CommandLineTest, RepairTakesOneFileAlone)
+{
+    const CommandLine line = parse({"--repair", "run.sr.part"});
+    ASSERT_EQ(line.action, CommandLineAction::Repair) << line.error;
+    EXPECT_EQ(line.repairPath, "run.sr.part");
+}
+
+struct SecondsCase {
+    double seconds;
+    int32_t rate;
+    int64_t scans;
+};
+
+TEST(ScanLimitTest, SecondsAreRoundedToTheNearestScan)
+{
+    // 0.57 x 20000 is 11399.999999999998 in binary: rounded, not cut, it is 11 400.
+    for (const SecondsCase& c : {SecondsCase{0.57, 20000, 11400}, SecondsCase{0.0225, 20000, 450},
+                                 SecondsCase{1e-5, 250000, 3}, SecondsCase{2.00001, 50000, 100001}}) {
+        RecordSettings settings;
+        settings.seconds = c.seconds;
+        settings.scansPerSecond = c.rate;
+        EXPECT_EQ(scanLimit(settings, 300), c.scans) << c.seconds << " s at " << c.rate;
+    }
+}
 
 TEST(ChannelListTest, RangesAndSinglesKeepTheirOrder)
 {
@@ -161,7 +206,11 @@ public:
         ::close(fd);
         path = name;
     }
-    ~TemporaryFile() { std::remove(path.c_str()); }
+    ~TemporaryFile()
+    {
+        std::remove(path.c_str());
+        std::remove((path + ".part").c_str());
+    }
     std::string contents() const
     {
         std::ifstream in(path, std::ios::binary);
@@ -184,10 +233,10 @@ std::string csvOf(const std::vector<int32_t>& channels, const DllDef::WindowStat
     TemporaryFile file;
     {
         OutputFile output(file.path);
-        CsvWriter writer(output, captureColumns(channels, false), codeValues(scale, codes), rate);
+        CsvWriter writer(output, captureColumns(channels, false, codes), codeValues(scale, codes), rate);
         for (const auto& block : blocks) writer.write(block.view());
         writer.finish();
-        output.close();
+        output.finish();
     }
     return file.contents();
 }
@@ -201,7 +250,7 @@ TEST(CsvWriterTest, HeaderThenOneLinePerScanWithTimeAndVolts)
     const auto text = csvOf({0, 5}, sixteenBitScale(), false, {block, block}, 250000);
     const auto rows = lines(text);
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], "time,CH0,CH5");
+    EXPECT_EQ(rows[0], "time (s),CH0 (V),CH5 (V)");
     EXPECT_EQ(rows[1], "0,-2.5,2.5");
     EXPECT_EQ(rows[2], "0.000004,0,2.5");
     EXPECT_EQ(rows[3], "0.000008,2.5,2.5");
@@ -290,7 +339,7 @@ TEST(OutputFileTest, AnUnwritablePathIsNamedWithTheReason)
         FAIL() << "created a file in a missing folder";
     } catch (const WriteError& error) {
         EXPECT_STREQ(error.what(),
-                     "cannot create /nonexistent-folder/run.csv: No such file or directory");
+                     "cannot create /nonexistent-folder/run.csv.part: No such file or directory");
     }
 }
 
@@ -341,7 +390,7 @@ TEST(SessionWriterTest, VersionMetadataThenEachChannelInChunksOfFloats)
         SessionWriter writer(output, captureColumns({2, 7}, false), volts, 250000);
         writer.write(block.view());
         writer.finish();
-        output.close();
+        output.finish();
     }
     const auto entries = zipEntries(file.contents());
     ASSERT_EQ(entries.size(), 6u);
@@ -391,7 +440,7 @@ TEST(ZipStreamTest, PastTheClassicEntryCountTheDirectoryTakesTheZip64FormLibzipR
             archive.addEntry(name, name.data(), static_cast<uint32_t>(name.size()));
         }
         archive.finish();
-        output.close();
+        output.finish();
     }
     int error = 0;
     zip_t* archive = zip_open(file.path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -411,22 +460,27 @@ TEST(ZipStreamTest, PastTheClassicEntryCountTheDirectoryTakesTheZip64FormLibzipR
 
 // ---- the capture loop on the fake card ----------------------------------------------
 
-// Keeps every scan of channels 0 and 31 it is given.
-class KeptScans : public CaptureWriter {
+// Keeps every scan of channels 0 and 31 it is given, and where scans were lost: at
+// which scan written, and how many.
+class KeptScans : public ScanSink {
 public:
-    void write(const BlockView& block) override
+    bool write(const BlockView& block) override
     {
         for (int32_t s = 0; s < block.scans; ++s) {
             channel0.push_back(block.samples[s * block.channels]);
             sequence.push_back(block.samples[s * block.channels + 31]);
         }
-        if (failWrites) throw WriteError("cannot write test.csv: No space left on device");
+        return !failWrites;
     }
-    void finish() override { ++finished; }
+    bool lose(int64_t scans) override
+    {
+        gaps.emplace_back(channel0.size(), scans);
+        return true;
+    }
 
     std::vector<int16_t> channel0, sequence;
+    std::vector<std::pair<size_t, int64_t>> gaps;
     bool failWrites = false;
-    int finished = 0;
 };
 
 class RecordTest : public ::testing::Test {
@@ -471,7 +525,6 @@ TEST_F(RecordTest, LimitInsideABlockEndsAtThatScanAndStopsTheCard)
     EXPECT_EQ(outcome.progress.blocks, 2);
     ASSERT_EQ(writer.channel0.size(), 450u);
     for (int s = 0; s < 450; ++s) ASSERT_EQ(writer.channel0[s], s);
-    EXPECT_EQ(writer.finished, 1);
     EXPECT_TRUE(reports.empty()) << reports.front();
     // The window's start sequence, with the asked rate, and a stop before the file ends.
     EXPECT_EQ(card.callsOf("StartIntr").front().arguments,
@@ -506,7 +559,7 @@ TEST_P(RefusedStartTest, ReportsTheCardsCodeAsTheWindowDoesAndWritesNothing)
     EXPECT_EQ(outcome.status, ExitFailure);
     EXPECT_EQ(reports, (std::vector<std::string>{GetParam().report}));
     EXPECT_TRUE(writer.channel0.empty());
-    EXPECT_EQ(writer.finished, 0);
+    EXPECT_FALSE(outcome.started);
     EXPECT_TRUE(card.callsOf("QueryBuf").empty());
     EXPECT_EQ(card.operations().back(), "StopIntr");
 }
@@ -520,15 +573,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordTest, FewerBlocksThanAnnouncedAreCountedLostAndTheCaptureIncomplete)
 {
+    settings.sequenceModulus = 0;  // a card that does not number its blocks
     settings.blocks = 2;
     card.queue("QueryBuf", {3, 0, 1});
     card.queue("ADResult", {1, 0, 0, 1});
     const RecordOutcome outcome = run();
-    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_EQ(outcome.status, ExitBlocksLost);
     EXPECT_EQ(outcome.blocksLost, 2);
     EXPECT_EQ(outcome.progress.blocks, 2);
     EXPECT_EQ(reports, (std::vector<std::string>{
-                           "the card announced 3 blocks and delivered 1: 2 blocks lost"}));
+                           "overrun: the card announced 3 blocks and delivered 1: 2 blocks lost"}));
+    // The time runs on by the two blocks after the one delivered.
+    EXPECT_EQ(writer.gaps, (std::vector<std::pair<size_t, int64_t>>{{300, 600}}));
 }
 
 TEST_F(RecordTest, OverrunCodeAfterAPollIsReportedOnceAndMakesItIncomplete)
@@ -537,11 +593,12 @@ TEST_F(RecordTest, OverrunCodeAfterAPollIsReportedOnceAndMakesItIncomplete)
     card.queue("QueryBuf", {1, 1, 1});
     card.defaultResults["GetLastADError"] = OverrunError;  // the card keeps it until Initial
     const RecordOutcome outcome = run();
-    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_EQ(outcome.status, ExitBlocksLost);
     EXPECT_TRUE(outcome.overrun);
     EXPECT_EQ(outcome.progress.blocks, 3);
     EXPECT_EQ(reports, (std::vector<std::string>{
                            "overrun: the card fell behind and dropped blocks (error 6)"}));
+    EXPECT_TRUE(writer.gaps.empty());
 }
 
 TEST_F(RecordTest, GapInTheSequenceChannelCountsTheBlocksLost)
@@ -551,9 +608,10 @@ TEST_F(RecordTest, GapInTheSequenceChannelCountsTheBlocksLost)
     settings.blocks = 4;
     card.queue("QueryBuf", {2, 2});
     const RecordOutcome outcome = run();
-    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_EQ(outcome.status, ExitBlocksLost);
     EXPECT_EQ(outcome.blocksLost, 2);
     EXPECT_EQ(reports, (std::vector<std::string>{"overrun: 2 blocks lost before block number 5"}));
+    EXPECT_EQ(writer.gaps, (std::vector<std::pair<size_t, int64_t>>{{600, 600}}));
 }
 
 TEST_F(RecordTest, SequenceWrapsAtTheCardsCodeCount)
@@ -568,6 +626,54 @@ TEST_F(RecordTest, SequenceWrapsAtTheCardsCodeCount)
     EXPECT_EQ(outcome.blocksLost, 0);
 }
 
+TEST_F(RecordTest, AGapAcrossTheWrapOfA12BitCardsNumbersCountsOnlyTheBlocksMissing)
+{
+    // A 12-bit card's numbers wrap at 4096: 4094, 4095, then 2 lacks 0 and 1.
+    settings.sequenceModulus = sequenceModulus(12);
+    numberOf = [](int32_t block) { return std::vector<int32_t>{4094, 4095, 2, 3}[block - 1]; };
+    settings.blocks = 4;
+    card.queue("QueryBuf", {4});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.blocksLost, 4093 + 2);
+    EXPECT_EQ(outcome.status, ExitBlocksLost);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "overrun: 4093 blocks lost before block number 4094; 2 blocks lost "
+                           "before block number 2"}));
+    EXPECT_EQ(writer.gaps, (std::vector<std::pair<size_t, int64_t>>{{0, 4093 * 300}, {600, 600}}));
+}
+
+TEST_F(RecordTest, OneBlockLostIsSaidInTheSingular)
+{
+    numberOf = [](int32_t block) { return block == 1 ? 1 : block + 1; };
+    settings.blocks = 2;
+    card.queue("QueryBuf", {1, 1});
+    run();
+    EXPECT_EQ(reports, (std::vector<std::string>{"overrun: 1 block lost before block number 3"}));
+}
+
+TEST_F(RecordTest, WithASequenceBlocksAnnouncedAndNotYetDeliveredAreNotCountedTwice)
+{
+    // The card announced 3 and gave 1; the next poll's block follows it in number.
+    settings.blocks = 2;
+    card.queue("QueryBuf", {3, 1});
+    card.queue("ADResult", {1, 0, 0, 1});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.blocksLost, 0);
+    EXPECT_EQ(outcome.status, ExitComplete);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+TEST_F(RecordTest, AnOverrunWithNoCountSaysLaterTimesMayBeEarly)
+{
+    settings.sequenceModulus = 0;
+    settings.blocks = 2;
+    card.queue("QueryBuf", {1, 1});
+    card.defaultResults["GetLastADError"] = OverrunError;
+    EXPECT_EQ(run().status, ExitBlocksLost);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("early by an unknown number of blocks"), std::string::npos) << reports[0];
+}
+
 TEST_F(RecordTest, AFirstBlockAfterNumberOneMeansBlocksWereLostBeforeTheFirstPoll)
 {
     numberOf = [](int32_t block) { return block + 10; };
@@ -575,7 +681,7 @@ TEST_F(RecordTest, AFirstBlockAfterNumberOneMeansBlocksWereLostBeforeTheFirstPol
     card.queue("QueryBuf", {1});
     const RecordOutcome outcome = run();
     EXPECT_EQ(outcome.blocksLost, 10);
-    EXPECT_EQ(outcome.status, ExitIncomplete);
+    EXPECT_EQ(outcome.status, ExitBlocksLost);
 }
 
 TEST_F(RecordTest, InterruptWithoutALimitIsComplete)
@@ -586,7 +692,6 @@ TEST_F(RecordTest, InterruptWithoutALimitIsComplete)
     EXPECT_EQ(outcome.status, ExitComplete);
     EXPECT_TRUE(outcome.interrupted);
     EXPECT_EQ(outcome.progress.blocks, 2);
-    EXPECT_EQ(writer.finished, 1);
     EXPECT_EQ(card.operations().back(), "StopIntr");
 }
 
@@ -596,8 +701,7 @@ TEST_F(RecordTest, InterruptBeforeTheLimitIsIncomplete)
     card.queue("QueryBuf", {1});
     interruptAfterPolls = 2;
     const RecordOutcome outcome = run();
-    EXPECT_EQ(outcome.status, ExitIncomplete);
-    EXPECT_EQ(writer.finished, 1);
+    EXPECT_EQ(outcome.status, ExitInterrupted);
 }
 
 TEST_F(RecordTest, WriteErrorStopsTheCardAndFails)
@@ -606,9 +710,10 @@ TEST_F(RecordTest, WriteErrorStopsTheCardAndFails)
     card.queue("QueryBuf", {2});
     const RecordOutcome outcome = run();
     EXPECT_EQ(outcome.status, ExitFailure);
-    EXPECT_EQ(reports, (std::vector<std::string>{"cannot write test.csv: No space left on device"}));
+    EXPECT_TRUE(outcome.started);
     EXPECT_EQ(card.operations().back(), "StopIntr");
-    EXPECT_EQ(writer.finished, 0);
+    // The first failed block ends it: no later block is handed on.
+    EXPECT_EQ(writer.channel0.size(), 300u);
 }
 
 TEST_F(RecordTest, WithoutASequenceChannelNumbersAreNotChecked)

@@ -44,7 +44,9 @@ run --help >help.txt
 expect_status 0 "--help"
 [ ! -s err.txt ] || fail "--help wrote to stderr"
 grep -q '^Usage: qal4410-capture' help.txt || fail "--help has no usage line"
-grep -q '^  3  incomplete' help.txt || fail "--help does not list status 3"
+grep -q '^  3  blocks were lost' help.txt || fail "--help does not list status 3"
+grep -q '^  4  interrupted before the limit' help.txt || fail "--help does not list status 4"
+grep -q -- '-O sr' help.txt || fail "--help does not say -o - can carry a session"
 run --version >version.txt
 expect_status 0 "--version"
 grep -q '^qal4410-capture [0-9]' version.txt || fail "--version: $(cat version.txt)"
@@ -79,9 +81,10 @@ def check(path, rate, codes):
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
     header, rows = rows[0], rows[1:]
-    assert header[0] == "time" and header[1] == "CH0" and header[-1] == "CH31", header
+    unit = "code" if codes else "V"
+    assert header[0] == "time (s)" and header[1] == "CH0 (%s)" % unit and header[-1] == "CH31 (%s)" % unit, header
     assert len(rows) == 2500 * 300, len(rows)
-    seq = header.index("CH31")
+    seq = len(header) - 1
     for i, row in enumerate(rows):
         assert len(row) == len(header), (i, row)
         # The time column counts scans at the nominal rate.
@@ -114,21 +117,47 @@ for name in CH0 CH1 CH2 CH3 CH31; do
   grep -q -- "- $name: analog" show.txt || fail "--show lacks $name"
 done
 grep -q -- '- CH4:' show.txt && fail "--show lists a channel not chosen"
-sigrok-cli -i same.sr -O csv >readback.txt
-python3 - same.csv readback.txt <<'PY'
+# sigrok-cli's analog output reads a session of any length: each packet's samples of one
+# channel, to two decimals, as "CH0: 1.23 V DC". (sigrok-cli 0.7.2 then fails a check of
+# its own on the way out, and exits with 1: its output is what is judged.)
+sigrok-cli -i same.sr -O analog >analog.txt 2>/dev/null || true
+python3 - same.csv analog.txt <<'PY'
+import csv, sys
+with open(sys.argv[1], newline="") as f:
+    rows = list(csv.reader(f))
+names = [h.split(" ")[0] for h in rows[0][1:]]
+ours = {n: [float(r[1 + i]) for r in rows[1:]] for i, n in enumerate(names)}
+theirs = {n: [] for n in names}
+for line in open(sys.argv[2]):
+    name, value = line.split(":", 1)
+    theirs[name].append(float(value.split()[0]))
+for n in names:
+    assert len(theirs[n]) == len(ours[n]) == 60000, (n, len(theirs[n]), len(ours[n]))
+    bad = [i for i, (a, b) in enumerate(zip(ours[n], theirs[n])) if abs(a - b) > 0.0051]
+    assert not bad, (n, bad[:3], [(ours[n][i], theirs[n][i]) for i in bad[:3]])
+PY
+# Its CSV output holds only for a session of one chunk a channel (libsigrok 0.5.2), and
+# mixes "V DC" lines into it: a tenth of a second is kept whole in one chunk.
+run --blocks 6 -C 0-3,31 -o short.csv
+run --blocks 6 -C 0-3,31 -o short.sr
+expect_status 0 "a short session"
+if python3 -c 'import sys, zipfile; sys.exit("analog-1-1-2" in zipfile.ZipFile("short.sr").namelist())'; then
+  sigrok-cli -i short.sr -O csv 2>/dev/null | grep -v -e '^;' -e 'V DC' >readback.txt
+  python3 - short.csv readback.txt <<'PY'
 import csv, struct, sys
 # Our text reads back as a single-precision value; sigrok-cli prints that value.
 def single(text):
     return struct.unpack("<f", struct.pack("<f", float(text)))[0]
 with open(sys.argv[1], newline="") as f:
     ours = [row[1:] for row in csv.reader(f)][1:]
-# sigrok-cli prints each value with %g; keep its rows of five numbers.
-theirs = [line.strip().split(",") for line in open(sys.argv[2])
-          if line.count(",") == 4 and not line.startswith(";") and "V" not in line]
-assert len(theirs) == len(ours) == 60000, (len(theirs), len(ours))
+theirs = [line.strip().split(",") for line in open(sys.argv[2]) if line.strip()]
+assert len(theirs) == len(ours) == 1800, (len(theirs), len(ours))
 for i, (a, b) in enumerate(zip(ours, theirs)):
     assert ["%g" % single(v) for v in a] == b, (i, a, b)
 PY
+else
+  echo "(the short session took two chunks on a slow run; its CSV read-back is left out)"
+fi
 run --blocks 2 --window-names -C 0,1 -o names.sr
 expect_status 0 "window names"
 sigrok-cli -i names.sr --show | grep -q -- '- 通道2: analog' || fail "window names in the session"
@@ -160,7 +189,11 @@ interrupt() {  # interrupt <signal> <seconds> <file> [options]
 interrupt INT 1.5 open.csv --codes
 expect_status 0 "Ctrl-C without a limit"
 interrupt TERM 1.5 limited.csv --codes --blocks 100000
-expect_status 3 "SIGTERM before the limit"
+expect_status 4 "SIGTERM before the limit"
+expect_error "before the limit"
+interrupt HUP 1.5 unlimited.csv --codes -C 0
+expect_status 0 "SIGHUP without a limit"
+grep -q "limit" err.txt && fail "a capture without a limit spoke of one: $(grep limit err.txt)"
 interrupt INT 1.5 open.sr -C 0,31
 expect_status 0 "Ctrl-C of a session"
 python3 - open.csv limited.csv open.sr <<'PY'
@@ -217,15 +250,22 @@ expect_status 3 "an overrun"
 expect_error "the card fell behind and dropped blocks (error 6)"
 # Under load the card may overflow again while the backlog is drained: every gap the
 # file shows must be one reported, with its size.
-sed -n 's/.*overrun: \([0-9]*\) blocks lost before block number \([0-9]*\)$/\1 \2/p' err.txt >gaps.txt
+grep -o '[0-9]* blocks\? lost before block number [0-9]*' err.txt | sed 's/ blocks\? lost before block number / /' >gaps.txt
+[ "$(grep -c '^qal4410-capture: overrun' err.txt)" -le "$(grep -c . gaps.txt)" ] || fail "more loss lines than gaps"
+grep -qw '1 blocks' err.txt && fail "'1 blocks' in: $(grep -w '1 blocks' err.txt)"
 [ -s gaps.txt ] || { cat err.txt >&2; fail "no count of the blocks lost"; }
 python3 - overrun.csv gaps.txt <<'PY'
 import csv, sys
 reported = [tuple(map(int, line.split())) for line in open(sys.argv[2])]
 with open(sys.argv[1], newline="") as f:
-    numbers = [int(r[2]) for r in list(csv.reader(f))[1::300]]
+    rows = list(csv.reader(f))[1:]
+numbers = [int(r[2]) for r in rows[::300]]
 # The file holds every block taken, 3000 of them, with the gaps reported.
 assert len(numbers) == 3000, len(numbers)
+# Time stays true across the gaps: scan s of block number k is at ((k - 1) * 300 + s) / rate.
+for i, row in enumerate(rows):
+    expected = ((int(row[2]) - 1) * 300 + i % 300) / 250000
+    assert abs(float(row[0]) - expected) < 1e-9, (i, row[0], expected)
 jumps = [(a, b) for a, b in zip(numbers, numbers[1:]) if b != a + 1]
 assert jumps == [(resumed - lost - 1, resumed) for lost, resumed in reported], (jumps, reported)
 assert numbers[0] == 1
@@ -238,35 +278,63 @@ status=$?
 set -e
 expect_status 1 "/dev/full"
 expect_error "cannot write /dev/full: No space left on device"
-stopped_last "no space"
+# The header is written before the start: a file that takes nothing never starts the card.
+grep -q '^adcard: StartIntr' err.txt && fail "the card was started for a file that takes nothing"
 if mkdir small && mount -t tmpfs -o size=1m tmpfs small 2>/dev/null; then
   mounted=$PWD/small
-  run --blocks 2000 -o small/full.sr
+  # Four channels fill the megabyte in about three seconds, a chunk a second.
+  run --blocks 2000 -C 0-3 -o small/full.sr
   expect_status 1 "a full tmpfs"
   expect_error "No space left on device"
-  expect_error "removed the incomplete small/full.sr"
-  [ ! -e small/full.sr ] || fail "a half-written session was left"
+  expect_error "small/full.sr holds the "
+  [ -e small/full.sr ] || fail "the scans saved before the disk was full are gone"
+  sigrok-cli -i small/full.sr --show >/dev/null || fail "sigrok-cli cannot read the session kept after a full disk"
+  rm small/full.sr  # this test's own file, making room again
+  run --blocks 2000 -C 0-3 -o small/full.csv
+  expect_status 1 "a full tmpfs, CSV"
+  expect_error "small/full.csv holds the "
+  python3 - small/full.csv <<'PY' || fail "the CSV kept after a full disk does not end at a whole line"
+import sys
+data = open(sys.argv[1], "rb").read()
+assert data.endswith(b"\n") and len(data) > 100000, len(data)
+assert all(line.count(b",") == 4 for line in data.splitlines()), "a cut line"
+PY
 else
   echo "(no tmpfs can be mounted here; /dev/full stands for a full disk)"
 fi
 run --blocks 1 -o /nonexistent-folder/x.csv
 expect_status 1 "an unwritable path"
-expect_error "cannot create /nonexistent-folder/x.csv: No such file or directory"
+expect_error "cannot create /nonexistent-folder/x.csv.part: No such file or directory"
 set +e
 QALSIM_START_ERROR=-2 "$program" --blocks 1 -o refused.csv 2>err.txt
 status=$?
 set -e
 expect_status 1 "a refused start"
 expect_error "the card refused to start: Error=-2"
-[ ! -e refused.csv ] || fail "a refused start left a file"
+[ ! -e refused.csv ] && [ ! -e refused.csv.part ] || fail "a refused start left a file"
+# What stood at the path before stays as it was, whatever goes wrong before the first scan.
+echo precious >old.csv
+for failing in "QALSIM_START_ERROR=-2" "QALSIM_INITIAL_ERROR=7"; do
+  set +e
+  env "$failing" "$program" --blocks 1 -o old.csv 2>err.txt
+  status=$?
+  set -e
+  expect_status 1 "$failing"
+  [ "$(cat old.csv)" = precious ] || fail "$failing changed the file that was there"
+  [ ! -e old.csv.part ] || fail "$failing left old.csv.part"
+done
+run --blocks 1 --rate 9000000 -o old.csv
+expect_status 2 "a usage error"
+[ "$(cat old.csv)" = precious ] || fail "a usage error changed the file that was there"
 mkdir alone
 cp "$program" alone/
 set +e
-env -u LD_LIBRARY_PATH alone/qal4410-capture --blocks 1 -o nodriver.csv 2>err.txt
+env -u LD_LIBRARY_PATH alone/qal4410-capture --blocks 1 -o old.csv 2>err.txt
 status=$?
 set -e
 expect_status 1 "no driver"
 expect_error "libadcard.so"
+[ "$(cat old.csv)" = precious ] && [ ! -e old.csv.part ] || fail "no driver: the file that was there changed"
 
 echo "== an unknown resolution: empty voltage columns, a warning, codes still written"
 set +e
