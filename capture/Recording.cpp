@@ -171,7 +171,8 @@ RecordingEnd Recording::endAfterFailure()
     if (salvagedWhole_) {
         try {
             file_->finish();
-            end.whole = true;
+            // A close that failed leaves the data where it is, under NAME.part.
+            end.whole = !file_->isPart();
             end.path = file_->path();
             end.message = error_ + "; " + end.path + " holds the " + held + " written before it";
             return end;

@@ -5,6 +5,8 @@
 #include "capture/CsvWriter.h"
 #include "capture/OutputFile.h"
 #include "capture/Recorder.h"
+#include "capture/Recording.h"
+#include "capture/SessionRepair.h"
 #include "capture/SessionWriter.h"
 #include "capture/ZipStream.h"
 #include "support/FakeCard.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <locale>
 #include <map>
@@ -723,6 +726,200 @@ TEST_F(RecordTest, WithoutASequenceChannelNumbersAreNotChecked)
     settings.blocks = 3;
     card.queue("QueryBuf", {3});
     EXPECT_EQ(run().status, ExitComplete);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the recording: the rules of the file ---------------------------------------------
+
+// A folder of its own for each test, so names beside the file (NAME.part) are the test's.
+class RecordingTest : public ::testing::Test {
+protected:
+    RecordingTest()
+    {
+        char name[] = "/tmp/qal4410-recording-test-XXXXXX";
+        folder = mkdtemp(name);
+        path = folder + "/run.csv";
+    }
+    ~RecordingTest() override { std::filesystem::remove_all(folder); }
+
+    RecordingSetup setup(CaptureFormat format = CaptureFormat::Csv, bool codes = true)
+    {
+        RecordingSetup s;
+        s.path = path;
+        s.format = format;
+        s.columns = captureColumns({0, 31}, false, codes);
+        s.values = codeValues(sixteenBitScale(), codes);
+        s.scansPerSecond = 1000;
+        return s;
+    }
+    std::unique_ptr<Recording> open(RecordingSetup s)
+    {
+        std::string error;
+        auto recording = Recording::open(std::move(s), error);
+        EXPECT_NE(recording, nullptr) << error;
+        return recording;
+    }
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void write(const std::string& file, const std::string& text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    bool exists(const std::string& file) const { return std::filesystem::exists(file); }
+
+    std::string folder;
+    std::string path;
+    // Scan s of a block: channel 0 holds s, channel 31 the block's number.
+    TestBlock block(int32_t number, int32_t scans = 300)
+    {
+        return makeBlock(scans, [=](int32_t s, int32_t c) { return c == 31 ? number : s; });
+    }
+};
+
+TEST_F(RecordingTest, TheFileIsWrittenAsPartAndTakesItsNameOnlyWhenFinished)
+{
+    write(path, "what was there\n");
+    auto recording = open(setup());
+    ASSERT_TRUE(recording->write(block(1).view()));
+    EXPECT_EQ(read(path), "what was there\n") << "touched before the recording ended";
+    EXPECT_TRUE(exists(path + ".part"));
+    const RecordingEnd end = recording->finish();
+    EXPECT_FALSE(end.failed);
+    EXPECT_TRUE(end.whole);
+    EXPECT_EQ(end.scans, 300);
+    EXPECT_EQ(end.path, path);
+    EXPECT_FALSE(exists(path + ".part"));
+    const auto rows = lines(read(path));
+    ASSERT_EQ(rows.size(), 301u);
+    EXPECT_EQ(rows[0], "time (s),CH0 (code),CH31 (code)");
+    EXPECT_EQ(rows[300], "0.299,299,1");
+}
+
+TEST_F(RecordingTest, ASecondRecordingOnTheSamePathFailsAtOnceAndTheFirstGoesOn)
+{
+    auto first = open(setup());
+    std::string error;
+    EXPECT_EQ(Recording::open(setup(), error), nullptr);
+    EXPECT_NE(error.find("run.csv.part: it exists"), std::string::npos) << error;
+    ASSERT_TRUE(first->write(block(1).view()));
+    EXPECT_TRUE(first->finish().whole);
+    EXPECT_EQ(lines(read(path)).size(), 301u);
+}
+
+TEST_F(RecordingTest, ASymbolicLinkIsReplacedAndItsTargetNeverWritten)
+{
+    const std::string target = folder + "/target.csv";
+    write(target, "the link's target\n");
+    std::filesystem::create_symlink(target, path);
+    auto recording = open(setup());
+    recording->write(block(1).view());
+    EXPECT_TRUE(recording->finish().whole);
+    EXPECT_EQ(read(target), "the link's target\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(lines(read(path)).size(), 301u);
+}
+
+TEST_F(RecordingTest, ALinkAtThePartNameIsNotFollowed)
+{
+    const std::string target = folder + "/target.csv";
+    write(target, "kept\n");
+    std::filesystem::create_symlink(target, path + ".part");
+    std::string error;
+    EXPECT_EQ(Recording::open(setup(), error), nullptr);
+    EXPECT_EQ(read(target), "kept\n");
+}
+
+TEST_F(RecordingTest, DiscardingARecordingThatNeverBeganLeavesThePathAsItWas)
+{
+    write(path, "precious\n");
+    auto recording = open(setup());
+    recording->discard();
+    EXPECT_EQ(read(path), "precious\n");
+    EXPECT_FALSE(exists(path + ".part"));
+}
+
+TEST_F(RecordingTest, LostScansMakeTheCsvTimeJumpByThem)
+{
+    auto recording = open(setup());
+    recording->write(block(1, 2).view());
+    recording->lose(600);  // two blocks of 300
+    recording->write(block(4, 1).view());
+    recording->finish();
+    EXPECT_EQ(lines(read(path)),
+              (std::vector<std::string>{"time (s),CH0 (code),CH31 (code)", "0,0,1", "0.001,1,1",
+                                        "0.602,0,4"}));
+}
+
+TEST_F(RecordingTest, FirstScanSetsTheTimeOfTheFirstLine)
+{
+    RecordingSetup s = setup();
+    s.firstScan = -2;  // as a trigger two scans later would have it
+    auto recording = open(std::move(s));
+    recording->write(block(1, 3).view());
+    recording->finish();
+    const auto rows = lines(read(path));
+    EXPECT_EQ(rows[1], "-0.002,0,1");
+    EXPECT_EQ(rows[3], "0,2,1");
+}
+
+TEST_F(RecordingTest, LostScansAreNaNInEveryChannelOfASession)
+{
+    path = folder + "/run.sr";
+    auto recording = open(setup(CaptureFormat::Session, false));
+    recording->write(block(1, 2).view());
+    recording->lose(3);
+    recording->write(block(2, 1).view());
+    EXPECT_EQ(recording->finish().scans, 3);
+    const auto entries = zipEntries(read(path));
+    ASSERT_EQ(entries.size(), 4u);
+    for (const size_t k : {2, 3}) {
+        const auto samples = floatsOf(entries[k].second);
+        ASSERT_EQ(samples.size(), 6u) << entries[k].first;
+        EXPECT_FALSE(std::isnan(samples[1]));
+        for (const int s : {2, 3, 4}) EXPECT_TRUE(std::isnan(samples[s])) << entries[k].first << " " << s;
+        EXPECT_FALSE(std::isnan(samples[5]));
+    }
+}
+
+TEST_F(RecordingTest, CodesCannotGoToASession)
+{
+    path = folder + "/run.sr";
+    std::string error;
+    EXPECT_EQ(Recording::open(setup(CaptureFormat::Session, true), error), nullptr);
+    EXPECT_NE(error.find("volts"), std::string::npos) << error;
+    EXPECT_FALSE(exists(path + ".part"));
+}
+
+TEST_F(RecordingTest, ScansReachTheFileWhenTheFlushPeriodIsUpEvenWithoutANewBlock)
+{
+    RecordingSetup s = setup();
+    s.flushPeriod = std::chrono::milliseconds(50);
+    auto recording = open(std::move(s));
+    recording->write(block(1, 10).view());
+    // Taken from the file while the recording is still open, as after a crash.
+    for (int tries = 0; tries < 200 && lines(read(path + ".part")).size() < 11; ++tries) {
+        usleep(10000);
+        recording->tick();
+    }
+    EXPECT_EQ(lines(read(path + ".part")).size(), 11u);
+}
+
+// A block filled with one code, for the writes to a full device.
+TEST(RecordingFullDiskTest, AWriteErrorNamesTheFileAndTheScansItTook)
+{
+    RecordingSetup s;
+    s.path = "/dev/full";
+    s.columns = captureColumns({0}, false, false);
+    s.values = codeValues(sixteenBitScale(), false);
+    std::string error;
+    EXPECT_EQ(Recording::open(std::move(s), error), nullptr);
+    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
 }
 
 }  // namespace
