@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The simulated card replaying recordings into the recorder, as a user runs them: the
+# recorder's own CSV and session files recorded again code for code, a sigrok demo
+# session within one code of its values, and a file it refuses.
+#   replay_process.sh <qal4410-capture>
+set -uo pipefail
+program=$1
+. "$(dirname "$0")/../support/checks.sh"
+cd "$work"
+export LC_ALL=C.UTF-8 QALSIM_SPEED=20
+unset QALSIM_REPLAY QALSIM_REPLAY_END QALSIM_RESOLUTION
+python=/usr/bin/python3
+
+capture() {  # capture <stderr file> <recorder arguments...>
+  local errors=$1; shift
+  "$program" -q "$@" 2>"$errors"
+}
+
+# The samples of a session's channels, as a table of scans: sigrok's own layout read
+# with nothing of the card's code.
+cat >session.py <<'PY'
+import re, struct, sys, zipfile
+import numpy as np
+
+def channels(path):
+    with zipfile.ZipFile(path) as archive:
+        meta = archive.read("metadata").decode()
+        keys = sorted(int(k) for k in re.findall(r"^analog(\d+)=", meta, re.M))
+        names = archive.namelist()
+        columns = []
+        for key in keys:
+            chunks = sorted((int(n.rsplit("-", 1)[1]), n) for n in names
+                            if n.startswith("analog-1-%d-" % key))
+            data = b"".join(archive.read(n) for _, n in chunks)
+            columns.append(np.frombuffer(data, dtype="<f4"))
+        return np.stack(columns, axis=1)
+PY
+
+echo "== the recorder's CSV in volts, replayed and recorded again as codes"
+capture first.err --blocks 40 -o volts.csv
+capture first.err --blocks 40 --codes -o codes.csv
+check "recorded the card's signals in volts and in codes" test -s volts.csv -a -s codes.csv
+QALSIM_REPLAY=volts.csv capture again.err --blocks 50 --codes -o again.csv
+check "the replay recorded again with status 0" test $? -eq 0
+check "the card named the file and its rate" grep -q "replaying volts.csv (CSV): 32 channels, CH0 to CH31; 20000 scans/s; 12000 scans; looping" again.err
+check "the card said its last channel keeps the block number" grep -q "its channel CH31 falls on channel 31" again.err
+check "no block was lost" test -z "$(grep 'lost' again.err)"
+compare_codes() {  # compare_codes <codes of the recording> <codes recorded from its replay>
+  "$python" - "$1" "$2" <<'PY'
+import sys
+import numpy as np
+first = np.loadtxt(sys.argv[1], delimiter=",", skiprows=1)
+again = np.loadtxt(sys.argv[2], delimiter=",", skiprows=1)
+n = len(first)
+# Channels 0 to 30 bit for bit, through the file and on past its end, seam included;
+# channel 31 is the card's block number, one more every 300 scans across the seam.
+ok = (again[:n, 1:32] == first[:, 1:32]).all() and \
+     (again[n:, 1:32] == first[:len(again) - n, 1:32]).all() and \
+     (again[:, 32] == np.arange(len(again)) // 300 + 1).all()
+sys.exit(0 if ok else 1)
+PY
+}
+check "every code of channels 0 to 30 comes back, across the loop's seam" compare_codes codes.csv again.csv
+
+echo "== the recorder's CSV of codes, replayed and recorded again as codes"
+cp codes.csv replayed-codes.csv
+# A recorder from before units in the header writes no "(code)"; its header is given
+# them here as the recorder writes them now, since a header without units is volts.
+if ! head -1 replayed-codes.csv | grep -q '(code)'; then
+  sed -i '1s/^time/time (s)/; 1s/,\(CH[0-9]*\)/,\1 (code)/g' replayed-codes.csv
+fi
+QALSIM_REPLAY=replayed-codes.csv capture again.err --blocks 50 --codes -o again-codes.csv
+check "the CSV of codes is read as codes" grep -q "CH0 (code) to CH31 (code)" again.err
+check "every code comes back, across the loop's seam" compare_codes codes.csv again-codes.csv
+
+echo "== the recorder's session in volts, replayed and recorded again as a session"
+capture first.err --blocks 40 -o volts.sr
+QALSIM_REPLAY=volts.sr capture again.err --blocks 50 -o again.sr
+check "the session replayed and recorded again with status 0" test $? -eq 0
+compare_sessions() {
+  "$python" - <<'PY'
+import sys
+sys.path.insert(0, ".")
+import numpy as np
+from session import channels
+first, again = channels("volts.sr"), channels("again.sr")
+n = len(first)
+resolution = 10.0 / 65536
+# Equal within the card's resolution: in fact the same single-precision values.
+seam = np.concatenate([first, first[:len(again) - n]])
+sys.exit(0 if np.abs(again[:, :31] - seam[:, :31]).max() < resolution / 2 else 1)
+PY
+}
+check "every value of channels 0 to 30 comes back within the resolution" compare_sessions
+
+echo "== a sigrok demo session, two channels at 200 kHz"
+if timeout 60 sigrok-cli -d demo --channels A0,A1 --samples 20000 -o demo.sr 2>sigrok.err; then
+  QALSIM_REPLAY=demo.sr capture demo-replay.err --blocks 70 --codes -C 0-3,31 -o demo.csv
+  check "the demo session replayed with status 0" test $? -eq 0
+  check "its rate is named" grep -q "replaying demo.sr (sigrok session): 2 channels, A0, A1; 200000 scans/s; 20000 scans" demo-replay.err
+  check "the asked rate is said to differ, not resampled" grep -q "recorded at 200000 scans/s and is replayed at the asked 20000 scans/s, scan for scan (not resampled)" demo-replay.err
+  check "the demo's ±10 V are clipped, counted in one warning" \
+    test "$(grep -c 'values outside the card.s span clipped' demo-replay.err)" -eq 1
+  compare_demo() {
+    "$python" - <<'PY'
+import sys
+sys.path.insert(0, ".")
+import numpy as np
+from session import channels
+volts = channels("demo.sr").astype(np.float64)
+expected = np.clip(np.rint(32768 + volts / 10.0 * 65536), 0, 65535)
+recorded = np.loadtxt("demo.csv", delimiter=",", skiprows=1)
+scans = len(recorded)
+looped = expected[np.arange(scans) % len(expected)]
+ok = np.abs(recorded[:, 1:3] - looped).max() <= 1 and (recorded[:, 3:5] == 32768).all() and \
+     (recorded[:, 5] == np.arange(scans) // 300 + 1).all()
+sys.exit(0 if ok else 1)
+PY
+  }
+  check "A0 and A1 come back within one code, channels 2 and 3 at 0 V, the block number in 31" compare_demo
+else
+  check "sigrok-cli made its demo session ($(cat sigrok.err))" false
+fi
+
+echo "== a file the card refuses"
+: >empty.csv
+QALSIM_REPLAY=empty.csv "$program" -q --blocks 1 -o refused.csv 2>refused.err
+check "the recorder ends with status 1" test $? -eq 1
+check "the card says why" grep -q "adcard: QALSIM_REPLAY: empty.csv: empty file; Initial refuses with error 8" refused.err
+check "the recorder shows the card's code" grep -q "the card refused to start: Error=8" refused.err
+
+finish
