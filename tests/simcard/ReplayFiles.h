@@ -1,14 +1,15 @@
-// Recordings made up for the replay tests: CSV text, and sigrok sessions written with
-// libzip, whole or damaged on purpose, in a folder of the test's own.
+// Recordings made up for the replay tests and benchmarks: CSV text, and sigrok sessions
+// written with libzip, whole or damaged on purpose, in a folder of their own. A failure
+// to make one throws.
 #pragma once
 
 #include <zip.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,7 @@ public:
     ScratchFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qal-replay-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no scratch folder";
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch folder");
         path_ = pattern;
     }
     ~ScratchFolder()
@@ -70,18 +71,17 @@ inline std::string writeSession(const std::string& path, const std::string& meta
 {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr) << "cannot create " << path;
-    if (archive == nullptr) return path;
+    if (archive == nullptr) throw std::runtime_error("cannot create " + path);
     std::vector<SessionEntry> all = {{"version", "2"}, {"metadata", metadata}};
     all.insert(all.end(), entries.begin(), entries.end());
     // libzip reads the buffers when the archive is closed: they must live until then.
     for (const auto& [name, bytes] : all) {
         zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
         const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-        EXPECT_GE(index, 0) << name;
+        if (index < 0) throw std::runtime_error("cannot add " + name + " to " + path);
         zip_set_file_compression(archive, index, deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
-    EXPECT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+    if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + path);
     return path;
 }
 
