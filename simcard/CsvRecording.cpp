@@ -176,6 +176,7 @@ void CsvRecording::surveyLines()
     if (lines > 1) {
         if (!std::isfinite(smallestStep)) fail("the time column does not advance");
         rate_ = 1.0 / smallestStep;
+        if (rate_ > MaxScansPerSecond) fail("the time column steps by less than a picosecond");
         // Times are written as text: a whole rate comes back a hair off.
         if (std::abs(rate_ - std::round(rate_)) < 1e-6 * rate_) rate_ = std::round(rate_);
         info_.scansPerSecond = rate_;

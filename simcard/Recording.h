@@ -38,6 +38,8 @@ class Recording {
 public:
     // The most channels a file may have: the program's 32.
     static constexpr size_t MaxChannels = 32;
+    // The highest rate a file may state, far above any card's: 10^12 scans a second.
+    static constexpr double MaxScansPerSecond = 1e12;
 
     virtual ~Recording() = default;
 

@@ -56,7 +56,8 @@ std::optional<double> parseRate(std::string_view text)
         if (!unit.empty() && unit != "Hz") return std::nullopt;
     }
     const double rate = number * factor;
-    if (!std::isfinite(rate) || rate <= 0.0) return std::nullopt;
+    // Far beyond any device's: a damaged or made-up entry.
+    if (!std::isfinite(rate) || rate <= 0.0 || rate > Recording::MaxScansPerSecond) return std::nullopt;
     return rate;
 }
 

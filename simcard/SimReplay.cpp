@@ -4,6 +4,7 @@
 #include "simcard/SimReplay.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -26,11 +27,12 @@ constexpr uint64_t PieceScans = 4096;
     std::fprintf(stderr, "adcard: %s\n", line);
 }
 
+// "20000 scans/s", with "." whatever the locale of the program that loaded the card.
 std::string rateText(double scansPerSecond)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%.10g scans/s", scansPerSecond);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, scansPerSecond, std::chars_format::fixed).ptr;
+    return std::string(text, end) + " scans/s";
 }
 
 }  // namespace

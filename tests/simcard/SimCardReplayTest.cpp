@@ -394,6 +394,29 @@ TEST_F(SimCardReplay, ASessionsRateIsReadInItsOwnUnits)
     }
 }
 
+TEST_F(SimCardReplay, ASessionOfLogicAndAnalogChannelsReplaysItsAnalogOnesInTheOrderOfTheirKeys)
+{
+    // As sigrok-cli -d demo writes all its channels: logic first, the analog keys after.
+    const std::string metadata =
+        "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=2\n"
+        "samplerate=200 kHz\ntotal analog=2\nprobe1=D0\nprobe2=D1\nanalog10=A1\nanalog3=A0\n"
+        "unitsize=1\n";
+    const std::string path = writeSession(
+        folder.file("mixed.sr"), metadata,
+        {{"logic-1-1", std::string(300, '\x03')},
+         {"analog-1-10-1", floatBytes(std::vector<float>(200, -1.0f))},
+         {"analog-1-3-1", floatBytes(std::vector<float>(300, 1.0f))},
+         {"analog-1-10-2", floatBytes(std::vector<float>(100, -2.0f))}},
+        true);
+    const std::vector<std::string> opened = replay(path);
+    EXPECT_TRUE(anyLineHas(opened, "2 channels, A0, A1; 200000 scans/s; 300 scans")) << joined(opened);
+    const auto blocks = takeBlocks(1);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(code(blocks[0], 0, 0), 39322) << "analog3, A0: 1 V";
+    EXPECT_EQ(code(blocks[0], 199, 1), 26214) << "analog10, A1: -1 V";
+    EXPECT_EQ(code(blocks[0], 200, 1), 19661) << "its second chunk: -2 V";
+}
+
 // ---- The recorder's time column ----
 
 TEST_F(SimCardReplay, AJumpInTheTimeIsScansTheRecorderLostAndReadsAsGapsSoLaterScansKeepTheirTime)
