@@ -63,13 +63,9 @@ PY
 check "every code of channels 0 to 30 comes back, across the loop's seam" compare_codes codes.csv again.csv
 
 echo "== the recorder's CSV of codes, replayed and recorded again as codes"
-cp codes.csv replayed-codes.csv
-# A recorder from before units in the header writes no "(code)"; its header is given
-# them here as the recorder writes them now, since a header without units is volts.
-if ! head -1 replayed-codes.csv | grep -q '(code)'; then
-  sed -i '1s/^time/time (s)/; 1s/,\(CH[0-9]*\)/,\1 (code)/g' replayed-codes.csv
-fi
-QALSIM_REPLAY=replayed-codes.csv capture again.err --blocks 50 --codes -o again-codes.csv
+check "the recorder names the unit of codes in its header" \
+  test "$(head -c 30 codes.csv)" = "time (s),CH0 (code),CH1 (code)"
+QALSIM_REPLAY=codes.csv capture again.err --blocks 50 --codes -o again-codes.csv
 check "the CSV of codes is read as codes" grep -q "CH0 (code) to CH31 (code)" again.err
 check "every code comes back, across the loop's seam" compare_codes codes.csv again-codes.csv
 
