@@ -118,26 +118,34 @@ struct Crossings {
     double stretch() const { return last - first; }
 };
 
-// Every crossing of `settings` in `run`, each timed where the straight line between its
-// scan and the scan before it meets the level. A fresh finder starts disarmed, so an
-// edge is never on scan 0; the scan before it lay on the other side of the level (below
-// it for a rising edge, above for a falling one), so the two codes differ.
-Crossings crossingsOf(const CodeRun& run, const EdgeSettings& settings)
+struct BothSlopes {
+    Crossings rising;
+    Crossings falling;
+};
+
+// Every crossing of `level` in `run` both ways, each timed where the straight line
+// between its scan and the scan before it meets the level. One finder for either slope
+// reads the run once; it finds the edges a rising and a falling finder would each find,
+// as the signal must cross the level to go from one side of the band to the other. A
+// fresh finder starts disarmed, so an edge is never on scan 0, and the scan before an
+// edge lay on the other side of the level, so the two codes differ.
+BothSlopes crossingsOf(const CodeRun& run, const CrossingLevel& level)
 {
-    Crossings crossings;
-    EdgeFinder finder(settings);
+    BothSlopes both;
+    EdgeFinder finder({Slope::Either, level.level, level.hysteresis});
     size_t from = 0;
     while (const std::optional<Edge> edge = finder.next(run, from)) {
         const double before = run[edge->scan - 1];
         const double at = run[edge->scan];
         const double time =
-            static_cast<double>(edge->scan - 1) + (settings.level - before) / (at - before);
+            static_cast<double>(edge->scan - 1) + (level.level - before) / (at - before);
+        Crossings& crossings = edge->slope == Slope::Rising ? both.rising : both.falling;
         if (crossings.count == 0) crossings.first = time;
         crossings.last = time;
         ++crossings.count;
         from = edge->scan + 1;
     }
-    return crossings;
+    return both;
 }
 
 }  // namespace
@@ -146,9 +154,7 @@ std::optional<double> ChannelMeasurer::frequencyOf(const CodeRun& run, uint16_t 
                                                    uint16_t highest) const
 {
     if (!(scansPerSecond_ > 0.0)) return std::nullopt;
-    const CrossingLevel level = crossingLevelOf(lowest, highest, codeSpan_);
-    const Crossings rising = crossingsOf(run, {Slope::Rising, level.level, level.hysteresis});
-    const Crossings falling = crossingsOf(run, {Slope::Falling, level.level, level.hysteresis});
+    const auto [rising, falling] = crossingsOf(run, crossingLevelOf(lowest, highest, codeSpan_));
     // Like crossings only, rising with rising or falling with falling: the two slopes of a
     // wave such as a sawtooth are not a half period apart. Of the two, the one with more
     // periods between its first and last crossing, so a span that ends just before a

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <array>
 #include <limits>
@@ -12,6 +13,14 @@
 #include <vector>
 
 namespace {
+
+// The toolkit sets the locale of the environment when the program starts; so do these
+// tests, which the suite runs again under locales whose decimal point is not ".".
+class UserLocale : public ::testing::Environment {
+public:
+    void SetUp() override { std::setlocale(LC_ALL, ""); }
+};
+const auto* const userLocale = ::testing::AddGlobalTestEnvironment(new UserLocale);
 
 DllDef::WindowState scaleOf(int32_t codeSpan)
 {
