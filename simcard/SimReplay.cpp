@@ -41,12 +41,12 @@ SimReplay::SimReplay(const std::string& path, ReplayEnd end, int32_t codeCount)
     : path_(path), end_(end), codeCount_(codeCount)
 {
     try {
-        recording_ = openRecording(path);
-    } catch (const RecordingError& error) {
+        recording_ = openReplayFile(path);
+    } catch (const ReplayFileError& error) {
         say("QALSIM_REPLAY: %s; Initial refuses with error 8", error.what());
         return;
     }
-    const RecordingInfo& info = recording_->info();
+    const ReplayFileInfo& info = recording_->info();
     // The names, or the first and the last of many.
     const auto named = [&info](size_t k) {
         return info.channelNames[k] + (info.units[k] == ValueUnit::Code ? " (code)" : "");
@@ -70,7 +70,7 @@ void SimReplay::start(const BlockShape& shape)
 {
     stop();
     position_ = std::numeric_limits<uint64_t>::max();  // the first block seeks the start
-    const RecordingInfo& info = recording_->info();
+    const ReplayFileInfo& info = recording_->info();
     if (info.scansPerSecond && std::abs(*info.scansPerSecond - shape.scansPerSecond) >
                                    1e-9 * shape.scansPerSecond) {
         say("%s was recorded at %s and is replayed at the asked %d scans/s, scan for scan "
@@ -106,7 +106,7 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
     const auto words = static_cast<size_t>(shape.channelCount) * shape.scansPerBlock;
     try {
         readBlock(shape, blockNumber);
-    } catch (const RecordingError& error) {
+    } catch (const ReplayFileError& error) {
         say("QALSIM_REPLAY: %s; no further block (error 9)", error.what());
         position_ = std::numeric_limits<uint64_t>::max();
         return false;
@@ -149,7 +149,7 @@ void SimReplay::readBlock(const BlockShape& shape, uint64_t blockNumber)
         const uint64_t piece = std::min({PieceScans, total - done, fileScans - position_});
         values_.resize(piece * recording_->channelCount());
         if (recording_->read(values_.data(), piece) != piece) {
-            throw RecordingError(path_ + ": it ends before the scans its start promised");
+            throw ReplayFileError(path_ + ": it ends before the scans its start promised");
         }
         convertScans(shape, piece, staging_.data() + done * shape.channelCount);
         position_ += piece;
@@ -169,7 +169,7 @@ void SimReplay::atEndOfFile()
 
 void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* samples)
 {
-    const RecordingInfo& info = recording_->info();
+    const ReplayFileInfo& info = recording_->info();
     const auto fileChannels = static_cast<int32_t>(recording_->channelCount());
     const int32_t replayed = std::min(fileChannels, shape.channelCount);
     const int32_t highest = codeCount_ - 1;

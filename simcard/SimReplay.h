@@ -3,7 +3,7 @@
 // card model asks it for blocks in place of its own signals.
 #pragma once
 
-#include "simcard/Recording.h"
+#include "simcard/ReplayFile.h"
 #include "simcard/SimSettings.h"
 #include "simcard/SimSignals.h"
 
@@ -34,7 +34,7 @@ public:
     void stop();
 
 private:
-    // Reads the scans of one block into staging_, or throws RecordingError.
+    // Reads the scans of one block into staging_, or throws ReplayFileError.
     void readBlock(const BlockShape& shape, uint64_t blockNumber);
     void convertScans(const BlockShape& shape, uint64_t scans, int16_t* samples);
     // After the last scan of the file: back to its first one when looping.
@@ -44,7 +44,7 @@ private:
     std::string path_;
     ReplayEnd end_;
     int32_t codeCount_;
-    std::unique_ptr<Recording> recording_;
+    std::unique_ptr<ReplayFile> recording_;
 
     uint64_t position_ = 0;         // the file's scan the next read gives
     std::vector<float> values_;     // a piece of the file's scans, as read

@@ -2,7 +2,7 @@
 // device, read with libzip chunk by chunk, a piece of each chunk at a time. Card side.
 #pragma once
 
-#include "simcard/Recording.h"
+#include "simcard/ReplayFile.h"
 
 #include <cstdint>
 #include <string>
@@ -11,16 +11,16 @@
 struct zip;
 struct zip_file;
 
-class SessionRecording final : public Recording {
+class SessionReplayFile final : public ReplayFile {
 public:
     // Opens the archive and checks its metadata and its directory: the analog channels,
     // each one's chunks numbered from 1 with none missing, every chunk whole 4-byte
     // samples, every channel as long as the others. Reads no sample yet.
-    explicit SessionRecording(const std::string& path);
-    ~SessionRecording() override;
+    explicit SessionReplayFile(const std::string& path);
+    ~SessionReplayFile() override;
 
-    SessionRecording(const SessionRecording&) = delete;
-    SessionRecording& operator=(const SessionRecording&) = delete;
+    SessionReplayFile(const SessionReplayFile&) = delete;
+    SessionReplayFile& operator=(const SessionReplayFile&) = delete;
 
     uint64_t read(float* values, uint64_t count) override;
     void seek(uint64_t scan) override;

@@ -1,7 +1,7 @@
 // Reading the recorder's CSV: "time (s),CH0 (V),CH1 (code),..." (or the older header
 // without units, read as volts), then a line per scan. The time column counts the scans
 // the recorder lost, so a jump in it is a gap: those scans read as no value.
-#include "simcard/CsvRecording.h"
+#include "simcard/CsvReplayFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,7 +43,7 @@ std::string_view trimmed(std::string_view text)
 
 }  // namespace
 
-CsvRecording::CsvRecording(const std::string& path) : Recording(path), buffer_(BufferBytes)
+CsvReplayFile::CsvReplayFile(const std::string& path) : ReplayFile(path), buffer_(BufferBytes)
 {
     info_.format = "CSV";
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -60,9 +60,9 @@ CsvRecording::CsvRecording(const std::string& path) : Recording(path), buffer_(B
     }
 }
 
-CsvRecording::~CsvRecording() { ::close(fd_); }
+CsvReplayFile::~CsvReplayFile() { ::close(fd_); }
 
-bool CsvRecording::nextLine(std::string_view& line)
+bool CsvReplayFile::nextLine(std::string_view& line)
 {
     while (true) {
         const char* first = buffer_.data() + begin_;
@@ -96,7 +96,7 @@ bool CsvRecording::nextLine(std::string_view& line)
     }
 }
 
-void CsvRecording::moveToByte(uint64_t offset)
+void CsvReplayFile::moveToByte(uint64_t offset)
 {
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail(std::strerror(errno));
     bufferOffset_ = offset;
@@ -104,7 +104,7 @@ void CsvRecording::moveToByte(uint64_t offset)
     endOfFile_ = false;
 }
 
-void CsvRecording::readHeader(std::string_view header)
+void CsvReplayFile::readHeader(std::string_view header)
 {
     if (header.starts_with("\xEF\xBB\xBF")) header.remove_prefix(3);  // a byte-order mark
     size_t start = 0;
@@ -136,7 +136,7 @@ void CsvRecording::readHeader(std::string_view header)
     }
 }
 
-void CsvRecording::surveyLines()
+void CsvReplayFile::surveyLines()
 {
     // The times of the noted places, turned into scans once the rate is known.
     std::vector<double> placeTimes;
@@ -190,7 +190,7 @@ void CsvRecording::surveyLines()
     info_.scans = scanOfTime(line) + 1;
 }
 
-double CsvRecording::timeOf(std::string_view line) const
+double CsvReplayFile::timeOf(std::string_view line) const
 {
     size_t start = 0;
     const std::string_view text = field(line, start);
@@ -203,19 +203,19 @@ double CsvRecording::timeOf(std::string_view line) const
     return time;
 }
 
-uint64_t CsvRecording::scanOfTime(std::string_view line) const
+uint64_t CsvReplayFile::scanOfTime(std::string_view line) const
 {
     const double scan = std::round((timeOf(line) - firstTime_) * rate_);
     if (scan < 0.0) fail("line " + std::to_string(lineNumber_) + ": the time goes back");
     return static_cast<uint64_t>(scan);
 }
 
-size_t CsvRecording::fieldCount(std::string_view line) const
+size_t CsvReplayFile::fieldCount(std::string_view line) const
 {
     return static_cast<size_t>(std::count(line.begin(), line.end(), ',')) + 1;
 }
 
-void CsvRecording::parseValues(std::string_view line, float* values) const
+void CsvReplayFile::parseValues(std::string_view line, float* values) const
 {
     size_t start = 0;
     field(line, start);  // the time
@@ -238,7 +238,7 @@ void CsvRecording::parseValues(std::string_view line, float* values) const
     }
 }
 
-uint64_t CsvRecording::read(float* values, uint64_t count)
+uint64_t CsvReplayFile::read(float* values, uint64_t count)
 {
     const size_t channels = info_.channelNames.size();
     uint64_t done = 0;
@@ -272,7 +272,7 @@ uint64_t CsvRecording::read(float* values, uint64_t count)
     return done;
 }
 
-void CsvRecording::seek(uint64_t scan)
+void CsvReplayFile::seek(uint64_t scan)
 {
     // From the last noted place at or before the scan, read through to it.
     const auto after = std::upper_bound(places_.begin(), places_.end(), scan,

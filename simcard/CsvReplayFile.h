@@ -4,23 +4,23 @@
 // everything between. Card side.
 #pragma once
 
-#include "simcard/Recording.h"
+#include "simcard/ReplayFile.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class CsvRecording final : public Recording {
+class CsvReplayFile final : public ReplayFile {
 public:
     // Opens the file, reads its header and goes through its lines once: how many there
     // are, the rate the time column steps at, the last line whole. Values are read
     // only when replayed.
-    explicit CsvRecording(const std::string& path);
-    ~CsvRecording() override;
+    explicit CsvReplayFile(const std::string& path);
+    ~CsvReplayFile() override;
 
-    CsvRecording(const CsvRecording&) = delete;
-    CsvRecording& operator=(const CsvRecording&) = delete;
+    CsvReplayFile(const CsvReplayFile&) = delete;
+    CsvReplayFile& operator=(const CsvReplayFile&) = delete;
 
     uint64_t read(float* values, uint64_t count) override;
     void seek(uint64_t scan) override;

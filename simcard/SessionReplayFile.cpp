@@ -1,7 +1,7 @@
 // Reading a sigrok session: the "version" and "metadata" entries, then each analog
 // channel's samples, little-endian 32-bit floats in entries "analog-1-<N>-<M>", N the
 // number of the channel's "analogN" key in the metadata, M the chunk's number from 1.
-#include "simcard/SessionRecording.h"
+#include "simcard/SessionReplayFile.h"
 
 #include <zip.h>
 
@@ -57,13 +57,13 @@ std::optional<double> parseRate(std::string_view text)
     }
     const double rate = number * factor;
     // Far beyond any device's: a damaged or made-up entry.
-    if (!std::isfinite(rate) || rate <= 0.0 || rate > Recording::MaxScansPerSecond) return std::nullopt;
+    if (!std::isfinite(rate) || rate <= 0.0 || rate > ReplayFile::MaxScansPerSecond) return std::nullopt;
     return rate;
 }
 
 }  // namespace
 
-SessionRecording::SessionRecording(const std::string& path) : Recording(path)
+SessionReplayFile::SessionReplayFile(const std::string& path) : ReplayFile(path)
 {
     info_.format = "sigrok session";
     int errorCode = 0;
@@ -86,13 +86,13 @@ SessionRecording::SessionRecording(const std::string& path) : Recording(path)
     }
 }
 
-SessionRecording::~SessionRecording()
+SessionReplayFile::~SessionReplayFile()
 {
     for (Channel& channel : channels_) closeChunk(channel, false);
     zip_discard(archive_);
 }
 
-void SessionRecording::readMetadata()
+void SessionReplayFile::readMetadata()
 {
     // The whole entry, small as it is, read once.
     const auto readEntry = [this](const char* name) {
@@ -161,7 +161,7 @@ void SessionRecording::readMetadata()
     }
 }
 
-void SessionRecording::findChunks()
+void SessionReplayFile::findChunks()
 {
     // Every entry named "analog-1-<N>-<M>", by channel and chunk number, with its size.
     struct Chunk {
@@ -226,7 +226,7 @@ void SessionRecording::findChunks()
     if (info_.scans == 0) fail("no samples");
 }
 
-uint64_t SessionRecording::read(float* values, uint64_t count)
+uint64_t SessionReplayFile::read(float* values, uint64_t count)
 {
     const uint64_t scans = std::min(count, info_.scans - channels_.front().sample);
     const size_t channelCount = channels_.size();
@@ -238,7 +238,7 @@ uint64_t SessionRecording::read(float* values, uint64_t count)
     return scans;
 }
 
-void SessionRecording::readChannel(Channel& channel, float* column, uint64_t count)
+void SessionReplayFile::readChannel(Channel& channel, float* column, uint64_t count)
 {
     while (count > 0) {
         if (channel.sample == channel.chunkStarts[channel.chunk + 1]) {
@@ -253,12 +253,12 @@ void SessionRecording::readChannel(Channel& channel, float* column, uint64_t cou
     }
 }
 
-void SessionRecording::seek(uint64_t scan)
+void SessionReplayFile::seek(uint64_t scan)
 {
     for (Channel& channel : channels_) moveTo(channel, scan);
 }
 
-void SessionRecording::moveTo(Channel& channel, uint64_t sample)
+void SessionReplayFile::moveTo(Channel& channel, uint64_t sample)
 {
     // The chunk that holds the sample: the last one starting at or before it.
     const auto after =
@@ -286,7 +286,7 @@ void SessionRecording::moveTo(Channel& channel, uint64_t sample)
     }
 }
 
-void SessionRecording::openChunk(Channel& channel, size_t chunk)
+void SessionReplayFile::openChunk(Channel& channel, size_t chunk)
 {
     channel.chunk = chunk;
     channel.sample = channel.chunkStarts[chunk];
@@ -297,7 +297,7 @@ void SessionRecording::openChunk(Channel& channel, size_t chunk)
     }
 }
 
-void SessionRecording::closeChunk(Channel& channel, bool atEnd)
+void SessionReplayFile::closeChunk(Channel& channel, bool atEnd)
 {
     if (channel.open == nullptr) return;
     zip_file_t* file = channel.open;
@@ -317,7 +317,7 @@ void SessionRecording::closeChunk(Channel& channel, bool atEnd)
     }
 }
 
-void SessionRecording::readBytes(Channel& channel, void* bytes, uint64_t count)
+void SessionReplayFile::readBytes(Channel& channel, void* bytes, uint64_t count)
 {
     const zip_int64_t got = zip_fread(channel.open, bytes, count);
     if (got != static_cast<zip_int64_t>(count)) {
@@ -327,7 +327,7 @@ void SessionRecording::readBytes(Channel& channel, void* bytes, uint64_t count)
     }
 }
 
-std::string SessionRecording::entryName(uint64_t index) const
+std::string SessionReplayFile::entryName(uint64_t index) const
 {
     const char* name = zip_get_name(archive_, index, 0);
     return name != nullptr ? name : "#" + std::to_string(index);

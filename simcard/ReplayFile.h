@@ -1,6 +1,6 @@
 // A recording the simulated card replays: a file of scans read front to back, a piece at
 // a time, so that memory stays the same for a file of any length. Card side of the
-// boundary; the formats are CsvRecording (the recorder's CSV) and SessionRecording
+// boundary; the formats are CsvReplayFile (the recorder's CSV) and SessionReplayFile
 // (sigrok sessions).
 #pragma once
 
@@ -14,7 +14,7 @@
 
 // A file that cannot be replayed, or that failed while it was read, with a message
 // that names the file and what is wrong, e.g. "run.sr: no analog channel".
-class RecordingError : public std::runtime_error {
+class ReplayFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -26,7 +26,7 @@ enum class ValueUnit {
 };
 
 // What a recording holds, known once it is opened.
-struct RecordingInfo {
+struct ReplayFileInfo {
     std::string format;                     // "CSV" or "sigrok session", for messages
     std::vector<std::string> channelNames;  // as the file names them, in the file's order
     std::vector<ValueUnit> units;           // one per channel
@@ -34,38 +34,38 @@ struct RecordingInfo {
     uint64_t scans = 0;                     // every scan, the gaps the file marks included
 };
 
-class Recording {
+class ReplayFile {
 public:
     // The most channels a file may have: the program's 32.
     static constexpr size_t MaxChannels = 32;
     // The highest rate a file may state, far above any card's: 10^12 scans a second.
     static constexpr double MaxScansPerSecond = 1e12;
 
-    virtual ~Recording() = default;
+    virtual ~ReplayFile() = default;
 
-    const RecordingInfo& info() const { return info_; }
+    const ReplayFileInfo& info() const { return info_; }
     size_t channelCount() const { return info_.channelNames.size(); }
 
     // Reads the next `count` scans into values[0 .. count * channelCount() - 1], scan
     // after scan, channels in the file's order; NaN marks a gap (no value). Fewer than
-    // `count` only at the end of the file. Throws RecordingError when the file fails.
+    // `count` only at the end of the file. Throws ReplayFileError when the file fails.
     virtual uint64_t read(float* values, uint64_t count) = 0;
     // The next read starts at this scan, 0 to scans - 1.
     virtual void seek(uint64_t scan) = 0;
 
 protected:
-    explicit Recording(std::string path) : path_(std::move(path)) {}
-    // Throws RecordingError with the file's name in front of the reason.
+    explicit ReplayFile(std::string path) : path_(std::move(path)) {}
+    // Throws ReplayFileError with the file's name in front of the reason.
     [[noreturn]] void fail(const std::string& reason) const
     {
-        throw RecordingError(path_ + ": " + reason);
+        throw ReplayFileError(path_ + ": " + reason);
     }
 
     std::string path_;
-    RecordingInfo info_;
+    ReplayFileInfo info_;
 };
 
 // Opens a recording and checks what can be checked without reading every sample: a
 // ZIP archive is read as a sigrok session, anything else as the recorder's CSV.
-// Throws RecordingError when it cannot be replayed.
-std::unique_ptr<Recording> openRecording(const std::string& path);
+// Throws ReplayFileError when it cannot be replayed.
+std::unique_ptr<ReplayFile> openReplayFile(const std::string& path);
