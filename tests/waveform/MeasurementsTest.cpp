@@ -2,6 +2,7 @@
 // run, a constant channel, an unknown scale, too few periods, the ring's seam), the
 // text of a table row with its units in every locale.
 #include "waveform/Measurements.h"
+#include "waveform/ScanHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <array>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,38 @@ TEST(Measurements, TheSameSamplesGiveTheSameFiguresWhereverTheSeamFalls)
         EXPECT_EQ(m.rms, reference.rms) << seam;
         EXPECT_EQ(m.frequency, reference.frequency) << seam;
     }
+}
+
+TEST(Measurements, AStretchOfTheWindowsHistoryAcrossItsSeam)
+{
+    // The history as the window keeps it: a ring of 1000 scans that has turned, so its
+    // newest 1000 scans come in two pieces. They measure as the same codes in one piece.
+    std::vector<int16_t> words;
+    for (int scan = 0; scan < 1600; ++scan) {
+        // A sample word holds its code's 16 bits: codes above 32767 read negative.
+        const auto code = static_cast<uint16_t>(std::lround(32768 + 20000 * std::sin(scan * 0.05)));
+        words.push_back(static_cast<int16_t>(code));
+    }
+    ScanHistory history;
+    history.reset(1, 1000);
+    history.append(words.data(), static_cast<int64_t>(words.size()), 1);
+    const CodeRun run = history.run(0, history.firstScan(), history.heldScans());
+    ASSERT_FALSE(run.older.empty());
+    ASSERT_FALSE(run.newer.empty());
+    std::vector<uint16_t> newest;
+    for (size_t scan = words.size() - 1000; scan < words.size(); ++scan) {
+        newest.push_back(static_cast<uint16_t>(words[scan]));
+    }
+    const ChannelMeasurer measurer(Scale16, Rate);
+    const Measurements ours = measurer.measure(run);
+    const Measurements whole = measurer.measure(CodeRun{newest, {}});
+    EXPECT_EQ(ours.mean, whole.mean);
+    EXPECT_EQ(ours.minimum, whole.minimum);
+    EXPECT_EQ(ours.maximum, whole.maximum);
+    EXPECT_EQ(ours.rms, whole.rms);
+    ASSERT_TRUE(ours.frequency);
+    EXPECT_EQ(ours.frequency, whole.frequency);
+    EXPECT_NEAR(*ours.frequency, Rate * 0.05 / (2 * std::numbers::pi), 1e-3);
 }
 
 TEST(Measurements, TheLevelSitsMidwayWithATenthOfThePeakToPeakBelowIt)
