@@ -1,51 +1,58 @@
-// The scope's redraw on a full ring, offscreen: the min/max envelope of the shown
-// channels and the repaint of the plot, for the 4 channels shown by default and for all
-// 32, as a share of the 200 ms poll period; and the envelope alone at several plot
-// widths, which shows what its cost follows.
-#include "acquisition/RingEnvelope.h"
-#include "acquisition/StartStop.h"
+// The scope's costs, offscreen, each as a share of the 200 ms poll period: a redraw of
+// all 32 channels over ten seconds of history at the widest span, and of the 4 channels
+// shown by default at the default span; the envelope alone; the table of readings over
+// ten seconds of 4 channels; and one whole tick of the main window with 13 blocks, with
+// and without the scope open, in the same run for the ratio.
 #include "support/FakeCard.h"
+#include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
 #include "ui/ScopePlot.h"
+#include "waveform/Envelope.h"
+#include "waveform/ScanHistory.h"
+#include "waveform/TimeBase.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 namespace {
 
 constexpr double PeriodSeconds = 0.200;
+constexpr double Rate = 20000.0;
 
-// A started ring, full, on the 16-bit scale: every channel a wave of its own frequency
-// and amplitude with a little noise, so that columns span a few codes as real signals do.
-struct FullRing {
-    FullRing()
+// Ten seconds and a block of all 32 channels at 20 000 scans a second, on the 16-bit
+// scale: every channel a wave of its own frequency and amplitude with a little noise, so
+// that columns span a few codes as real signals do.
+struct FullHistory {
+    FullHistory()
     {
-        module.BlockCount = 20;
-        FakeCard card;
-        startAcquisition(module, card);
         window.CodeSpan = 65536;
         window.CodeOffset = 32768;
         window.VoltSpan = 10.0f;
-        const int32_t channels = module.ChannelCount;
-        const int32_t scans = module.ScansPerBlock * module.BlockCount;
-        for (int32_t scan = 0; scan < scans; ++scan) {
-            for (int32_t channel = 0; channel < channels; ++channel) {
-                const double phase = 2.0 * std::numbers::pi * scan * (channel + 1) / 1500.0;
+        const int64_t scans = 200100;
+        history.reset(32, scans);
+        std::vector<int16_t> words(static_cast<size_t>(scans) * 32);
+        for (int64_t scan = 0; scan < scans; ++scan) {
+            for (int32_t channel = 0; channel < 32; ++channel) {
+                const double phase = 2.0 * std::numbers::pi * scan * (channel + 1) / 15000.0;
                 const int code = 32768 + static_cast<int>(20000.0 * std::sin(phase)) +
-                                 (scan * 31 + channel * 7) % 25;
-                module.RingBuf[scan * channels + channel] =
-                    static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
+                                 static_cast<int>((scan * 31 + channel * 7) % 25);
+                words[scan * 32 + channel] = static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
             }
         }
+        history.append(words.data(), scans, 32);
     }
 
-    DllDef::ModuleState module;
     DllDef::WindowState window;
+    ScanHistory history;
 };
 
 void reportShare(benchmark::State& state, double totalSeconds)
@@ -54,62 +61,164 @@ void reportShare(benchmark::State& state, double totalSeconds)
         totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
 }
 
-// One redraw as a tick that took blocks causes it: the envelope, then the repaint the
-// event loop does next. The plot at the size it opens with.
+template <typename Work>
+void measure(benchmark::State& state, Work work)
+{
+    double totalSeconds = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(elapsed.count());
+        totalSeconds += elapsed.count();
+    }
+    reportShare(state, totalSeconds);
+}
+
+// One redraw as a tick that took blocks causes it: the envelope of every shown channel,
+// then the repaint the event loop does next. The plot at the size it opens with;
+// arguments: the channels shown and the span in milliseconds.
 void ScopeRedraw(benchmark::State& state)
 {
     const auto shown = static_cast<int>(state.range(0));
-    FullRing ring;
-    ScopePlot plot(ring.module, ring.window);
+    const double span = static_cast<double>(state.range(1)) / 1000.0;
+    static FullHistory full;
+    ScopePlot plot(full.window);
     for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
         plot.setChannelShown(channel, channel < shown);
     }
     plot.resize(plot.sizeHint());
     plot.show();
-    plot.refresh(20);
+    const int64_t scans = TimeBase::scansIn(span, Rate);
+    const int64_t end = full.history.endScan();
+    const ScopePlot::View view{&full.history, end - scans, scans, end, Rate};
+    plot.setView(ScopePlot::Shows::Waves, view);
     QCoreApplication::processEvents();
 
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        plot.refresh(20);
+    measure(state, [&] {
+        plot.setView(ScopePlot::Shows::Waves, view);
         QCoreApplication::processEvents();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    reportShare(state, totalSeconds);
+    });
     state.counters["plot_width"] = plot.plotArea().width();
 }
 
-// The envelope alone: 6000 scans of `channels` channels into `columns` columns.
-void RingEnvelopeAlone(benchmark::State& state)
+// The envelope alone: `channels` channels of the newest ten seconds into 800 columns.
+void EnvelopeAlone(benchmark::State& state)
 {
-    const auto shown = static_cast<int32_t>(state.range(0));
-    const auto columns = static_cast<int32_t>(state.range(1));
-    FullRing ring;
-    const auto scans = ringScans(ring.module, 20);
-    std::vector<int32_t> channels;
-    for (int32_t channel = 0; channel < shown; ++channel) channels.push_back(channel);
-    std::vector<CodeRange> ranges(channels.size() * columns);
-
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        ringEnvelope(*scans, channels, columns, ranges);
-        benchmark::DoNotOptimize(ranges.data());
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    reportShare(state, totalSeconds);
+    const auto channels = static_cast<int32_t>(state.range(0));
+    static FullHistory full;
+    const int64_t scans = 200000;
+    const int64_t first = full.history.endScan() - scans;
+    std::vector<CodeRange> ranges(800);
+    measure(state, [&] {
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            runEnvelope(full.history.run(channel, first, scans), 0, scans, 800, ranges);
+            benchmark::DoNotOptimize(ranges.data());
+        }
+    });
 }
 
-BENCHMARK(ScopeRedraw)->Arg(4)->Arg(32)->UseManualTime()->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(RingEnvelopeAlone)
-    ->ArgsProduct({{4, 32}, {400, 800, 1600}})
+// ---- The main window's tick, with and without the scope ----
+
+constexpr int BlocksPerTick = 13;
+
+// A block of 300 scans of 32 channels: every channel at its own level with a small ripple.
+std::vector<int16_t> sampleBlock()
+{
+    std::vector<int16_t> block(300 * 32);
+    for (int s = 0; s < 300; ++s) {
+        for (int c = 0; c < 32; ++c) {
+            const int code = 2000 + c * 2000 + (s * 7 + c) % 64;
+            block[s * 32 + c] = static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
+        }
+    }
+    return block;
+}
+
+// The window on a card that always has 13 finished blocks, acquisition started.
+struct TickFixture {
+    TickFixture() : module(std::make_unique<DllDef::ModuleState>()), block(sampleBlock())
+    {
+        card.cardRecord = {12, 34, 10, 16, 2};
+        window = std::make_unique<FrmMultiBuf>(*module, card);
+        window->show();
+        window->findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
+        // The benchmark ticks the timer itself; its own ticks would fall into the figures.
+        timer = window->findChild<QTimer*>(QStringLiteral("TimerAD"));
+        timer->stop();
+        card.defaultResults["QueryBuf"] = BlocksPerTick;
+        card.fillBlock = [this](int16_t* blockBuf) { std::copy(block.begin(), block.end(), blockBuf + 1); };
+        QCoreApplication::processEvents();
+    }
+
+    // The scope beside the window at the size it opens with, its history full.
+    void openScope()
+    {
+        scope = std::make_unique<FrmScope>(*window);
+        scope->show();
+        for (int i = 0; i < 60; ++i) tick();
+        QCoreApplication::processEvents();
+    }
+
+    void tick() { QMetaObject::invokeMethod(timer, "timeout"); }
+
+    FakeCard card;
+    std::unique_ptr<DllDef::ModuleState> module;
+    std::vector<int16_t> block;
+    std::unique_ptr<FrmMultiBuf> window;
+    std::unique_ptr<FrmScope> scope;  // destroyed before the window it follows
+    QTimer* timer = nullptr;
+};
+
+void tickAndRepaint(benchmark::State& state, TickFixture& fixture)
+{
+    measure(state, [&] {
+        fixture.tick();
+        QCoreApplication::processEvents();
+        // The fake card keeps a record of every call; keep it from growing between ticks.
+        fixture.card.calls.clear();
+    });
+}
+
+// The tick followed by the repaint of what it changed, as the event loop does next.
+void TickWithoutScope(benchmark::State& state)
+{
+    TickFixture fixture;
+    tickAndRepaint(state, fixture);
+}
+
+// The same with the scope open at its default span: it copies the 13 blocks into its
+// history, redraws its four channels, updates its readings, and both windows repaint.
+void TickWithScope(benchmark::State& state)
+{
+    TickFixture fixture;
+    fixture.openScope();
+    tickAndRepaint(state, fixture);
+}
+
+// The same with the scope stopped: the history fills, the picture holds.
+void TickWithScopeStopped(benchmark::State& state)
+{
+    TickFixture fixture;
+    fixture.openScope();
+    fixture.scope->setRunning(false);
+    tickAndRepaint(state, fixture);
+}
+
+BENCHMARK(ScopeRedraw)
+    ->ArgNames({"channels", "span_ms"})
+    ->Args({32, 10000})
+    ->Args({4, 2000})
+    ->Args({4, 10000})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(EnvelopeAlone)->Arg(4)->Arg(32)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TickWithoutScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(TickWithScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(TickWithScopeStopped)->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -42,8 +42,13 @@ QString toggleStyle(const QColor& colour)
 // where a plain top-level widget would pass for a filler.
 QAccessibleInterface* accessibleScopeWindow(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("FrmScope") && object->isWidgetType()) {
+    if (!object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("FrmScope")) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    // The plot is a chart, which a reader names and describes, not a filler it skips.
+    if (className == QLatin1String("ScopePlot")) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
     }
     return nullptr;
 }

@@ -3,20 +3,23 @@
 # session and an accessibility bus of its own, the program runs with the toolkit's
 # accessibility switched on, and accessible_reader.py reads it over AT-SPI as a screen
 # reader would. The program must then end with status 0 at the reader's 退出.
-#   accessibility_bus.sh <qal4410>
+#   accessibility_bus.sh <qal4410> [<reader.py> [<program's options>...]]
+# The reader is accessible_reader.py unless another is named.
 set -u
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+reader_script=${2:-$here/accessible_reader.py}
 
 # A display and a session bus of their own, never the desktop's.
-if [ "${2:-}" != "--on-display" ]; then
+if [ "${ON_DISPLAY:-}" != 1 ]; then
   for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
     command -v "$tool" >/dev/null ||
       { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
   done
   exec bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1024x768x24 -nolisten tcp" \
-    dbus-run-session -- bash "$0" "$1" --on-display
+    env ON_DISPLAY=1 dbus-run-session -- bash "$0" "$@"
 fi
+shift $(( $# < 2 ? $# : 2 ))
 
 work=$(mktemp -d)
 launcher_pid="" program_pid=""
@@ -33,11 +36,11 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The card library beside the program, named outright as in process_session.sh.
 export LD_LIBRARY_PATH=$(dirname "$program")
 cd "$work"
-"$program" >"$work/out" 2>"$work/err" &
+"$program" "$@" >"$work/out" 2>"$work/err" &
 program_pid=$!
 
 # The system's own Python, where python3-pyatspi is installed.
-/usr/bin/python3 "$here/accessible_reader.py"; reader=$?
+/usr/bin/python3 "$reader_script"; reader=$?
 
 status=""
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done

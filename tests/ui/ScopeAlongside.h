@@ -9,12 +9,18 @@
 
 #include <memory>
 
-// With QAL_TEST_WITH_SCOPE=1 in the environment, a scope on `window`, shown; else none.
+// With QAL_TEST_WITH_SCOPE=1 in the environment, a scope on `window`, shown; with
+// QAL_TEST_WITH_SCOPE=stopped, one whose display is stopped, its cursors shown; else none.
 inline std::unique_ptr<FrmScope> scopeAlongside(FrmMultiBuf& window)
 {
-    if (qEnvironmentVariableIntValue("QAL_TEST_WITH_SCOPE") != 1) return nullptr;
+    const QByteArray mode = qgetenv("QAL_TEST_WITH_SCOPE");
+    if (mode != "1" && mode != "stopped") return nullptr;
     auto scope = std::make_unique<FrmScope>(window);
     scope->show();
     static_cast<void>(QTest::qWaitForWindowExposed(scope.get()));
+    if (mode == "stopped") {
+        scope->setRunning(false);
+        scope->setCursorsShown(true);
+    }
     return scope;
 }
