@@ -42,7 +42,8 @@ EOT
 # The toolkit's own options: the offscreen platform needs no display; -style and
 # -reverse are taken by the toolkit and not refused as unknown.
 for arguments in "-platform offscreen" "-platform offscreen -style fusion -reverse" \
-                 "--platform offscreen"; do
+                 "--platform offscreen" "-platform offscreen --timebase 0.5" \
+                 "-platform offscreen --scope --timebase 10"; do
   # shellcheck disable=SC2086
   run 2 "$program" $arguments
   check "'$arguments': it runs (got $status)" test "$status" -eq 124
@@ -69,13 +70,17 @@ while IFS='|' read -r arguments message; do
   # shellcheck disable=SC2086
   run 10 QT_QPA_PLATFORM=offscreen "$program" $arguments
   check "'$arguments': status 2 (got $status)" test "$status" -eq 2
-  check "'$arguments': the parser's message" grep -qF "$message" "$work/err"
+  check "'$arguments': the parser's message" grep -qF -- "$message" "$work/err"
   check "'$arguments': where to read more" grep -qF "Try '$program --help'" "$work/err"
 done <<EOT
 --bogus|Unknown option 'bogus'.
 -x|Unknown option 'x'.
 -platform offscreen --bogus|Unknown option 'bogus'.
 stray|Unexpected argument 'stray'.
+--timebase 0|--timebase: '0' is not a span in seconds from 0.001 to 10.
+--timebase 11|--timebase: '11' is not a span in seconds from 0.001 to 10.
+--timebase 2s|--timebase: '2s' is not a span in seconds from 0.001 to 10.
+--timebase|Missing value after '--timebase'.
 EOT
 
 # With no display the slip is still named: it is what the user can mend at once.
@@ -83,10 +88,11 @@ while IFS='|' read -r arguments message; do
   # shellcheck disable=SC2086
   run 10 "$program" $arguments
   check "no display, '$arguments': status 2 (got $status)" test "$status" -eq 2
-  check "no display, '$arguments': the parser's message" grep -qF "$message" "$work/err"
+  check "no display, '$arguments': the parser's message" grep -qF -- "$message" "$work/err"
   check "no display, '$arguments': where to read more" grep -qF "Try '$program --help'" "$work/err"
 done <<EOT
 --bogus|Unknown option 'bogus'.
 -style fusion stray|Unexpected argument 'stray'.
+--scope --timebase nan|--timebase: 'nan' is not a span in seconds from 0.001 to 10.
 EOT
 finish
