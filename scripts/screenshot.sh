@@ -4,8 +4,11 @@
 #   scripts/screenshot.sh running [file.png]   acquiring: "开始采集" clicked, counters moving
 #   scripts/screenshot.sh dio     [file.png]   bytes written to both output groups, back on the inputs
 #   scripts/screenshot.sh scope   [file.png]   started with --scope, acquiring: the waveform window
-#                                              beside the main window (the card's waves 40 times as
-#                                              fast, so that the ring's 300 ms hold whole periods)
+#                                              beside the main window, 2 s a screen
+#   scripts/screenshot.sh scope-held [file.png]   the waveform window stopped after 4 s, its
+#                                              cursors one period of the sine apart
+#   scripts/screenshot.sh scope-zoomed [file.png] the same picture zoomed in to 500 ms a screen
+#                                              by the wheel, the cursors placed again
 #   scripts/screenshot.sh scope-2x [file.png]  the waveform window alone at QT_SCALE_FACTOR=2
 #   scripts/screenshot.sh all                  all of them, into docs/screenshot-<name>.png
 # Builds build/qal4410 and build/libadcard.so first when they are missing (QAL_BUILD_DIR
@@ -37,8 +40,8 @@ type_into() {  # type_into <window> <x> <y> <text>: replaces the box's text
 shoot() {
   local mode=$1 out=$2
   case $mode in
-    scope) QALSIM_WAVES=40 "$build/qal4410" --scope & ;;
-    scope-2x) QALSIM_WAVES=40 QT_SCALE_FACTOR=2 "$build/qal4410" --scope & ;;
+    scope | scope-held | scope-zoomed) "$build/qal4410" --timebase 2 & ;;
+    scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
     *) "$build/qal4410" & ;;
   esac
   program=$!
@@ -76,6 +79,33 @@ shoot() {
       rm -f "$out.main.png" "$out.scope.png"
       echo "wrote $out"
       return ;;
+    scope-held | scope-zoomed)
+      click "$window" "${cmdStart[@]}"
+      sleep 4
+      # The keys go to the window under the pointer: S stops the display, C shows the
+      # cursors a quarter and three quarters across, one second apart.
+      local width height
+      eval "$(xdotool getwindowgeometry --shell "$scope" | grep -E '^(WIDTH|HEIGHT)=')"
+      width=$WIDTH height=$HEIGHT
+      xdotool mousemove --window "$scope" $((width / 2)) $((height / 3))
+      # With no window manager to give it, the scope is handed the keyboard here.
+      xdotool windowfocus --sync "$scope"
+      sleep 0.3
+      xdotool key s
+      sleep 0.5
+      if [ "$mode" = scope-zoomed ]; then
+        # Two notches of the wheel in, over the plot's middle: 500 ms a screen; the
+        # cursors placed again on the zoomed picture.
+        xdotool click 4
+        sleep 0.3
+        xdotool click 4
+        sleep 0.5
+      fi
+      xdotool key c
+      sleep 1
+      import -window "$scope" "$out"
+      echo "wrote $out"
+      return ;;
     scope-2x)
       click "$window" $((cmdStart[0] * 2)) $((cmdStart[1] * 2))
       sleep 3
@@ -95,11 +125,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | scope | scope-2x) ;;
+  start | running | dio | scope | scope-held | scope-zoomed | scope-2x) ;;
   all)
-    for each in start running dio scope scope-2x; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio scope scope-held scope-zoomed scope-2x; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|scope|scope-2x [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|scope|scope-held|scope-zoomed|scope-2x [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -111,7 +141,7 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope) screen=1440x900 ;;
+  scope | scope-held | scope-zoomed) screen=1440x900 ;;
   scope-2x) screen=2880x1800 ;;
   *) screen=800x600 ;;
 esac

@@ -308,7 +308,7 @@ void ScopePlot::paintFrame()
         const double firstShown = first * unit.perSecond;
         const double spanShown = span * unit.perSecond;
         const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-0000.00"));
-        const double step = niceStep(spanShown, std::max(2, plotArea_.width() / (2 * labelWidth)));
+        const double step = niceStep(spanShown, std::max(2, plotArea_.width() * 2 / (3 * labelWidth)));
         for (double t = std::ceil(firstShown / step - 1e-6) * step; t <= firstShown + spanShown + step * 1e-6;
              t += step) {
             const int x = plotArea_.left() +
