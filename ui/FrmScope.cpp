@@ -6,6 +6,7 @@
 #include "acquisition/ChannelValues.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/ScopePlot.h"
+#include "ui/TriggerPanel.h"
 #include "waveform/Cursors.h"
 #include "waveform/Envelope.h"
 #include "waveform/TimeBase.h"
@@ -104,6 +105,9 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(column, 1);
     layout->addLayout(sidePanel_);
+    trigger_ = new TriggerPanel(mainWindow.windowState(), this);
+    sidePanel_->addWidget(trigger_);
+    sidePanel_->addStretch(1);
     setUpKeys();
 
     connect(plot_, &ScopePlot::zoomRequested, this, &FrmScope::zoom);
@@ -119,6 +123,11 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         setCursor(cursor, scan - viewZero_);
     });
     connect(plot_, &ScopePlot::cursorStepped, this, &FrmScope::stepCursor);
+    connect(trigger_, &TriggerPanel::settingsChanged, this, [this] {
+        if (running_) followNewest();
+        redraw();
+    });
+    connect(trigger_, &TriggerPanel::rearmRequested, this, &FrmScope::showLive);
 
     // The ring as it is now; blocks already in it are counted from the next tick on.
     feed_.started(mainWindow.moduleState(), mainWindow.windowState());
@@ -320,6 +329,7 @@ void FrmScope::setUpKeys()
 void FrmScope::acquisitionStarted()
 {
     feed_.started(mainWindow_.moduleState(), mainWindow_.windowState());
+    trigger_->restart();
     if (running_) {
         followNewest();
         redraw();
@@ -344,6 +354,10 @@ void FrmScope::blocksTaken()
 
 const ScanHistory& FrmScope::shownHistory() const
 {
+    // A triggered frame kept longer than the history holds scans is drawn from its copy.
+    if (running_ && trigger_ != nullptr && trigger_->keptHistory() != nullptr) {
+        return *trigger_->keptHistory();
+    }
     return running_ ? feed_.history() : frozen_;
 }
 
@@ -364,8 +378,14 @@ int64_t FrmScope::viewScans() const
 
 void FrmScope::followNewest()
 {
-    // A trigger would choose the stretch here instead: scans before and after the one
-    // it found, with time 0 there.
+    // A trigger chooses the stretch: scans before and after the one it found, with time
+    // 0 there; Single then holds the picture as Stop does.
+    if (const auto frame = trigger_->follow(feed_.history(), viewScans(), feed_.rate())) {
+        viewZero_ = frame->zeroScan;
+        viewFirst_ = frame->firstScan;
+        if (trigger_->takeHoldRequest()) setRunning(false);
+        return;
+    }
     const ScanHistory& history = shownHistory();
     viewZero_ = history.endScan();
     viewFirst_ = viewZero_ - viewScans();
@@ -399,6 +419,14 @@ void FrmScope::redraw()
         plot_->setCursors(std::array<int64_t, 2>{viewZero_ + cursorOffsets_[0], viewZero_ + cursorOffsets_[1]});
     } else {
         plot_->setCursors(std::nullopt);
+    }
+    if (const auto level = trigger_->levelVolts()) {
+        const TriggerStatus status = trigger_->trigger().status();
+        const bool triggered = status == TriggerStatus::Triggered || status == TriggerStatus::Held;
+        plot_->setTriggerMarks(ScopePlot::TriggerMarks{
+            triggered ? std::optional<int64_t>(viewZero_) : std::nullopt, trigger_->channel(), *level});
+    } else {
+        plot_->setTriggerMarks(std::nullopt);
     }
     updateStatus();
     updateCursorTexts();

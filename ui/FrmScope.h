@@ -24,6 +24,7 @@ class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class ScopePlot;
+class TriggerPanel;
 
 class FrmScope : public QWidget {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     explicit FrmScope(FrmMultiBuf& mainWindow, QWidget* parent = nullptr);
 
     ScopePlot* plot() const { return plot_; }
+    // The trigger's controls, in the side panel.
+    TriggerPanel* triggerPanel() const { return trigger_; }
     // The toggle of one channel, 0 to 31: "1" to "32", checked while the channel is shown.
     QToolButton* toggle(int channel) const { return toggles_.at(channel); }
 
@@ -124,6 +127,7 @@ private:
     std::array<int64_t, 2> cursorOffsets_{};
 
     ScopePlot* plot_ = nullptr;
+    TriggerPanel* trigger_ = nullptr;
     QPushButton* runStop_ = nullptr;
     QPushButton* live_ = nullptr;
     QComboBox* timeBase_ = nullptr;

@@ -168,6 +168,54 @@ void ScopePlot::setCursors(std::optional<std::array<int64_t, 2>> scans)
     update(plotArea_);
 }
 
+void ScopePlot::setTriggerMarks(std::optional<TriggerMarks> marks)
+{
+    if (marks == triggerMarks_) return;
+    triggerMarks_ = marks;
+    update(plotArea_);
+}
+
+std::optional<int> ScopePlot::triggerColumn() const
+{
+    if (!triggerMarks_ || !triggerMarks_->scan) return std::nullopt;
+    const int64_t scan = *triggerMarks_->scan - view_.firstScan;
+    const int width = plotArea_.width();
+    if (scan < 0 || scan >= view_.scans || width < 1) return std::nullopt;
+    // The first column whose scans reach the trigger's, by the envelope's own rule, so the
+    // marker stands on the column where the edge is drawn; the columns' ends only grow.
+    int low = 0;
+    int high = width - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (columnScans(view_.scans, width, middle).end > scan) high = middle;
+        else low = middle + 1;
+    }
+    return low;
+}
+
+void ScopePlot::paintTriggerMarks(QPainter& painter) const
+{
+    // Dashed, with a "T" tag at the level's right end and the trigger's top, in the source
+    // channel's colour, so a hidden source still reads as its own.
+    const int line = fontMetrics().height();
+    const QColor colour = channelColour(triggerMarks_->channel);
+    const auto tag = [&](const QRect& place) {
+        painter.fillRect(place, colour);
+        painter.setPen(Qt::white);
+        painter.drawText(place, Qt::AlignCenter, QStringLiteral("T"));
+    };
+    const int y = yOf(triggerMarks_->channel, triggerMarks_->volts);
+    painter.setPen(QPen(colour, 1, Qt::DashLine));
+    painter.drawLine(plotArea_.left(), y, plotArea_.right(), y);
+    tag(QRect(plotArea_.right() - line, y - line / 2, line, line));
+    const auto column = triggerColumn();
+    if (!column) return;
+    const int x = plotArea_.left() + *column;
+    painter.setPen(QPen(colour, 1, Qt::DotLine));
+    painter.drawLine(x, plotArea_.top(), x, plotArea_.bottom());
+    tag(QRect(x - line / 2, plotArea_.top(), line, line));
+}
+
 void ScopePlot::collectDrawnChannels()
 {
     drawnChannels_.clear();
@@ -418,6 +466,7 @@ void ScopePlot::paintEvent(QPaintEvent* /*event*/)
             painter.setBrush(channelColour(drawnChannels_[k]));
             painter.drawRects(traces_[k].data(), static_cast<int>(traces_[k].size()));
         }
+        if (triggerMarks_) paintTriggerMarks(painter);
         if (cursors_) {
             const int line = fontMetrics().height();
             for (int cursor = 0; cursor < 2; ++cursor) {

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 class ScopePlot : public QWidget {
     Q_OBJECT
 public:
@@ -60,6 +62,19 @@ public:
 
     // The cursors, as scan numbers of the view's history; none hides them.
     void setCursors(std::optional<std::array<int64_t, 2>> scans);
+
+    // The trigger's marks: a line at its level on its source channel's scale, and one at
+    // its scan when the frame drawn was triggered; none hides them.
+    struct TriggerMarks {
+        std::optional<int64_t> scan;
+        int channel = 0;
+        double volts = 0.0;
+        bool operator==(const TriggerMarks&) const = default;
+    };
+    void setTriggerMarks(std::optional<TriggerMarks> marks);
+    // The column (0 is the plot area's left edge) of the trigger's marker; none while it
+    // is not drawn.
+    std::optional<int> triggerColumn() const;
 
     Shows shows() const { return shows_; }
     // The sentence shown in place of the waves; empty while they are drawn.
@@ -114,6 +129,7 @@ private:
     // The envelope of the view and its columns as rectangles, ready to paint.
     void decimate();
     int yOf(int channel, double volts) const;
+    void paintTriggerMarks(QPainter& painter) const;
     // The time axis' first label and unit: whether the frame must be painted again.
     bool timeAxisMoved() const;
 
@@ -125,6 +141,7 @@ private:
     Shows shows_ = Shows::NotStarted;
     View view_;
     std::optional<std::array<int64_t, 2>> cursors_;
+    std::optional<TriggerMarks> triggerMarks_;
 
     QRect plotArea_;
     QRect legendArea_;

@@ -7,6 +7,8 @@
 #include "driver/LoadedCardDriver.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
+#include "ui/TriggerPanel.h"
+#include "waveform/Trigger.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -39,6 +41,11 @@ struct Options {
         QStringLiteral("Opens the waveform window showing SECONDS per screen, from 0.001 to 10 "
                        "(the nearest of its 1-2-5 steps); 2 by default."),
         QStringLiteral("SECONDS")};
+    QCommandLineOption trigger{
+        QStringLiteral("trigger"),
+        QStringLiteral("Opens the waveform window triggered in Normal mode on channel CH (0 to 31), "
+                       "SLOPE rising, falling or either, at LEVEL volts; e.g. 1:rising:0.5."),
+        QStringLiteral("CH:SLOPE:LEVEL")};
 
     explicit Options(QCommandLineParser& parser)
     {
@@ -54,6 +61,7 @@ struct Options {
         parser.addOption(version);
         parser.addOption(scope);
         parser.addOption(timebase);
+        parser.addOption(trigger);
     }
 };
 
@@ -121,7 +129,20 @@ QString commandLineError(QCommandLineParser& parser, const QStringList& argument
         return QStringLiteral("--timebase: '%1' is not a span in seconds from 0.001 to 10.")
             .arg(parser.value(timebase));
     }
+    const QString trigger = QStringLiteral("trigger");
+    if (parser.isSet(trigger)) {
+        const TriggerTextResult text = parseTriggerText(parser.value(trigger).toStdString());
+        if (!text.trigger) {
+            return QStringLiteral("--trigger: %1.").arg(QString::fromStdString(text.error));
+        }
+    }
     return {};
+}
+
+// The --trigger the command line holds, already read without error by commandLineError.
+TriggerText triggerText(const QCommandLineParser& parser)
+{
+    return *parseTriggerText(parser.value(QStringLiteral("trigger")).toStdString()).trigger;
 }
 
 // A usage error the first reading found, told instead of the missing display: with no
@@ -286,13 +307,29 @@ int main(int argc, char* argv[])
                          });
     }
 
+    // A level beyond the card's span is a slip the user can mend at once; with a scale
+    // the card leaves unknown, the scope opens and says why its trigger cannot work.
+    if (parser.isSet(options.trigger)) {
+        const TriggerSettingsResult settings =
+            triggerSettings(triggerText(parser), false, codeScaleOf(window.windowState()));
+        if (!settings.edge && window.windowState().CodeSpan != 0) {
+            reportUsageError(QStringLiteral("--trigger: %1.").arg(QString::fromStdString(settings.error)));
+            return 2;
+        }
+    }
+
     window.show();
 
     // --scope: the waveform window opens beside the main window, which keeps the focus.
     std::unique_ptr<FrmScope> scope;
-    if (parser.isSet(options.scope) || parser.isSet(options.timebase)) {
+    if (parser.isSet(options.scope) || parser.isSet(options.timebase) || parser.isSet(options.trigger)) {
         scope = std::make_unique<FrmScope>(window);
         if (parser.isSet(options.timebase)) scope->setSpan(*timebaseSeconds(parser.value(options.timebase)));
+        if (parser.isSet(options.trigger)) {
+            const TriggerText trigger = triggerText(parser);
+            scope->triggerPanel()->setTrigger(TriggerMode::Normal, trigger.channel, trigger.slope,
+                                              trigger.level);
+        }
         scope->move(window.frameGeometry().topRight() + QPoint(8, 0));
         scope->show();
     }

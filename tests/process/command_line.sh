@@ -81,6 +81,11 @@ stray|Unexpected argument 'stray'.
 --timebase 11|--timebase: '11' is not a span in seconds from 0.001 to 10.
 --timebase 2s|--timebase: '2s' is not a span in seconds from 0.001 to 10.
 --timebase|Missing value after '--timebase'.
+--trigger 1:up:0.5|--trigger: slope 'up' is not rising, falling or either.
+--trigger 32:rising:0.5|--trigger: channel '32' is not a channel number 0 to 31.
+--trigger 1:rising:half|--trigger: level 'half' is not a number.
+--trigger 1:rising|--trigger: '1:rising' is not CH:SLOPE:LEVEL, e.g. 1:rising:0.5.
+--scope --trigger 1:rising:7|--trigger: level 7 V is outside the card's span, -5 to 5 V.
 EOT
 
 # With no display the slip is still named: it is what the user can mend at once.
