@@ -86,14 +86,18 @@ void OutputFile::write(const void* bytes, size_t count)
 {
     throwSyncError();
     const char* next = static_cast<const char*>(bytes);
+    bool first = true;
     while (count > 0) {
+        // A pipe or FIFO whose reader has stalled: the signal that asks the program to
+        // end breaks the blocked write, either before any byte (EINTR) or after some (a
+        // short count). Either way the next write would wait on, so it is not tried.
+        if (!first && stopRequested_ && stopRequested_()) {
+            throw OutputInterrupted("interrupted while " + name_ + " took no more data");
+        }
+        first = false;
         const ssize_t written = ::write(fd_, next, count);
         if (written < 0) {
             if (errno != EINTR) fail("cannot write", errno);
-            // A pipe or FIFO whose reader has stalled: an ending program stops waiting.
-            if (stopRequested_ && stopRequested_()) {
-                throw OutputInterrupted("interrupted while " + name_ + " took no more data");
-            }
             continue;
         }
         next += written;

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,6 +49,49 @@ TEST(ShutdownSignalsDeathTest, ASecondSignalEndsTheProcessWithThatSignal)
             exitWith(false);
         },
         testing::KilledBySignal(SIGINT), "");
+}
+
+TEST(ShutdownSignalsDeathTest, ASecondSignalOfAnotherKindEndsTheProcessAtOnceWhateverThePair)
+{
+    // The repeat within a tenth of a second is forgiven only for the same signal: any
+    // other one is a second request, even right after the first.
+    const std::pair<int, int> pairs[] = {
+        {SIGINT, SIGTERM}, {SIGINT, SIGHUP}, {SIGTERM, SIGHUP}, {SIGHUP, SIGINT}, {SIGHUP, SIGTERM}};
+    for (const auto& [first, second] : pairs) {
+        EXPECT_EXIT(
+            {
+                ShutdownSignals::install();
+                raise(first);
+                if (ShutdownSignals::takeSignal() != first) exitWith(false);
+                raise(second);
+                exitWith(false);
+            },
+            testing::KilledBySignal(second), "")
+            << strsignal(first) << " then " << strsignal(second);
+    }
+}
+
+TEST(ShutdownSignalsDeathTest, InterruptingBlockedCallsBreaksABlockedReadAndSaysSo)
+{
+    // As a recorder blocked writing to a stalled pipe: the call fails with EINTR and the
+    // request is there to be seen, before anyone reads the pipe.
+    EXPECT_EXIT(
+        {
+            ShutdownSignals::install(ShutdownSignals::BlockedCalls::Interrupt);
+            int ends[2];
+            if (pipe(ends) != 0) exitWith(false);
+            const pid_t parent = getpid();
+            if (fork() == 0) {
+                usleep(200'000);
+                kill(parent, SIGTERM);
+                std::_Exit(0);
+            }
+            char byte = 0;
+            const ssize_t got = read(ends[0], &byte, 1);  // nobody writes: only the signal ends it
+            exitWith(got == -1 && errno == EINTR && ShutdownSignals::requested() &&
+                     ShutdownSignals::takeSignal() == SIGTERM);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ShutdownSignalsDeathTest, TheSameSignalDeliveredTwiceAtOnceIsOneRequest)

@@ -71,6 +71,18 @@ check "unloadable first candidate: the message names it and why" \
   grep -q "Cannot load the card driver library $work/foreign/libadcard.so: the library is built for another processor" "$work/err"
 check "unloadable first candidate: not 'No such file', it exists" test -z "$(grep 'No such file' "$work/err")"
 check "unloadable first candidate: no fallback to the next one" test -z "$(grep 'card driver library .*good' "$work/err")"
+# The numbers in the message are the two machine fields as they stand in the headers.
+if [ "$machine" = 183 ]; then foreign_machine=62; else foreign_machine=183; fi
+check "another processor: the message gives both machine numbers" \
+  grep -q "(ELF machine $foreign_machine, 64-bit; this program is machine $machine, 64-bit)" "$work/err"
+
+# The program's own machine, but a 32-bit class: as foreign as another processor.
+cp "$card" "$work/foreign/libadcard.so"
+printf '\x01' | dd of="$work/foreign/libadcard.so" bs=1 seek=4 conv=notrunc status=none
+run 10 "$work/foreign:$work/good"
+check "a 32-bit library first: status 1 (got $status)" test "$status" -eq 1
+check "a 32-bit library first: the message says 32-bit beside the program's 64-bit" \
+  grep -q "the library is built for another processor (ELF machine $machine, 32-bit; this program is machine $machine, 64-bit)" "$work/err"
 
 # The first candidate not a library at all.
 echo "not a library, but longer than the header the loader reads" >"$work/foreign/libadcard.so"
