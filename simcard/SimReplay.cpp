@@ -217,8 +217,9 @@ void SimReplay::reportCounts(const char* scope)
     if (countsTold_) return;
     countsTold_ = true;
     if (clipped_ == 0 && gaps_ == 0) return;
-    say("%s: %llu values outside the card's span clipped to its end codes, %llu gaps (no "
-        "value) read as 0 V, %s (%llu scans)",
+    // Both are counted value by value: a scan the recorder lost is a gap in every channel.
+    say("%s: %llu values outside the card's span clipped to its end codes, %llu values "
+        "missing (NaN, empty or lost) read as 0 V, %s (%llu scans)",
         path_.c_str(), static_cast<unsigned long long>(clipped_),
         static_cast<unsigned long long>(gaps_), scope,
         static_cast<unsigned long long>(scansReplayed_));

@@ -117,7 +117,7 @@ TEST_P(SimCardReplayValue, BecomesTheCodeOfTheCardsResolutionAndSpan)
     ASSERT_EQ(blocks.size(), 1u);
     ASSERT_FALSE(blocks[0].empty());
     EXPECT_EQ(static_cast<uint16_t>(blocks[0][1]), row.expected);
-    EXPECT_EQ(anyLineHas(said, "1 values outside") || anyLineHas(said, "1 gaps"), row.counted)
+    EXPECT_EQ(anyLineHas(said, "1 values outside") || anyLineHas(said, "1 values missing"), row.counted)
         << joined(said);
 }
 
@@ -166,7 +166,7 @@ TEST_F(SimCardReplay, OneWarningCountsTheClippedValuesAndTheGaps)
     ASSERT_EQ(warnings.size(), 1u) << joined(said);
     EXPECT_NE(warnings[0].find("10 values outside the card's span clipped"), std::string::npos)
         << warnings[0];
-    EXPECT_NE(warnings[0].find("7 gaps (no value) read as 0 V"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("7 values missing (NaN, empty or lost) read as 0 V"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("by the end of the file (600 scans)"), std::string::npos) << warnings[0];
     const auto channel0 = channelCodes(blocks, 0);
     EXPECT_EQ(channel0[0], 65535);
@@ -436,7 +436,7 @@ TEST_F(SimCardReplay, AJumpInTheTimeIsScansTheRecorderLostAndReadsAsGapsSoLaterS
         const int32_t expected = inFile >= 100 && inFile < 400 ? 32768 : inFile + 1000;
         ASSERT_EQ(codes[s], expected) << "scan " << s;
     }
-    EXPECT_TRUE(anyLineHas(said, "300 gaps (no value) read as 0 V, by the end of the file"))
+    EXPECT_TRUE(anyLineHas(said, "300 values missing (NaN, empty or lost) read as 0 V, by the end of the file"))
         << joined(said);
 }
 
