@@ -182,12 +182,16 @@ void CsvReplayFile::surveyLines()
         info_.scansPerSecond = rate_;
     }
     for (size_t p = 0; p < places_.size(); ++p) {
-        places_[p].scan = static_cast<uint64_t>(std::llround((placeTimes[p] - firstTime_) * rate_));
+        lineNumber_ = places_[p].line;
+        places_[p].scan = scanAt(placeTimes[p]);
+        if (p > 0 && places_[p].scan <= places_[p - 1].scan) failTimeGoesBack();
     }
     // The last line's time says how many scans the file spans, gaps included.
     moveToByte(lastLineOffset);
+    lineNumber_ = lines;  // the header's line is not counted among them: the last is lines + 1
     nextLine(line);
     info_.scans = scanOfTime(line) + 1;
+    if (info_.scans <= places_.back().scan) failTimeGoesBack();
 }
 
 double CsvReplayFile::timeOf(std::string_view line) const
@@ -205,9 +209,22 @@ double CsvReplayFile::timeOf(std::string_view line) const
 
 uint64_t CsvReplayFile::scanOfTime(std::string_view line) const
 {
-    const double scan = std::round((timeOf(line) - firstTime_) * rate_);
-    if (scan < 0.0) fail("line " + std::to_string(lineNumber_) + ": the time goes back");
+    return scanAt(timeOf(line));
+}
+
+uint64_t CsvReplayFile::scanAt(double time) const
+{
+    const double scan = std::round((time - firstTime_) * rate_);
+    if (scan < 0.0) failTimeGoesBack();
+    // Far past any recording (2^53 scans is over a thousand years at the top rate), and
+    // the last count a double holds whole.
+    if (!(scan < 0x1p53)) fail("line " + std::to_string(lineNumber_) + ": the time is too far on");
     return static_cast<uint64_t>(scan);
+}
+
+void CsvReplayFile::failTimeGoesBack() const
+{
+    fail("line " + std::to_string(lineNumber_) + ": the time goes back");
 }
 
 size_t CsvReplayFile::fieldCount(std::string_view line) const
@@ -248,9 +265,7 @@ uint64_t CsvReplayFile::read(float* values, uint64_t count)
         if (!lineAhead_) {
             if (!nextLine(line)) fail("the file ends before its last line (was it changed?)");
             const uint64_t lineScan = scanOfTime(line);
-            if (lineScan < scan_) {
-                fail("line " + std::to_string(lineNumber_) + ": the time goes back");
-            }
+            if (lineScan < scan_) failTimeGoesBack();
             if (lineScan > scan_) {
                 // Scans the recorder lost: no value until this line's time.
                 lineAhead_ = true;

@@ -41,6 +41,8 @@ private:
     void surveyLines();
     // The scan a line's time stands for, counted from the first line's time.
     uint64_t scanOfTime(std::string_view line) const;
+    uint64_t scanAt(double time) const;
+    [[noreturn]] void failTimeGoesBack() const;
     double timeOf(std::string_view line) const;
     void parseValues(std::string_view line, float* values) const;
     size_t fieldCount(std::string_view line) const;

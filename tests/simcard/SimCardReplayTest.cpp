@@ -480,6 +480,24 @@ TEST_F(SimCardReplay, AFileThatFailsHalfwayGivesNoHalfBlockAndStops)
         << said[0];
 }
 
+TEST_F(SimCardReplay, ATimeThatGoesBackHalfwayStopsTheReplayThere)
+{
+    std::string text = "time (s),CH0 (code)\n";
+    for (int s = 0; s < 900; ++s) {
+        text += std::to_string((s == 400 ? 10 : s) / 20000.0) + "," + std::to_string(s) + "\n";
+    }
+    replay(writeText(folder.file("back.csv"), text));
+    startAsTheProgramDoes();
+    advance(2 * BlockPeriodMs);
+    ASSERT_FALSE(takeBlock().empty());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(takeBlock().empty());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(card->GetLastADError(), 9);
+    EXPECT_NE(said.find("line 402: the time goes back; no further block (error 9)"), std::string::npos)
+        << said;
+}
+
 struct BadFile {
     const char* name;
     // Writes the file into the folder and returns its path.
@@ -534,6 +552,16 @@ const BadFile badFiles[] = {
     {"CsvWhoseTimeStandsStill",
      [](const ScratchFolder& f) { return writeText(f.file("still.csv"), "time (s),CH0 (V)\n1,0\n1,0\n"); },
      "the time column does not advance"},
+    {"CsvWhoseLastTimeGoesBack",
+     [](const ScratchFolder& f) {
+         return writeText(f.file("back.csv"), "time (s),CH0 (V)\n0,0\n0.00005,0\n-1,0\n");
+     },
+     "line 4: the time goes back"},
+    {"CsvWhoseTimeIsTooFarOn",
+     [](const ScratchFolder& f) {
+         return writeText(f.file("far.csv"), "time (s),CH0 (V)\n0,0\n0.00005,0\n1e300,0\n");
+     },
+     "line 4: the time is too far on"},
     {"SessionOfLogicChannelsOnly",
      [](const ScratchFolder& f) {
          return writeSession(f.file("logic.sr"),
