@@ -41,12 +41,12 @@ SimReplay::SimReplay(const std::string& path, ReplayEnd end, int32_t codeCount)
     : path_(path), end_(end), codeCount_(codeCount)
 {
     try {
-        recording_ = openReplayFile(path);
+        file_ = openReplayFile(path);
     } catch (const ReplayFileError& error) {
         say("QALSIM_REPLAY: %s; Initial refuses with error 8", error.what());
         return;
     }
-    const ReplayFileInfo& info = recording_->info();
+    const ReplayFileInfo& info = file_->info();
     // The names, or the first and the last of many.
     const auto named = [&info](size_t k) {
         return info.channelNames[k] + (info.units[k] == ValueUnit::Code ? " (code)" : "");
@@ -60,8 +60,8 @@ SimReplay::SimReplay(const std::string& path, ReplayEnd end, int32_t codeCount)
     }
     const std::string rate = info.scansPerSecond ? rateText(*info.scansPerSecond)
                                                  : std::string("no rate of its own");
-    say("replaying %s (%s): %zu channels, %s; %s; %llu scans; %s at its end", path.c_str(),
-        info.format.c_str(), count, channels.c_str(), rate.c_str(),
+    say("replaying %s (%s): %zu channel%s, %s; %s; %llu scans; %s at its end", path.c_str(),
+        info.format.c_str(), count, count == 1 ? "" : "s", channels.c_str(), rate.c_str(),
         static_cast<unsigned long long>(info.scans),
         end_ == ReplayEnd::Loop ? "looping" : "stopping");
 }
@@ -70,14 +70,14 @@ void SimReplay::start(const BlockShape& shape)
 {
     stop();
     position_ = std::numeric_limits<uint64_t>::max();  // the first block seeks the start
-    const ReplayFileInfo& info = recording_->info();
+    const ReplayFileInfo& info = file_->info();
     if (info.scansPerSecond && std::abs(*info.scansPerSecond - shape.scansPerSecond) >
                                    1e-9 * shape.scansPerSecond) {
         say("%s was recorded at %s and is replayed at the asked %d scans/s, scan for scan "
             "(not resampled)",
             path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond);
     }
-    const auto fileChannels = static_cast<int32_t>(recording_->channelCount());
+    const auto fileChannels = static_cast<int32_t>(file_->channelCount());
     const int32_t sequence = SimSignals::sequenceChannel(shape.channelCount);
     if (sequence >= 0 && sequence < fileChannels) {
         say("%s: its channel %s falls on channel %d, which carries the block number, and is "
@@ -98,7 +98,7 @@ uint64_t SimReplay::blockLimit(const BlockShape& shape) const
 {
     if (end_ == ReplayEnd::Loop) return std::numeric_limits<uint64_t>::max();
     // Never half a block: the scans after the last whole one are left out.
-    return recording_->info().scans / static_cast<uint64_t>(shape.scansPerBlock);
+    return file_->info().scans / static_cast<uint64_t>(shape.scansPerBlock);
 }
 
 bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int16_t* samples)
@@ -120,7 +120,7 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
     std::memcpy(samples, staging_.data(), words * sizeof(int16_t));
 
     if (end_ == ReplayEnd::Stop && blockNumber == blockLimit(shape)) {
-        const uint64_t left = recording_->info().scans % shape.scansPerBlock;
+        const uint64_t left = file_->info().scans % shape.scansPerBlock;
         say("%s: its end, after %llu blocks; no further block (QALSIM_REPLAY_END=stop)%s",
             path_.c_str(), static_cast<unsigned long long>(blockNumber),
             left == 0 ? "" : ("; its last " + std::to_string(left) +
@@ -132,14 +132,14 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
 
 void SimReplay::readBlock(const BlockShape& shape, uint64_t blockNumber)
 {
-    const uint64_t fileScans = recording_->info().scans;
+    const uint64_t fileScans = file_->info().scans;
     // Block k starts at scan (k - 1) x scansPerBlock of the file, taken round the file
     // when looping (when stopping, no block starts past the end). Blocks are taken in
     // order, so this seeks only at a start and after the card dropped blocks. The
     // remainder first keeps the product within 64 bits.
     const uint64_t first = (blockNumber - 1) % fileScans * shape.scansPerBlock % fileScans;
     if (first != position_) {
-        recording_->seek(first);
+        file_->seek(first);
         position_ = first;
     }
     staging_.resize(static_cast<size_t>(shape.channelCount) * shape.scansPerBlock);
@@ -147,8 +147,8 @@ void SimReplay::readBlock(const BlockShape& shape, uint64_t blockNumber)
     const auto total = static_cast<uint64_t>(shape.scansPerBlock);
     while (done < total) {
         const uint64_t piece = std::min({PieceScans, total - done, fileScans - position_});
-        values_.resize(piece * recording_->channelCount());
-        if (recording_->read(values_.data(), piece) != piece) {
+        values_.resize(piece * file_->channelCount());
+        if (file_->read(values_.data(), piece) != piece) {
             throw ReplayFileError(path_ + ": it ends before the scans its start promised");
         }
         convertScans(shape, piece, staging_.data() + done * shape.channelCount);
@@ -162,16 +162,19 @@ void SimReplay::atEndOfFile()
 {
     reportCounts("by the end of the file");
     if (end_ == ReplayEnd::Loop) {
-        recording_->seek(0);
+        file_->seek(0);
         position_ = 0;
     }
 }
 
 void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* samples)
 {
-    const ReplayFileInfo& info = recording_->info();
-    const auto fileChannels = static_cast<int32_t>(recording_->channelCount());
-    const int32_t replayed = std::min(fileChannels, shape.channelCount);
+    const ReplayFileInfo& info = file_->info();
+    const auto fileChannels = static_cast<int32_t>(file_->channelCount());
+    // The file's channels up to the sequence channel, the last, which the block number
+    // fills (so its values are neither converted nor counted).
+    const int32_t sequence = SimSignals::sequenceChannel(shape.channelCount);
+    const int32_t replayed = std::min(fileChannels, sequence >= 0 ? sequence : shape.channelCount);
     const int32_t highest = codeCount_ - 1;
     const auto zeroVolts = static_cast<int16_t>(static_cast<uint16_t>(codeCount_ / 2));
     // Code = middle code + volts / span x codes, as the program's scale reads them back.
@@ -209,7 +212,7 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
 
 void SimReplay::stop()
 {
-    if (recording_ != nullptr && scansReplayed_ > 0) reportCounts("in the scans replayed");
+    if (file_ != nullptr && scansReplayed_ > 0) reportCounts("in the scans replayed");
 }
 
 void SimReplay::reportCounts(const char* scope)

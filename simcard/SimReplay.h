@@ -18,7 +18,7 @@ public:
     // replayed (ready() is then false). codeCount: the codes of the card's resolution.
     SimReplay(const std::string& path, ReplayEnd end, int32_t codeCount);
 
-    bool ready() const { return recording_ != nullptr; }
+    bool ready() const { return file_ != nullptr; }
 
     // A start: the next block is the file's first. Says so when the asked rate is not
     // the file's, or when file channels are not replayed.
@@ -44,7 +44,7 @@ private:
     std::string path_;
     ReplayEnd end_;
     int32_t codeCount_;
-    std::unique_ptr<ReplayFile> recording_;
+    std::unique_ptr<ReplayFile> file_;
 
     uint64_t position_ = 0;         // the file's scan the next read gives
     std::vector<float> values_;     // a piece of the file's scans, as read

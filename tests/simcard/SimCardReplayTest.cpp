@@ -225,12 +225,15 @@ TEST_F(SimCardReplay, AFileOfAllThirtyTwoChannelsLeavesTheBlockNumberInTheLastAn
         names.push_back("CH" + std::to_string(k));
         channels.emplace_back(600, static_cast<float>(k) / 10.0f);
     }
+    // Outside the span, but never delivered: not counted either.
+    channels[31].assign(600, 9.0f);
     replay(writeSessionOf(folder.file("all.sr"), names, channels, 250));
     std::vector<std::string> said;
     const auto blocks = takeBlocks(3, &said);
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_TRUE(anyLineHas(said, "its channel CH31 falls on channel 31, which carries the block number"))
         << joined(said);
+    EXPECT_FALSE(anyLineHas(said, "values outside")) << joined(said);
     for (int b = 0; b < 3; ++b) {
         EXPECT_EQ(code(blocks[b], 299, 30), 32768 + 19661) << "3.0 V";
         EXPECT_EQ(code(blocks[b], 299, SequenceChannel), b + 1);
@@ -445,7 +448,7 @@ TEST_F(SimCardReplay, TheOlderHeaderWithoutUnitsIsReadAsVoltsAndATriggersNegativ
     std::string text = "time,CH0\n";
     for (int s = -150; s < 150; ++s) text += std::to_string(s / 20000.0) + ",2.5\n";
     const std::vector<std::string> opened = replay(writeText(folder.file("old.csv"), text));
-    EXPECT_TRUE(anyLineHas(opened, "1 channels, CH0; 20000 scans/s; 300 scans")) << joined(opened);
+    EXPECT_TRUE(anyLineHas(opened, "1 channel, CH0; 20000 scans/s; 300 scans")) << joined(opened);
     const auto blocks = takeBlocks(1);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(code(blocks[0], 0, 0), 32768 + 16384);
