@@ -348,20 +348,74 @@ TEST_F(SimCardReplay, EveryStartBeginsAtTheFilesFirstScan)
     }
 }
 
-TEST_F(SimCardReplay, BlocksDroppedWhileTheProgramPausedAreSkippedInTheFileToo)
+// A file of 1000 scans in each format, channel 0 counting them: 32768 + scan codes.
+struct FormatCase {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder);
+};
+
+void PrintTo(const FormatCase& row, std::ostream* out) { *out << row.name; }
+
+std::string countingSession(const ScratchFolder& folder, bool deflated)
 {
-    replay(countingCsv("skip.csv", 1000));
+    std::vector<float> counting(1000);
+    for (size_t s = 0; s < counting.size(); ++s) counting[s] = static_cast<float>(s) * 10.0f / 65536.0f;
+    return writeSessionOf(folder.file("skip.sr"), {"A0"}, {counting}, 333, deflated);
+}
+
+const FormatCase countingFormats[] = {
+    {"Csv",
+     [](const ScratchFolder& folder) {
+         std::string text = "time (s),CH0 (code)\n";
+         for (int s = 0; s < 1000; ++s) {
+             text += std::to_string(s / 20000.0) + "," + std::to_string(32768 + s) + "\n";
+         }
+         return writeText(folder.file("skip.csv"), text);
+     }},
+    {"StoredSession", [](const ScratchFolder& folder) { return countingSession(folder, false); }},
+    {"DeflatedSession", [](const ScratchFolder& folder) { return countingSession(folder, true); }},
+};
+
+class SimCardReplaySkip : public SimCardReplay, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(SimCardReplaySkip, BlocksDroppedWhileTheProgramPausedAreSkippedInTheFileToo)
+{
+    replay(GetParam().write(folder));
     startAsTheProgramDoes();
     advance(BlockPeriodMs);
-    EXPECT_EQ(code(takeBlock(), 0, 0), 0);
+    EXPECT_EQ(code(takeBlock(), 0, 0), 32768);
     // A pause of 300 blocks: the card keeps the newest 256, blocks 46 to 301.
     advance(300 * BlockPeriodMs);
     EXPECT_EQ(card->QueryBuf(), 256);
     const auto block = takeBlock();
     EXPECT_EQ(code(block, 0, SequenceChannel), 46);
-    EXPECT_EQ(code(block, 0, 0), 45 * 300 % 1000) << "the scans of block 46 as if none was dropped";
-    EXPECT_EQ(code(block, 299, 0), (45 * 300 + 299) % 1000);
-    EXPECT_EQ(code(takeBlock(), 0, 0), 46 * 300 % 1000);
+    EXPECT_EQ(code(block, 0, 0), 32768 + 45 * 300 % 1000) << "block 46's scans, as if none was dropped";
+    EXPECT_EQ(code(block, 299, 0), 32768 + (45 * 300 + 299) % 1000);
+    EXPECT_EQ(code(takeBlock(), 0, 0), 32768 + 46 * 300 % 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SimCardReplaySkip, ::testing::ValuesIn(countingFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimCardReplay, ALongCsvIsReadOnFromItsNearestNotedPlaceAfterDroppedBlocks)
+{
+    // 200 000 lines: the survey notes a place every 65 536 of them. Channel 0 and 1 give
+    // the scan as 50 000 x CH1 + CH0.
+    std::string text = "time (s),CH0 (code),CH1 (code)\n";
+    char line[64];
+    for (int s = 0; s < 200000; ++s) {
+        std::snprintf(line, sizeof line, "%d.%05d,%d,%d\n", s / 20000, s % 20000 * 5, s % 50000, s / 50000);
+        text += line;
+    }
+    replay(writeText(folder.file("long.csv"), text));
+    startAsTheProgramDoes();
+    // 700 blocks finish; the card keeps 445 to 700, and block 445 starts at scan 133 200.
+    advance(700 * BlockPeriodMs);
+    const auto block = takeBlock();
+    ASSERT_EQ(code(block, 0, SequenceChannel), 445);
+    const auto scanOf = [&](int32_t s) { return code(block, s, 1) * 50000 + code(block, s, 0); };
+    EXPECT_EQ(scanOf(0), 444 * 300);
+    EXPECT_EQ(scanOf(299), 444 * 300 + 299);
 }
 
 // ---- Rate ----
