@@ -5,7 +5,9 @@
 
 #include "acquisition/ChannelValues.h"
 #include "ui/FrmMultiBuf.h"
+#include "ui/ScopeExport.h"
 #include "ui/ScopePlot.h"
+#include "ui/ScopeRecorder.h"
 #include "ui/TriggerPanel.h"
 #include "waveform/Cursors.h"
 #include "waveform/Envelope.h"
@@ -109,6 +111,10 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     sidePanel_->addWidget(trigger_);
     sidePanel_->addStretch(1);
     setUpKeys();
+    export_ = new ScopeExport(mainWindow, *this);
+    recorder_ = new ScopeRecorder(mainWindow, *this);
+    toolbarEnd_->addWidget(export_);
+    toolbarEnd_->addWidget(recorder_);
 
     connect(plot_, &ScopePlot::zoomRequested, this, &FrmScope::zoom);
     connect(plot_, &ScopePlot::panRequested, this, &FrmScope::pan);

@@ -23,7 +23,9 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
+class ScopeExport;
 class ScopePlot;
+class ScopeRecorder;
 class TriggerPanel;
 
 class FrmScope : public QWidget {
@@ -79,6 +81,10 @@ public:
     // row (recording and export), and a panel right of the plot (the trigger).
     QHBoxLayout* toolbarEnd() const { return toolbarEnd_; }
     QVBoxLayout* sidePanel() const { return sidePanel_; }
+
+    // Export (the picture, or the shown scans to a file) and Record, at the toolbar's end.
+    ScopeExport* exporter() const { return export_; }
+    ScopeRecorder* recorder() const { return recorder_; }
 
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
@@ -141,6 +147,8 @@ private:
     QTableWidget* readings_ = nullptr;
     QHBoxLayout* toolbarEnd_ = nullptr;
     QVBoxLayout* sidePanel_ = nullptr;
+    ScopeExport* export_ = nullptr;
+    ScopeRecorder* recorder_ = nullptr;
     std::array<QToolButton*, 32> toggles_{};
     std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
     bool editingScale_ = false;  // the vertical controls being set from a scale

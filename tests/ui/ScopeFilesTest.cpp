@@ -1,0 +1,500 @@
+// The scope's Export and Record offscreen beside the real main window on the fake card:
+// the files they write read back scan by scan (the header with units, the time from 0,
+// the volts, a session's samples), the blocks recorded tick after tick with none lost
+// and the lost ones keeping the time true, what ends a recording, every file refused
+// with what stood at the path untouched, a write error keeping what was written, the
+// dialogs with their format choice, and the controls' names and keys.
+#include "QtPrinting.h"
+#include "ScopeFileReading.h"
+#include "support/FakeCard.h"
+#include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
+#include "ui/ScopeExport.h"
+#include "ui/ScopePlot.h"
+#include "ui/ScopeRecorder.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+using ScopeFiles::Format;
+
+constexpr int32_t ScansPerBlock = 300;
+constexpr int32_t Rate = 20000;
+
+// The window and its scope on the fake card. Every block the card hands over carries
+// its number in channel 31, as the simulated card does; channel 0 rises by one code a
+// scan within the block, the others stand at their own levels.
+class FilesScopeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        card.cardRecord = {12, 34, 10, 16, 2};
+        card.fillBlock = [this](int16_t* blockBuf) {
+            ++blockNumber;
+            for (int scan = 0; scan < ScansPerBlock; ++scan) {
+                for (int channel = 0; channel < 32; ++channel) {
+                    blockBuf[1 + scan * 32 + channel] = static_cast<int16_t>(static_cast<uint16_t>(codeAt(channel, scan)));
+                }
+                blockBuf[1 + scan * 32 + 31] = static_cast<int16_t>(blockNumber);
+            }
+        };
+        window = std::make_unique<FrmMultiBuf>(module, card);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        scope = std::make_unique<FrmScope>(*window);
+        scope->resize(1000, 700);
+        scope->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(scope.get()));
+        scope->setSpan(0.2);
+        window->findChild<QTimer*>(QStringLiteral("TimerAD"))->stop();
+        // Channels 1, 3 and 32 shown: a column of each kind.
+        scope->toggle(1)->setChecked(false);
+        scope->toggle(3)->setChecked(false);
+        scope->toggle(31)->setChecked(true);
+    }
+
+    static int32_t codeAt(int channel, int scan) { return channel == 0 ? 30000 + scan : 32768 + 1000 * channel; }
+
+    void start() { QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton); }
+
+    void tick(int32_t blocks)
+    {
+        card.queue("QueryBuf", {blocks});
+        QMetaObject::invokeMethod(window->findChild<QTimer*>(QStringLiteral("TimerAD")), "timeout");
+        QCoreApplication::processEvents();
+    }
+
+    std::string path(const char* name) const { return folder.filePath(QString::fromUtf8(name)).toStdString(); }
+    QString qpath(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+    ScopeRecorder& recorder() const { return *scope->recorder(); }
+    ScopeExport& exporter() const { return *scope->exporter(); }
+
+    // Checks that a CSV row holds scan `scanInBlock` of block `number`, at `seconds`.
+    static void expectRow(const std::vector<std::string>& row, double seconds, int number, int scanInBlock)
+    {
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_NEAR(fieldValue(row[0]), seconds, 1e-9);
+        EXPECT_EQ(codeOfVolts(fieldValue(row[1])), codeAt(0, scanInBlock));
+        EXPECT_EQ(codeOfVolts(fieldValue(row[2])), codeAt(2, scanInBlock));
+        EXPECT_EQ(codeOfVolts(fieldValue(row[3])), number);
+    }
+
+    QTemporaryDir folder;
+    int blockNumber = 0;
+    FakeCard card;
+    DllDef::ModuleState module;
+    std::unique_ptr<FrmMultiBuf> window;
+    std::unique_ptr<FrmScope> scope;
+};
+
+const std::string shownHeader = "time (s),通道1 (V),通道3 (V),通道32 (V)";
+
+// ---- Record ----
+
+class RecordingScopeTest : public FilesScopeTest {};
+
+TEST_F(RecordingScopeTest, RecordsEveryBlockOfEveryTickFromThePressUntilPressedAgain)
+{
+    start();
+    tick(13);  // before the press: not recorded
+    ASSERT_TRUE(recorder().startRecording(qpath("run.csv"), Format::Csv));
+    EXPECT_TRUE(recorder().button()->isChecked());
+    EXPECT_EQ(recorder().button()->accessibleName(), QStringLiteral("停止录制"));
+    tick(13);
+    tick(14);
+    // A held display records on: Stop freezes the picture, never the recording.
+    scope->setRunning(false);
+    tick(0);
+    tick(13);
+    EXPECT_EQ(recorder().blocksWritten(), 40);
+    EXPECT_EQ(recorder().counter()->text(), QStringLiteral("录制 run.csv：已写 40 块，丢失 0 块"));
+    EXPECT_TRUE(std::filesystem::exists(path("run.csv.part"))) << "written beside its name until finished";
+    EXPECT_FALSE(std::filesystem::exists(path("run.csv")));
+
+    recorder().stopRecording();
+    EXPECT_FALSE(recorder().recording());
+    EXPECT_FALSE(recorder().button()->isChecked());
+    EXPECT_TRUE(recorder().counter()->text().contains(QStringLiteral("已保存 run.csv")));
+    EXPECT_FALSE(std::filesystem::exists(path("run.csv.part")));
+    const CsvFile csv = readCsv(path("run.csv"));
+    EXPECT_EQ(csv.header, shownHeader);
+    ASSERT_EQ(csv.rows.size(), 40u * ScansPerBlock);
+    for (size_t row = 0; row < csv.rows.size(); ++row) {
+        // Time 0 at the first scan written; blocks 14 to 53 with no gap.
+        expectRow(csv.rows[row], static_cast<double>(row) / Rate, 14 + static_cast<int>(row / ScansPerBlock),
+                  static_cast<int>(row % ScansPerBlock));
+        if (HasFailure()) FAIL() << "at row " << row;
+    }
+    tick(13);
+    EXPECT_EQ(readCsv(path("run.csv")).rows.size(), 40u * ScansPerBlock) << "nothing after the end";
+}
+
+// A tick that took more blocks than the ring holds lost its oldest ones before the
+// window read them: the file says so and keeps every later scan at its time.
+TEST_F(RecordingScopeTest, BlocksTheRingLostKeepTheTimeTrueInCsvAndSession)
+{
+    start();
+    ASSERT_TRUE(recorder().startRecording(qpath("gap.csv"), Format::Csv));
+    tick(13);
+    tick(25);  // blocks 14 to 18 overwritten by 34 to 38 before the tick ended
+    EXPECT_EQ(recorder().blocksWritten(), 33);
+    EXPECT_EQ(recorder().blocksLost(), 5);
+    EXPECT_EQ(recorder().counter()->text(), QStringLiteral("录制 gap.csv：已写 33 块，丢失 5 块"));
+    recorder().stopRecording();
+
+    const CsvFile csv = readCsv(path("gap.csv"));
+    ASSERT_EQ(csv.rows.size(), 33u * ScansPerBlock);
+    expectRow(csv.rows[13 * ScansPerBlock - 1], (13.0 * ScansPerBlock - 1) / Rate, 13, ScansPerBlock - 1);
+    // The next row is block 19, 5 blocks of time later.
+    expectRow(csv.rows[13 * ScansPerBlock], 18.0 * ScansPerBlock / Rate, 19, 0);
+
+    blockNumber = 0;
+    start();
+    ASSERT_TRUE(recorder().startRecording(qpath("gap.sr"), Format::Session));
+    tick(13);
+    tick(25);
+    recorder().stopRecording();
+    const SessionFile session = readSession(path("gap.sr"), 3);
+    EXPECT_NE(session.metadata.find("samplerate=20000 Hz"), std::string::npos);
+    EXPECT_NE(session.metadata.find("analog3=通道32"), std::string::npos) << session.metadata;
+    const std::vector<float>& numbers = session.channels[2];
+    ASSERT_EQ(numbers.size(), 38u * ScansPerBlock) << "every lost scan is a sample of its own";
+    for (size_t sample = 0; sample < numbers.size(); ++sample) {
+        const auto block = static_cast<int>(sample / ScansPerBlock) + 1;
+        if (block >= 14 && block <= 18) {
+            EXPECT_TRUE(std::isnan(numbers[sample])) << "lost scan " << sample;
+        } else {
+            EXPECT_EQ(codeOfVolts(numbers[sample]), block) << "sample " << sample;
+        }
+        if (HasFailure()) break;
+    }
+}
+
+TEST_F(RecordingScopeTest, ANewStartClosingTheScopeAndTheScopeGoingEndTheFileWhole)
+{
+    start();
+    ASSERT_TRUE(recorder().startRecording(qpath("first.csv"), Format::Csv));
+    tick(13);
+    start();  // a new acquisition: no time links it to the one recorded
+    EXPECT_FALSE(recorder().recording());
+    EXPECT_TRUE(recorder().counter()->text().startsWith(QStringLiteral("采集重新开始")));
+    tick(13);
+    EXPECT_EQ(readCsv(path("first.csv")).rows.size(), 13u * ScansPerBlock);
+
+    ASSERT_TRUE(recorder().startRecording(qpath("second.csv"), Format::Csv));
+    tick(2);
+    scope->close();
+    EXPECT_FALSE(recorder().recording()) << "nothing records on unseen";
+    EXPECT_EQ(readCsv(path("second.csv")).rows.size(), 2u * ScansPerBlock);
+
+    scope->show();
+    ASSERT_TRUE(recorder().startRecording(qpath("third.sr"), Format::Session));
+    tick(3);
+    scope.reset();
+    EXPECT_FALSE(std::filesystem::exists(path("third.sr.part")));
+    EXPECT_EQ(readSession(path("third.sr"), 3).channels[0].size(), 3u * ScansPerBlock);
+}
+
+TEST_F(RecordingScopeTest, AFileReplacesWhatStoodAtItsNameOnlyOnceFinished)
+{
+    std::ofstream(path("kept.csv")) << "precious\n";
+    start();
+    ASSERT_TRUE(recorder().startRecording(qpath("kept.csv"), Format::Csv));
+    tick(13);
+    EXPECT_EQ(fileText(path("kept.csv")), "precious\n");
+    recorder().stopRecording();
+    EXPECT_EQ(readCsv(path("kept.csv")).rows.size(), 13u * ScansPerBlock);
+}
+
+struct Refusal {
+    const char* name;
+    bool started;
+    bool channelsShown;
+    const char* file;      // in the test's folder
+    const char* partFile;  // made first, as a recording still going would have it; "" for none
+    const char* says;      // in the counter
+};
+
+void PrintTo(const Refusal& row, std::ostream* out) { *out << row.name; }
+
+class RefusedRecordingScopeTest : public FilesScopeTest, public ::testing::WithParamInterface<Refusal> {};
+
+// Each refusal is said in the window, and nothing at the path, nor a NAME.part that
+// another recording is writing, is touched.
+TEST_P(RefusedRecordingScopeTest, SaysWhyAndLeavesEveryFileAsItWas)
+{
+    const Refusal& row = GetParam();
+    std::ofstream(path("kept.csv")) << "precious\n";
+    if (*row.partFile != '\0') std::ofstream(path(row.partFile)) << "another's\n";
+    if (row.started) start();
+    if (!row.channelsShown) {
+        for (const int channel : {0, 2, 31}) scope->toggle(channel)->setChecked(false);
+    }
+    EXPECT_FALSE(recorder().startRecording(qpath(row.file), Format::Csv));
+    EXPECT_FALSE(recorder().recording());
+    EXPECT_FALSE(recorder().button()->isChecked());
+    EXPECT_TRUE(recorder().counter()->isVisible());
+    EXPECT_TRUE(recorder().counter()->text().contains(QString::fromUtf8(row.says)))
+        << recorder().counter()->text().toStdString();
+    tick(13);
+    EXPECT_EQ(fileText(path("kept.csv")), "precious\n");
+    if (*row.partFile != '\0') {
+        EXPECT_EQ(fileText(path(row.partFile)), "another's\n");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(path("kept.csv.part")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scope, RefusedRecordingScopeTest,
+    ::testing::Values(Refusal{"BeforeAnyStart", false, true, "kept.csv", "", "采集尚未开始"},
+                      Refusal{"NoChannelShown", true, false, "kept.csv", "", "没有显示的通道"},
+                      Refusal{"FolderMissing", true, true, "missing/run.csv", "", "missing/run.csv"},
+                      Refusal{"AnotherRecordingWritesIt", true, true, "kept.csv", "kept.csv.part", "kept.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that can take no more ends the recording: what it took stays, whole to its
+// last line, under its name, and the window says what it holds.
+TEST_F(RecordingScopeTest, AWriteErrorEndsTheRecordingKeepingWhatWasWritten)
+{
+    start();
+    ASSERT_TRUE(recorder().startRecording(qpath("full.csv"), Format::Csv));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    // Past the first 256 KiB of lines the CSV writer hands on, short of the second.
+    limited.rlim_cur = 300 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (int i = 0; i < 20 && recorder().recording(); ++i) tick(13);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(recorder().recording());
+    EXPECT_FALSE(recorder().button()->isChecked());
+    const QString said = recorder().counter()->text();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("录制出错"))) << said.toStdString();
+    const CsvFile csv = readCsv(path("full.csv"));
+    EXPECT_EQ(csv.header, shownHeader);
+    ASSERT_GT(csv.rows.size(), 0u);
+    EXPECT_TRUE(said.contains(QString::number(csv.rows.size()) + QStringLiteral(" scans"))) << said.toStdString();
+    for (size_t row = 0; row < csv.rows.size(); ++row) {
+        expectRow(csv.rows[row], static_cast<double>(row) / Rate, 1 + static_cast<int>(row / ScansPerBlock),
+                  static_cast<int>(row % ScansPerBlock));
+        if (HasFailure()) FAIL() << "at row " << row;
+    }
+}
+
+// ---- Export ----
+
+class ExportScopeTest : public FilesScopeTest {
+protected:
+    // A full history held, the view a screen of 4000 scans in the middle of it.
+    void holdAScreen()
+    {
+        start();
+        for (int i = 0; i < 3; ++i) tick(13);  // blocks 1 to 39, 11 700 scans
+        scope->setRunning(false);
+        scope->plot()->setFocus();
+        QTest::keyClick(scope->plot(), Qt::Key_PageUp);
+        ASSERT_GT(scope->viewFirstScan(), 0);
+        ASSERT_EQ(scope->viewScans(), 4000);
+    }
+
+    // The block and scan within it of history scan `scan`: block numbers count from 1.
+    static std::pair<int, int> placeOf(int64_t scan)
+    {
+        return {static_cast<int>(scan / ScansPerBlock) + 1, static_cast<int>(scan % ScansPerBlock)};
+    }
+};
+
+TEST_F(ExportScopeTest, TheShownSpanOfTheShownChannelsAsCsvFromTimeZero)
+{
+    holdAScreen();
+    const int64_t first = scope->viewFirstScan();
+    ASSERT_TRUE(exporter().exportTo(qpath("span.csv"), Format::Csv));
+    EXPECT_EQ(exporter().note()->text(), QStringLiteral("已导出 span.csv：3 个通道，4000 次扫描"));
+    const CsvFile csv = readCsv(path("span.csv"));
+    EXPECT_EQ(csv.header, shownHeader);
+    ASSERT_EQ(csv.rows.size(), 4000u);
+    for (size_t row = 0; row < csv.rows.size(); ++row) {
+        const auto [block, scan] = placeOf(first + static_cast<int64_t>(row));
+        expectRow(csv.rows[row], static_cast<double>(row) / Rate, block, scan);
+        if (HasFailure()) FAIL() << "at row " << row;
+    }
+}
+
+TEST_F(ExportScopeTest, TheShownSpanAsASigrokSession)
+{
+    holdAScreen();
+    const int64_t first = scope->viewFirstScan();
+    ASSERT_TRUE(exporter().exportTo(qpath("span.sr"), Format::Session));
+    const SessionFile session = readSession(path("span.sr"), 3);
+    EXPECT_EQ(session.metadata,
+              "[device 1]\nsamplerate=20000 Hz\ntotal analog=3\nanalog1=通道1\nanalog2=通道3\nanalog3=通道32\n");
+    for (const auto& samples : session.channels) ASSERT_EQ(samples.size(), 4000u);
+    for (size_t sample = 0; sample < 4000; ++sample) {
+        const auto [block, scan] = placeOf(first + static_cast<int64_t>(sample));
+        EXPECT_EQ(codeOfVolts(session.channels[0][sample]), codeAt(0, scan));
+        EXPECT_EQ(codeOfVolts(session.channels[1][sample]), codeAt(2, scan));
+        EXPECT_EQ(codeOfVolts(session.channels[2][sample]), block);
+        if (HasFailure()) FAIL() << "at sample " << sample;
+    }
+}
+
+// A span wider than what is held exports the held scans only: none is made up.
+TEST_F(ExportScopeTest, ASpanPastTheHeldScansExportsOnlyTheHeldOnes)
+{
+    start();
+    tick(5);
+    scope->setSpan(1.0);
+    ASSERT_TRUE(exporter().exportTo(qpath("short.csv"), Format::Csv));
+    const CsvFile csv = readCsv(path("short.csv"));
+    ASSERT_EQ(csv.rows.size(), 5u * ScansPerBlock);
+    expectRow(csv.rows.front(), 0.0, 1, 0);
+    expectRow(csv.rows.back(), (5.0 * ScansPerBlock - 1) / Rate, 5, ScansPerBlock - 1);
+}
+
+TEST_F(ExportScopeTest, ThePlotAsAPicture)
+{
+    holdAScreen();
+    std::ofstream(path("plot.png")) << "precious\n";
+    ASSERT_TRUE(exporter().exportTo(qpath("plot.png"), Format::Png));
+    EXPECT_FALSE(std::filesystem::exists(path("plot.png.part")));
+    const QImage picture(qpath("plot.png"), "PNG");
+    ASSERT_FALSE(picture.isNull());
+    const QImage shown = scope->plot()->grab().toImage();
+    EXPECT_EQ(picture.size(), shown.size());
+    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(ExportScopeTest, ARefusedExportSaysWhyAndTouchesNothing)
+{
+    std::ofstream(path("kept.csv")) << "precious\n";
+    EXPECT_FALSE(exporter().exportTo(qpath("kept.csv"), Format::Csv)) << "nothing held before a start";
+    EXPECT_TRUE(exporter().note()->text().startsWith(QStringLiteral("导出失败")));
+    holdAScreen();
+    std::ofstream(path("kept.csv.part")) << "another's\n";
+    for (const Format format : {Format::Csv, Format::Session, Format::Png}) {
+        EXPECT_FALSE(exporter().exportTo(qpath("missing/run.csv"), format));
+        EXPECT_TRUE(exporter().note()->text().contains(QStringLiteral("missing/run.csv")));
+        EXPECT_FALSE(exporter().exportTo(qpath("kept.csv"), format)) << "its NAME.part is taken";
+    }
+    EXPECT_EQ(fileText(path("kept.csv")), "precious\n");
+    EXPECT_EQ(fileText(path("kept.csv.part")), "another's\n");
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+}
+
+// ---- The dialogs, the keys and the names ----
+
+struct NameCase {
+    const char* typed;
+    Format filtered;
+    const char* written;
+    Format format;
+};
+
+TEST(ScopeFilesChoice, AKnownExtensionNamesTheFormatElseTheFilterDoesAndAddsItsOwn)
+{
+    const std::vector<Format> all{Format::Png, Format::Csv, Format::Session};
+    const NameCase rows[] = {
+        {"run.csv", Format::Png, "run.csv", Format::Csv},
+        {"run.SR", Format::Csv, "run.SR", Format::Session},
+        {"plot.png", Format::Csv, "plot.png", Format::Png},
+        {"run", Format::Session, "run.sr", Format::Session},
+        {"run.txt", Format::Csv, "run.txt.csv", Format::Csv},
+        {"run.srx", Format::Session, "run.srx.sr", Format::Session},
+    };
+    for (const NameCase& row : rows) {
+        const ScopeFiles::Choice choice = ScopeFiles::chosenFile(QString::fromUtf8(row.typed), row.filtered, all);
+        EXPECT_EQ(choice.path.toStdString(), row.written) << row.typed;
+        EXPECT_EQ(choice.format, row.format) << row.typed;
+    }
+    // Record offers no picture: a .png name is then a CSV file of its own name.
+    const ScopeFiles::Choice recorded =
+        ScopeFiles::chosenFile(QStringLiteral("run.png"), Format::Csv, {Format::Csv, Format::Session});
+    EXPECT_EQ(recorded.path, QStringLiteral("run.png.csv"));
+}
+
+// Keys E and R open the dialogs; a name typed without extension and the filter chosen
+// give the file and its format.
+TEST_F(FilesScopeTest, TheDialogsOpenByKeyAndTheirFilterChoosesTheFormat)
+{
+    start();
+    tick(14);
+    const auto activate = [this] {
+        scope->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(scope.get()));
+    };
+    activate();
+    QTest::keyClick(scope.get(), Qt::Key_E);
+    QFileDialog* exportDialog = exporter().dialog();
+    ASSERT_NE(exportDialog, nullptr);
+    EXPECT_EQ(exportDialog->nameFilters().size(), 3);
+    exportDialog->selectNameFilter(ScopeFiles::filterOf(Format::Session));
+    exportDialog->selectFile(qpath("shown"));
+    static_cast<QDialog*>(exportDialog)->accept();  // QFileDialog's own is protected
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readSession(path("shown.sr"), 3).channels[0].size(), 4000u);
+
+    activate();
+    QTest::keyClick(scope.get(), Qt::Key_R);
+    QFileDialog* recordDialog = recorder().dialog();
+    ASSERT_NE(recordDialog, nullptr);
+    EXPECT_EQ(recordDialog->nameFilters(),
+              QStringList({ScopeFiles::filterOf(Format::Csv), ScopeFiles::filterOf(Format::Session)}));
+    recordDialog->selectFile(qpath("taken"));
+    static_cast<QDialog*>(recordDialog)->accept();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(recorder().recording());
+    tick(13);
+    activate();
+    QTest::keyClick(scope.get(), Qt::Key_R);  // pressed again: the end
+    EXPECT_FALSE(recorder().recording());
+    EXPECT_EQ(readCsv(path("taken.csv")).rows.size(), 13u * ScansPerBlock);
+
+    // The button opens the dialog too; cancelled, nothing is recorded.
+    QTest::mouseClick(recorder().button(), Qt::LeftButton);
+    ASSERT_NE(recorder().dialog(), nullptr);
+    EXPECT_FALSE(recorder().button()->isChecked()) << "checked only once a file is open";
+    recorder().dialog()->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recorder().recording());
+}
+
+TEST_F(FilesScopeTest, EveryNewControlHasANameAndStaysInTheTabChain)
+{
+    for (QWidget* control : {static_cast<QWidget*>(exporter().button()), static_cast<QWidget*>(recorder().button())}) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_EQ(control->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << control->objectName().toStdString();
+        EXPECT_TRUE(control->isVisible());
+    }
+    EXPECT_EQ(exporter().button()->accessibleName(), QStringLiteral("导出"));
+    EXPECT_EQ(recorder().button()->accessibleName(), QStringLiteral("录制"));
+    EXPECT_FALSE(recorder().counter()->accessibleDescription().isEmpty());
+    // Readable: the buttons show their whole text at any scale.
+    for (QPushButton* button : {exporter().button(), recorder().button()}) {
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+            << button->objectName().toStdString();
+    }
+}
+
+}  // namespace

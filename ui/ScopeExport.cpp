@@ -1,0 +1,147 @@
+// Export: the dialog, then the picture or the scans written with the recorder's rules.
+#include "ui/ScopeExport.h"
+
+#include "capture/HistoryExport.h"
+#include "capture/OutputFile.h"
+#include "capture/Recording.h"
+#include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
+#include "ui/ScopePlot.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <cmath>
+
+using ScopeFiles::Format;
+
+const std::vector<Format>& ScopeExport::formats()
+{
+    static const std::vector<Format> offered{Format::Png, Format::Csv, Format::Session};
+    return offered;
+}
+
+ScopeExport::ScopeExport(FrmMultiBuf& mainWindow, FrmScope& scope)
+    : QWidget(&scope), mainWindow_(mainWindow), scope_(scope)
+{
+    button_ = new QPushButton(QStringLiteral("导出…"), this);
+    button_->setObjectName(QStringLiteral("export"));
+    button_->setAccessibleName(QStringLiteral("导出"));
+    button_->setToolTip(QStringLiteral("把图保存为 PNG，或把显示跨度内显示的通道保存为 CSV 或 sigrok 会话（E 键）"));
+    button_->setAutoDefault(false);
+    connect(button_, &QPushButton::clicked, this, &ScopeExport::openDialog);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_E), this);
+    connect(shortcut, &QShortcut::activated, this, &ScopeExport::openDialog);
+
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("exportNote"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setAccessibleDescription(QStringLiteral("上次导出的结果"));
+    note_->hide();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(note_);
+    row->addWidget(button_);
+}
+
+void ScopeExport::openDialog()
+{
+    if (dialog_ != nullptr) {
+        dialog_->raise();
+        return;
+    }
+    dialog_ = ScopeFiles::saveDialog(&scope_, QStringLiteral("exportDialog"), QStringLiteral("导出"),
+                                     formats());
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog_, &QFileDialog::fileSelected, this, [this](const QString& name) {
+        const ScopeFiles::Choice choice =
+            ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats());
+        exportTo(choice.path, choice.format);
+    });
+    connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
+    dialog_->open();
+}
+
+bool ScopeExport::exportTo(const QString& path, Format format)
+{
+    return format == Format::Png ? exportPicture(path) : exportScans(path, format);
+}
+
+bool ScopeExport::exportPicture(const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!scope_.plot()->grab().toImage().save(&buffer, "PNG")) {
+        say(QStringLiteral("无法生成图像"), true);
+        return false;
+    }
+    // Written as NAME.part and renamed over NAME when whole, as the recorder writes.
+    try {
+        OutputFile file(ScopeFiles::localPath(path));
+        try {
+            file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+            file.finish();
+        } catch (const WriteError&) {
+            // A picture cut short is no picture: only the NAME.part made here goes.
+            file.discard();
+            throw;
+        }
+    } catch (const WriteError& error) {
+        say(QStringLiteral("导出失败：") + ScopeFiles::messageText(error.what()), true);
+        return false;
+    }
+    say(QStringLiteral("已导出 %1").arg(QFileInfo(path).fileName()), false);
+    return true;
+}
+
+bool ScopeExport::exportScans(const QString& path, Format format)
+{
+    const DllDef::WindowState& window = mainWindow_.windowState();
+    const std::vector<int32_t>& channels = scope_.plot()->drawnChannels();
+    const ScanHistory& history = scope_.shownHistory();
+    const HistoryStretch stretch = heldStretch(history, scope_.viewFirstScan(), scope_.viewScans());
+    if (window.CodeSpan == 0) {
+        say(QStringLiteral("导出失败：卡的精度未知，码值没有电压"), true);
+        return false;
+    }
+    if (channels.empty() || stretch.scans() <= 0) {
+        say(QStringLiteral("导出失败：显示跨度内没有显示的通道的扫描"), true);
+        return false;
+    }
+    const auto rate = static_cast<int32_t>(std::lround(scope_.shownRate()));
+    std::string error;
+    std::unique_ptr<Recording> recording =
+        Recording::open(ScopeFiles::recordingSetup(path, format, channels, window, rate), error);
+    if (!recording) {
+        say(QStringLiteral("导出失败：") + ScopeFiles::messageText(error), true);
+        return false;
+    }
+    writeHistory(history, stretch, *recording);
+    const RecordingEnd end = recording->finish();
+    if (end.failed) {
+        say(QStringLiteral("导出出错：") + ScopeFiles::messageText(end.message), true);
+        return false;
+    }
+    say(QStringLiteral("已导出 %1：%2 个通道，%3 次扫描")
+            .arg(QFileInfo(path).fileName())
+            .arg(channels.size())
+            .arg(stretch.scans()),
+        false);
+    return true;
+}
+
+void ScopeExport::say(const QString& text, bool error)
+{
+    note_->setText(text);
+    note_->setToolTip(text);
+    note_->setStyleSheet(error ? QStringLiteral("color: #b00020;") : QString());
+    note_->show();
+}

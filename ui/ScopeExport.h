@@ -1,0 +1,47 @@
+// Export in the waveform window: the plot as a PNG picture, or the shown span of the
+// shown channels as CSV or a sigrok session made by the recorder's own writers, so that
+// the file is the one the recorder would write of those scans. The window side.
+#pragma once
+
+#include "ui/ScopeFiles.h"
+
+#include <QString>
+#include <QWidget>
+
+class FrmMultiBuf;
+class FrmScope;
+class QFileDialog;
+class QLabel;
+class QPushButton;
+
+class ScopeExport : public QWidget {
+    Q_OBJECT
+public:
+    // The formats offered, the first chosen at first.
+    static const std::vector<ScopeFiles::Format>& formats();
+
+    // A button and a line for what the last export did, for the end of `scope`'s toolbar.
+    ScopeExport(FrmMultiBuf& mainWindow, FrmScope& scope);
+
+    // Writes the file and says in the window what it holds or why it could not. An
+    // exported CSV or session starts at time 0 at its first scan, as a recording does.
+    bool exportTo(const QString& path, ScopeFiles::Format format);
+
+    QPushButton* button() const { return button_; }
+    // What the last export wrote, or why it could not.
+    QLabel* note() const { return note_; }
+    // The save dialog while it is open; none otherwise.
+    QFileDialog* dialog() const { return dialog_; }
+
+private:
+    void openDialog();
+    bool exportPicture(const QString& path);
+    bool exportScans(const QString& path, ScopeFiles::Format format);
+    void say(const QString& text, bool error);
+
+    FrmMultiBuf& mainWindow_;
+    FrmScope& scope_;
+    QPushButton* button_ = nullptr;
+    QLabel* note_ = nullptr;
+    QFileDialog* dialog_ = nullptr;
+};

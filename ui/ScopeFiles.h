@@ -1,0 +1,54 @@
+// What the waveform window's Export and Record share: the file formats offered, the
+// format a chosen name and filter give, the file dialog, and the recording setup for the
+// shown channels, named and scaled as the window shows them. The window side.
+#pragma once
+
+#include "capture/Recording.h"
+#include "driver/DllDef.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class QFileDialog;
+class QWidget;
+
+namespace ScopeFiles {
+
+enum class Format { Png, Csv, Session };
+
+// The dialog's filter for a format: "CSV 表格 (*.csv)".
+QString filterOf(Format format);
+// ".png", ".csv", ".sr".
+QString extensionOf(Format format);
+
+struct Choice {
+    QString path;
+    Format format = Format::Csv;
+};
+
+// The file a dialog's answer names: a name ending in one of `offered` formats'
+// extensions is written in that format; any other is written in the format of the
+// chosen filter, whose extension is added, as the recorder reads formats from them.
+Choice chosenFile(const QString& name, Format filtered, const std::vector<Format>& offered);
+
+// A save dialog offering `offered`, the first chosen; shown with open(), so the window
+// goes on drawing, and found by its object name. It asks before replacing a file.
+QFileDialog* saveDialog(QWidget* parent, const QString& objectName, const QString& title,
+                        const std::vector<Format>& offered);
+// The format of the filter chosen in a dialog made by saveDialog.
+Format chosenFilter(const QFileDialog& dialog, const std::vector<Format>& offered);
+
+// A recording of `channels` named as the window names them (通道1 (V)), in volts on
+// the window's scale, at the acquisition's nominal rate, its time 0 at its first scan.
+RecordingSetup recordingSetup(const QString& path, Format format,
+                              const std::vector<int32_t>& channels,
+                              const DllDef::WindowState& window, int32_t scansPerSecond);
+
+// The path as the file system takes it, in the user's file name encoding.
+std::string localPath(const QString& path);
+// A message of the recorder's (UTF-8) for the window.
+QString messageText(const std::string& message);
+
+}  // namespace ScopeFiles

@@ -1,0 +1,225 @@
+// Record: the dialog, the file opened with the recorder's rules, the blocks of every
+// tick handed to it, the counter kept in step, and every way a recording ends.
+#include "ui/ScopeRecorder.h"
+
+#include "capture/Recording.h"
+#include "capture/TickRecording.h"
+#include "ui/FrmMultiBuf.h"
+#include "ui/FrmScope.h"
+#include "ui/ScopePlot.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+using ScopeFiles::Format;
+
+namespace {
+
+// Scans held in memory reach the file within a second even while no block comes.
+constexpr int FlushMilliseconds = 1000;
+
+}  // namespace
+
+const std::vector<Format>& ScopeRecorder::formats()
+{
+    static const std::vector<Format> offered{Format::Csv, Format::Session};
+    return offered;
+}
+
+ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope)
+    : QWidget(&scope), mainWindow_(mainWindow), scope_(scope)
+{
+    button_ = new QPushButton(this);
+    button_->setObjectName(QStringLiteral("record"));
+    button_->setCheckable(true);
+    button_->setAutoDefault(false);
+    button_->setToolTip(QStringLiteral("把窗口取得的每一块写入 CSV 或 sigrok 会话，再按一次停止（R 键）"));
+    connect(button_, &QPushButton::clicked, this, &ScopeRecorder::pressed);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_R), this);
+    connect(shortcut, &QShortcut::activated, this, &ScopeRecorder::pressed);
+
+    counter_ = new QLabel(this);
+    counter_->setObjectName(QStringLiteral("recordCounter"));
+    counter_->setTextFormat(Qt::PlainText);
+    counter_->setAccessibleDescription(QStringLiteral("录制已写和丢失的块数，以及文件名"));
+    counter_->hide();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(button_);
+    row->addWidget(counter_);
+    showRecording(false);
+
+    flushTimer_ = new QTimer(this);
+    flushTimer_->setInterval(FlushMilliseconds);
+    connect(flushTimer_, &QTimer::timeout, this, [this] {
+        if (recording_ && !recording_->tick()) finish({});
+    });
+
+    connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &ScopeRecorder::blocksTaken);
+    if (auto* cmdStart = mainWindow.findChild<QPushButton*>(QStringLiteral("cmdStart"))) {
+        connect(cmdStart, &QPushButton::clicked, this, &ScopeRecorder::acquisitionStarted);
+    }
+    // Closing the scope ends its recording: nothing goes on unseen.
+    scope.installEventFilter(this);
+}
+
+ScopeRecorder::~ScopeRecorder()
+{
+    ticks_.reset();
+    if (recording_) recording_->finish();
+}
+
+void ScopeRecorder::pressed()
+{
+    if (recording_) {
+        stopRecording();
+    } else {
+        // Checked only once a file is open.
+        button_->setChecked(false);
+        openDialog();
+    }
+}
+
+void ScopeRecorder::openDialog()
+{
+    if (dialog_ != nullptr) {
+        dialog_->raise();
+        return;
+    }
+    dialog_ = ScopeFiles::saveDialog(&scope_, QStringLiteral("recordDialog"), QStringLiteral("录制到文件"),
+                                     formats());
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog_, &QFileDialog::fileSelected, this, [this](const QString& name) {
+        const ScopeFiles::Choice choice =
+            ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats());
+        startRecording(choice.path, choice.format);
+    });
+    connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
+    dialog_->open();
+}
+
+bool ScopeRecorder::startRecording(const QString& path, Format format)
+{
+    if (recording_) stopRecording();
+    const DllDef::ModuleState& module = mainWindow_.moduleState();
+    const DllDef::WindowState& window = mainWindow_.windowState();
+    std::vector<int32_t> channels;
+    for (int channel = 0; channel < ScopePlot::ChannelCount && channel < module.ChannelCount; ++channel) {
+        if (scope_.plot()->channelShown(channel)) channels.push_back(channel);
+    }
+    QString refusal;
+    if (module.RingBuf.empty() || module.StartArg5 <= 0) {
+        refusal = QStringLiteral("采集尚未开始");
+    } else if (window.CodeSpan == 0) {
+        refusal = QStringLiteral("卡的精度未知，码值没有电压");
+    } else if (channels.empty()) {
+        refusal = QStringLiteral("没有显示的通道");
+    }
+    std::string error;
+    if (refusal.isEmpty()) {
+        recording_ = Recording::open(
+            ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5), error);
+        if (!recording_) refusal = ScopeFiles::messageText(error);
+    }
+    if (!refusal.isEmpty()) {
+        say(QStringLiteral("无法录制：") + refusal, true);
+        showRecording(false);
+        return false;
+    }
+    ticks_ = std::make_unique<TickRecording>(*recording_, module, window);
+    fileName_ = QFileInfo(path).fileName();
+    blocksWritten_ = blocksLost_ = 0;
+    counter_->setToolTip(path);
+    flushTimer_->start();
+    showRecording(true);
+    updateCounter();
+    emit recordingChanged(true);
+    return true;
+}
+
+void ScopeRecorder::stopRecording()
+{
+    if (recording_) finish({});
+}
+
+void ScopeRecorder::blocksTaken()
+{
+    if (!ticks_) return;
+    if (!ticks_->followsRing(mainWindow_.moduleState())) {
+        finish(QStringLiteral("采集重新开始"));
+        return;
+    }
+    const bool written = ticks_->blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
+    blocksWritten_ = ticks_->blocksWritten();
+    blocksLost_ = ticks_->blocksLost();
+    if (!written) {
+        finish({});
+        return;
+    }
+    updateCounter();
+}
+
+void ScopeRecorder::acquisitionStarted()
+{
+    // A start that sized the ring anew begins another acquisition, with no time between
+    // the two that a file could tell: the recording ends with the one it followed.
+    if (ticks_ && !ticks_->followsRing(mainWindow_.moduleState())) finish(QStringLiteral("采集重新开始"));
+}
+
+bool ScopeRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &scope_ && event->type() == QEvent::Close) stopRecording();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScopeRecorder::finish(const QString& why)
+{
+    ticks_.reset();
+    flushTimer_->stop();
+    const RecordingEnd end = recording_->finish();
+    recording_.reset();
+    showRecording(false);
+    const QString counts = QStringLiteral("已写 %1 块，丢失 %2 块").arg(blocksWritten_).arg(blocksLost_);
+    if (end.failed) {
+        say(QStringLiteral("录制出错，已写 %1 块：").arg(blocksWritten_) + ScopeFiles::messageText(end.message),
+            true);
+    } else {
+        const QString ended = why.isEmpty() ? QString() : why + QStringLiteral("，录制结束；");
+        say(ended + QStringLiteral("已保存 %1：").arg(fileName_) + counts, false);
+    }
+    emit recordingChanged(false);
+}
+
+void ScopeRecorder::showRecording(bool on)
+{
+    button_->setChecked(on);
+    button_->setText(on ? QStringLiteral("停止录制") : QStringLiteral("录制…"));
+    button_->setAccessibleName(on ? QStringLiteral("停止录制") : QStringLiteral("录制"));
+}
+
+void ScopeRecorder::updateCounter()
+{
+    const QString text = QStringLiteral("录制 %1：已写 %2 块，丢失 %3 块")
+                             .arg(fileName_)
+                             .arg(blocksWritten_)
+                             .arg(blocksLost_);
+    if (counter_->text() != text) say(text, blocksLost_ > 0);
+}
+
+void ScopeRecorder::say(const QString& text, bool error)
+{
+    counter_->setText(text);
+    // Styled only when it changes: a new style sheet polishes the label anew.
+    if (error != counterShowsError_) {
+        counter_->setStyleSheet(error ? QStringLiteral("color: #b00020;") : QString());
+        counterShowsError_ = error;
+    }
+    counter_->show();
+}

@@ -1,0 +1,83 @@
+// Record in the waveform window: every block the window takes, of the channels shown
+// when recording began, written to CSV or a sigrok session by the recorder's own
+// writers and rules until Record is pressed again, with a counter of the blocks written
+// and lost and the file's name. The window side; the blocks are taken by TickRecording.
+#pragma once
+
+#include "ui/ScopeFiles.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class FrmMultiBuf;
+class FrmScope;
+class QFileDialog;
+class QLabel;
+class QPushButton;
+class QTimer;
+class Recording;
+class TickRecording;
+
+class ScopeRecorder : public QWidget {
+    Q_OBJECT
+public:
+    // The formats offered, the first chosen at first.
+    static const std::vector<ScopeFiles::Format>& formats();
+
+    // The Record button and the counter, for the end of `scope`'s toolbar.
+    ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope);
+    // A recording still going is finished, its file whole under its name.
+    ~ScopeRecorder() override;
+
+    // Begins recording from the next tick on; false, with the reason in the counter,
+    // when the file cannot be made (nothing at `path` is touched then).
+    bool startRecording(const QString& path, ScopeFiles::Format format);
+    // Ends the file whole and gives it its name.
+    void stopRecording();
+    bool recording() const { return recording_ != nullptr; }
+
+    int64_t blocksWritten() const { return blocksWritten_; }
+    int64_t blocksLost() const { return blocksLost_; }
+
+    QPushButton* button() const { return button_; }
+    // The blocks written and lost and the file's name; after the end, what the file holds
+    // or what went wrong.
+    QLabel* counter() const { return counter_; }
+    // The save dialog while it is open; none otherwise.
+    QFileDialog* dialog() const { return dialog_; }
+
+signals:
+    void recordingChanged(bool recording);
+
+private slots:
+    void blocksTaken();
+    void acquisitionStarted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void pressed();
+    void openDialog();
+    // Ends the recording; `why` says what ended it when the user did not.
+    void finish(const QString& why);
+    void showRecording(bool on);
+    void updateCounter();
+    void say(const QString& text, bool error);
+
+    FrmMultiBuf& mainWindow_;
+    FrmScope& scope_;
+    std::unique_ptr<Recording> recording_;
+    std::unique_ptr<TickRecording> ticks_;  // reads into recording_, so goes first
+    QString fileName_;
+    int64_t blocksWritten_ = 0;
+    int64_t blocksLost_ = 0;
+    QPushButton* button_ = nullptr;
+    QLabel* counter_ = nullptr;
+    bool counterShowsError_ = false;
+    QFileDialog* dialog_ = nullptr;
+    QTimer* flushTimer_ = nullptr;
+};
