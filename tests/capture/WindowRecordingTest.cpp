@@ -1,0 +1,223 @@
+// Recording and export from the waveform window, without the window: the blocks each
+// tick added to the ring handed on in order, the ones the ring overwrote first as lost
+// scans, a new start and a failing sink; a stretch of the history laid out as the card's
+// blocks across the history's seam, clipped to what it holds.
+#include "acquisition/AcquisitionState.h"
+#include "acquisition/BlockPolling.h"
+#include "capture/HistoryExport.h"
+#include "capture/TickRecording.h"
+#include "support/FakeCard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t ScansPerBlock = 300;
+
+// Notes what it is handed: "lose 1500", then "block 6" for a block whose channel 31
+// carries 6 in every scan, and refuses from the `refuseAt`-th call on (0: never).
+class NotedSink : public ScanSink {
+public:
+    bool write(const BlockView& block) override
+    {
+        const int16_t number = block.samples[31];
+        bool same = block.channels == 32 && block.scans == ScansPerBlock;
+        for (int32_t s = 0; s < block.scans; ++s) same = same && block.samples[s * 32 + 31] == number;
+        notes.push_back("block " + std::to_string(number) + (same ? "" : " torn"));
+        return accept();
+    }
+    bool lose(int64_t scans) override
+    {
+        notes.push_back("lose " + std::to_string(scans));
+        return accept();
+    }
+    std::vector<std::string> notes;
+    size_t refuseAt = 0;
+
+private:
+    bool accept() const { return refuseAt == 0 || notes.size() < refuseAt; }
+};
+
+// The window's tick as far as the ring goes: `announced` blocks drained into it.
+class RingTicks {
+public:
+    RingTicks()
+    {
+        card.fillBlock = [this](int16_t* blockBuf) {
+            ++number;
+            for (int32_t s = 0; s < ScansPerBlock; ++s) blockBuf[1 + s * 32 + 31] = static_cast<int16_t>(number);
+        };
+    }
+    void tick(int16_t announced)
+    {
+        drainBlocks(module, card, announced);
+        window.BlocksReceived = countAnnounced(window.BlocksReceived, announced);
+    }
+    FakeCard card;
+    DllDef::ModuleState module = AcquisitionState::started();
+    DllDef::WindowState window = AcquisitionState::scaled();
+    int number = 0;
+};
+
+std::vector<std::string> blocks(int from, int to)
+{
+    std::vector<std::string> notes;
+    for (int n = from; n <= to; ++n) notes.push_back("block " + std::to_string(n));
+    return notes;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(TickRecording, HandsOnEachTicksBlocksInOrderFromTheNextTickOn)
+{
+    RingTicks ring;
+    ring.tick(7);  // before the recording: not taken
+    NotedSink sink;
+    TickRecording recording(sink, ring.module, ring.window);
+    for (const int16_t announced : {13, 14, 0, 20, 1}) {
+        ring.tick(announced);
+        EXPECT_TRUE(recording.blocksTaken(ring.module, ring.window));
+    }
+    EXPECT_EQ(sink.notes, blocks(8, 55));
+    EXPECT_EQ(recording.blocksWritten(), 48);
+    EXPECT_EQ(recording.blocksLost(), 0);
+}
+
+struct LossCase {
+    const char* name;
+    int16_t announced;  // in one tick, after a first of 13
+    std::vector<std::string> notes;
+    int64_t lost;
+};
+
+// A tick that took more than the ring's 20 blocks had its oldest ones overwritten
+// before the window read them: they are lost scans, before the blocks kept.
+TEST(TickRecording, BlocksTheRingOverwroteAreLostScansBeforeTheKeptOnes)
+{
+    const LossCase rows[] = {
+        {"a whole ring", 20, blocks(1, 33), 0},
+        {"five too many", 25, blocks(1, 13) + std::vector<std::string>{"lose 1500"} + blocks(19, 38), 5},
+        {"two turns and more", 45, blocks(1, 13) + std::vector<std::string>{"lose 7500"} + blocks(39, 58), 25},
+    };
+    for (const LossCase& row : rows) {
+        RingTicks ring;
+        NotedSink sink;
+        TickRecording recording(sink, ring.module, ring.window);
+        ring.tick(13);
+        recording.blocksTaken(ring.module, ring.window);
+        ring.tick(row.announced);
+        recording.blocksTaken(ring.module, ring.window);
+        EXPECT_EQ(sink.notes, row.notes) << row.name;
+        EXPECT_EQ(recording.blocksLost(), row.lost) << row.name;
+    }
+}
+
+TEST(TickRecording, ANewStartEndsWhatItFollows)
+{
+    RingTicks ring;
+    NotedSink sink;
+    TickRecording recording(sink, ring.module, ring.window);
+    ring.tick(3);
+    recording.blocksTaken(ring.module, ring.window);
+    EXPECT_TRUE(recording.followsRing(ring.module));
+    FakeCard starter;
+    startAcquisition(ring.module, starter);
+    EXPECT_FALSE(recording.followsRing(ring.module));
+    ring.tick(4);
+    recording.blocksTaken(ring.module, ring.window);
+    EXPECT_EQ(sink.notes, blocks(1, 3)) << "nothing of the new acquisition";
+}
+
+TEST(TickRecording, ASinkThatFailedIsHandedNothingMore)
+{
+    RingTicks ring;
+    NotedSink sink;
+    sink.refuseAt = 3;
+    TickRecording recording(sink, ring.module, ring.window);
+    ring.tick(5);
+    EXPECT_FALSE(recording.blocksTaken(ring.module, ring.window));
+    EXPECT_TRUE(recording.failed());
+    ring.tick(5);
+    EXPECT_FALSE(recording.blocksTaken(ring.module, ring.window));
+    EXPECT_EQ(sink.notes, blocks(1, 3));
+    EXPECT_EQ(recording.blocksWritten(), 2) << "the refused block is not counted written";
+}
+
+// Keeps every scan handed to it, channel by channel, and the size of each block.
+class KeptScans : public ScanSink {
+public:
+    bool write(const BlockView& block) override
+    {
+        sizes.push_back(block.scans);
+        for (int32_t s = 0; s < block.scans; ++s) {
+            for (int32_t c = 0; c < block.channels; ++c) {
+                codes.push_back(static_cast<uint16_t>(block.samples[s * block.channels + c]));
+            }
+        }
+        return refuse == 0 || sizes.size() < refuse;
+    }
+    bool lose(int64_t) override { return false; }
+    std::vector<int32_t> sizes;
+    std::vector<uint16_t> codes;  // scan after scan, every channel
+    size_t refuse = 0;
+};
+
+// A history of 3 channels and 1000 scans filled with 1700: scan n of channel c holds
+// code 10 n + c, and the held scans 700 to 1699 cross the rings' seam at 1000.
+ScanHistory seamedHistory()
+{
+    ScanHistory history;
+    history.reset(3, 1000);
+    std::vector<int16_t> words;
+    for (int n = 0; n < 1700; ++n) {
+        for (int c = 0; c < 4; ++c) words.push_back(static_cast<int16_t>(10 * n + c));
+    }
+    history.append(words.data(), 1700, 4);
+    return history;
+}
+
+TEST(HistoryExport, AStretchIsLaidOutAsTheCardsBlocksAcrossTheSeamClippedToWhatIsHeld)
+{
+    const ScanHistory history = seamedHistory();
+    struct Row {
+        int64_t first, count;
+        int64_t heldFirst, heldEnd;
+        std::vector<int32_t> sizes;
+    };
+    const Row rows[] = {
+        {900, 250, 900, 1150, {250}},
+        {800, 700, 800, 1500, {300, 300, 100}},
+        {0, 5000, 700, 1700, {300, 300, 300, 100}},  // more than held
+        {1690, 100, 1690, 1700, {10}},
+        {1700, 100, 1700, 1700, {}},  // nothing held there
+        {0, 600, 700, 700, {}},
+    };
+    for (const Row& row : rows) {
+        const HistoryStretch stretch = heldStretch(history, row.first, row.count);
+        EXPECT_EQ(stretch.first, row.heldFirst);
+        EXPECT_EQ(stretch.end, row.heldEnd);
+        KeptScans sink;
+        EXPECT_TRUE(writeHistory(history, stretch, sink));
+        EXPECT_EQ(sink.sizes, row.sizes) << "from " << row.first;
+        ASSERT_EQ(sink.codes.size(), static_cast<size_t>(stretch.scans() * 3));
+        for (int64_t n = 0; n < stretch.scans(); ++n) {
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(sink.codes[n * 3 + c], static_cast<uint16_t>(10 * (stretch.first + n) + c))
+                    << "scan " << stretch.first + n << " channel " << c;
+            }
+        }
+    }
+    KeptScans refusing;
+    refusing.refuse = 2;
+    EXPECT_FALSE(writeHistory(history, heldStretch(history, 700, 1000), refusing));
+    EXPECT_EQ(refusing.sizes.size(), 2u) << "nothing after the refusal";
+}
+
+}  // namespace
