@@ -39,9 +39,9 @@ ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope)
     button_->setObjectName(QStringLiteral("record"));
     button_->setCheckable(true);
     button_->setAutoDefault(false);
-    button_->setToolTip(QStringLiteral("把窗口取得的每一块写入 CSV 或 sigrok 会话，再按一次停止（R 键）"));
+    button_->setToolTip(QStringLiteral("把窗口取得的每一块写入 CSV 或 sigrok 会话，再按一次停止（W 键）"));
     connect(button_, &QPushButton::clicked, this, &ScopeRecorder::pressed);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_R), this);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_W), this);
     connect(shortcut, &QShortcut::activated, this, &ScopeRecorder::pressed);
 
     counter_ = new QLabel(this);

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sys/resource.h>
 
 namespace {
@@ -434,7 +436,7 @@ TEST(ScopeFilesChoice, AKnownExtensionNamesTheFormatElseTheFilterDoesAndAddsItsO
     EXPECT_EQ(recorded.path, QStringLiteral("run.png.csv"));
 }
 
-// Keys E and R open the dialogs; a name typed without extension and the filter chosen
+// Keys E and W open the dialogs; a name typed without extension and the filter chosen
 // give the file and its format.
 TEST_F(FilesScopeTest, TheDialogsOpenByKeyAndTheirFilterChoosesTheFormat)
 {
@@ -456,7 +458,7 @@ TEST_F(FilesScopeTest, TheDialogsOpenByKeyAndTheirFilterChoosesTheFormat)
     EXPECT_EQ(readSession(path("shown.sr"), 3).channels[0].size(), 4000u);
 
     activate();
-    QTest::keyClick(scope.get(), Qt::Key_R);
+    QTest::keyClick(scope.get(), Qt::Key_W);
     QFileDialog* recordDialog = recorder().dialog();
     ASSERT_NE(recordDialog, nullptr);
     EXPECT_EQ(recordDialog->nameFilters(),
@@ -467,7 +469,7 @@ TEST_F(FilesScopeTest, TheDialogsOpenByKeyAndTheirFilterChoosesTheFormat)
     ASSERT_TRUE(recorder().recording());
     tick(13);
     activate();
-    QTest::keyClick(scope.get(), Qt::Key_R);  // pressed again: the end
+    QTest::keyClick(scope.get(), Qt::Key_W);  // pressed again: the end
     EXPECT_FALSE(recorder().recording());
     EXPECT_EQ(readCsv(path("taken.csv")).rows.size(), 13u * ScansPerBlock);
 
@@ -495,6 +497,18 @@ TEST_F(FilesScopeTest, EveryNewControlHasANameAndStaysInTheTabChain)
         EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
             << button->objectName().toStdString();
     }
+}
+
+// Each key does one thing in the scope: two shortcuts on one key would each be ambiguous,
+// and neither would fire.
+TEST_F(FilesScopeTest, NoTwoOfTheScopesKeysAreTheSame)
+{
+    std::set<QString> keys;
+    for (const QShortcut* shortcut : scope->findChildren<QShortcut*>()) {
+        const QString key = shortcut->key().toString();
+        EXPECT_TRUE(keys.insert(key).second) << "two shortcuts on " << key.toStdString();
+    }
+    EXPECT_TRUE(keys.count(QStringLiteral("E")) == 1 && keys.count(QStringLiteral("W")) == 1);
 }
 
 }  // namespace
