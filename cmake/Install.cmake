@@ -1,18 +1,23 @@
 # Installing the program and packaging it for Debian.
 #
-# Two components, one Debian package each:
+# Three components, one Debian package each:
 #   program  -> qal4410          the program, its command, desktop entry, icons, manual
-#                                pages, AppStream metainfo and Debian docs
+#                                page, AppStream metainfo and Debian docs
+#   capture  -> qal4410-capture  the command-line recorder, its command and manual page:
+#                                no toolkit, so a headless logger installs no Qt or fonts
 #   simcard  -> qal4410-simcard  the simulated card, in the folder the program searches
 #
 # Layout under the prefix:
 #   lib/qal4410/qal4410                          the program                      program
+#   lib/qal4410/qal4410-capture                  the recorder                     capture
 #   lib/qal4410/libadcard.so                     the simulated card               simcard
 #   bin/qal4410 -> ../lib/qal4410/qal4410        how users start it               program
+#   bin/qal4410-capture -> ../lib/qal4410/...    and the recorder                 capture
 #   share/applications/<id>.desktop              the desktop entry                program
 #   share/metainfo/<id>.metainfo.xml             AppStream metainfo               program
 #   share/icons/hicolor/scalable/apps/qal4410.svg and <n>x<n>/apps/qal4410.png
 #   share/man/man1/qal4410.1.gz                  the manual page                  program
+#   share/man/man1/qal4410-capture.1.gz          the recorder's                   capture
 #   share/doc/<package>/copyright, changelog.gz  in each package
 #
 # The program and its card library share a folder of their own, as in the build tree.
@@ -113,6 +118,8 @@ add_custom_command(OUTPUT ${changelog_gz}
 add_custom_target(qal_changelog ALL DEPENDS ${changelog_gz})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qal4410 COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${changelog_gz}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qal4410-capture COMPONENT capture)
 if(QAL_INSTALL_SIMCARD)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${changelog_gz}
                 ${CMAKE_SOURCE_DIR}/simcard/README.md
@@ -142,12 +149,12 @@ function(qal_install_debian_strip)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qal_install_debian_strip)
 
-# Debian packages: cpack -G DEB in the build folder gives qal4410_<version>_<arch>.deb and
-# qal4410-simcard_<version>_<arch>.deb. Packages for users are built with
-# -DQAL_DEBIAN_BUILD_FLAGS=ON (README, "Installing").
+# Debian packages: cpack -G DEB in the build folder gives qal4410_<version>_<arch>.deb,
+# qal4410-capture_<version>_<arch>.deb and qal4410-simcard_<version>_<arch>.deb. Packages
+# for users are built with -DQAL_DEBIAN_BUILD_FLAGS=ON (README, "Installing").
 set(CPACK_GENERATOR "DEB")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program)
+set(CPACK_COMPONENTS_ALL program capture)
 if(QAL_INSTALL_SIMCARD)
   list(APPEND CPACK_COMPONENTS_ALL simcard)
 endif()
@@ -180,6 +187,25 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
 # The libraries come from dpkg-shlibdeps on the program. The card library is opened
 # with dlopen, never linked, so no binary needs it to be resolved.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+# The recorder is the window's companion, but a package of its own.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "qal4410-capture")
+
+set(CPACK_DEBIAN_CAPTURE_PACKAGE_NAME "qal4410-capture")
+set(CPACK_DEBIAN_CAPTURE_DESCRIPTION
+    "command-line recorder for the QAL4410 acquisition card
+Records the 32 analog channels of a QAL4410 card to CSV or to sigrok
+session files that sigrok-cli and PulseView open, until a limit or an
+interrupt. It drives the card as the qal4410 program does and needs no
+toolkit, so it suits a logger without a display. Nothing at the output's
+path is touched until the recording is finished, scans reach the file
+within a second, and lost blocks keep the time axis true.
+.
+It runs on the card's driver library: the simulated card of
+qal4410-simcard, or a real card's driver from a package that provides
+qal4410-driver.")
+# A driver, and the C++ runtime and zlib dpkg-shlibdeps finds: no Qt, no fonts.
+set(CPACK_DEBIAN_CAPTURE_PACKAGE_DEPENDS "qal4410-simcard | qal4410-driver")
+set(CPACK_DEBIAN_CAPTURE_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_NAME "qal4410-simcard")
 set(CPACK_DEBIAN_SIMCARD_DESCRIPTION

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages qal4410 and qal4410-simcard as users get them: a build tree
-# of their own, optimised, with the flags dpkg-buildflags gives and bind-now, then cpack.
+# Builds the Debian packages qal4410, qal4410-capture and qal4410-simcard as users get
+# them: a build tree of their own, optimised, with the flags dpkg-buildflags gives and
+# bind-now, then cpack.
 #   scripts/package.sh [build folder [package folder]]     (default: build-deb, build-deb/packages)
 # Extra arguments after the two folders go to the CMake configure step.
 set -euo pipefail

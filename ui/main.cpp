@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -189,13 +190,22 @@ void explainNoDisplay()
 // display that is named but unreachable, or a platform that doesn't exist, and refuses
 // -platform offscreen; so the program lets the toolkit try, and turns the one fatal
 // message of a failed construction into the explanation and status 2. The toolkit's
-// warnings before it, which say what was tried, are printed as always.
+// messages while it tries ("could not connect to display", the plugins it knows) are
+// held back meanwhile: after a failure the program's one sentence is all a user reads;
+// once a display is open, they are printed as always.
 QtMessageHandler toolkitMessageHandler = nullptr;
 bool openingDisplay = false;
 
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;  // the context's category name, kept past the call
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
 void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg && openingDisplay) {
+    if (openingDisplay && type == QtFatalMsg) {
         if (usageErrorBeforeDisplay.isEmpty()) {
             explainNoDisplay();
         } else {
@@ -203,6 +213,10 @@ void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
         }
         std::fflush(stderr);
         std::_Exit(2);  // nothing is loaded yet, and the half-made application can't be undone
+    }
+    if (openingDisplay) {
+        heldMessages.push_back({type, context.category != nullptr ? context.category : "", message});
+        return;
     }
     toolkitMessageHandler(type, context, message);
 }
@@ -215,6 +229,17 @@ std::unique_ptr<QApplication> openDisplay(int& argc, char* argv[])
     openingDisplay = false;
     qInstallMessageHandler(toolkitMessageHandler);
     return application;
+}
+
+// Once the command line has proved right: the messages held while the display opened.
+// After a usage error they are dropped, and the program's own sentence stands alone.
+void releaseToolkitMessages(bool print)
+{
+    for (const HeldMessage& held : print ? heldMessages : std::vector<HeldMessage>{}) {
+        const QMessageLogContext context(nullptr, 0, nullptr, held.category.c_str());
+        toolkitMessageHandler(held.type, context, held.text);
+    }
+    heldMessages.clear();
 }
 
 // The toolkit ends the process with exit() when its display connection breaks
@@ -264,8 +289,33 @@ int main(int argc, char* argv[])
     const Options options(parser);
     if (const QString error = commandLineError(parser, QCoreApplication::arguments());
         !error.isEmpty()) {
+        releaseToolkitMessages(false);
         reportUsageError(error);
         return 2;
+    }
+    releaseToolkitMessages(true);
+
+    // SIGINT, SIGTERM and SIGHUP arrive as bytes on the pipe and are handled here, in
+    // the event loop, from the first dialog on: the main window is closed as 退出 closes
+    // it, which stops the card, or the driver-error dialog is closed, and the program ends
+    // with 128 + the signal's number, as a shell reports a signal. Ending the event loop
+    // ends a dialog's loop too.
+    int endingSignal = 0;
+    QWidget* windowToClose = nullptr;
+    std::optional<QSocketNotifier> signalNotifier;
+    if (signalPipe != -1) {
+        signalNotifier.emplace(signalPipe, QSocketNotifier::Read);
+        QObject::connect(&*signalNotifier, &QSocketNotifier::activated, application.get(),
+                         [&windowToClose, &endingSignal] {
+                             endingSignal = ShutdownSignals::takeSignal();
+                             if (endingSignal == 0) return;
+                             if (windowToClose != nullptr) {
+                                 windowToClose->close();  // the last window: the loop ends
+                             } else {
+                                 QApplication::closeAllWindows();
+                             }
+                             QCoreApplication::exit(128 + endingSignal);
+                         });
     }
 
     std::string loadError;
@@ -279,7 +329,7 @@ int main(int argc, char* argv[])
                                   QStringLiteral("无法加载板卡驱动库。\n\n") +
                                       QString::fromStdString(loadError));
         }
-        return 1;
+        return endingSignal != 0 ? 128 + endingSignal : 1;
     }
     // Which driver answers, so a user never has to guess.
     std::fprintf(stderr, "%s: card driver library %s\n", programName,
@@ -291,21 +341,7 @@ int main(int argc, char* argv[])
     FrmMultiBuf window(module, *card);
     window.setDriverLibraryPath(QString::fromStdString(card->libraryPath()));
 
-    // SIGINT, SIGTERM and SIGHUP arrive as bytes on the pipe and are handled here, in
-    // the event loop: the window is closed as 退出 closes it, which stops the card, and
-    // the program ends with 128 + the signal's number, as a shell reports a signal.
-    int endingSignal = 0;
-    std::optional<QSocketNotifier> signalNotifier;
-    if (signalPipe != -1) {
-        signalNotifier.emplace(signalPipe, QSocketNotifier::Read);
-        QObject::connect(&*signalNotifier, &QSocketNotifier::activated, &window,
-                         [&window, &endingSignal] {
-                             endingSignal = ShutdownSignals::takeSignal();
-                             if (endingSignal == 0) return;
-                             window.close();  // the last window: the event loop ends
-                             QCoreApplication::exit(128 + endingSignal);
-                         });
-    }
+    windowToClose = &window;
 
     // A level beyond the card's span is a slip the user can mend at once; with a scale
     // the card leaves unknown, the scope opens and says why its trigger cannot work.

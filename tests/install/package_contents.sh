@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The two Debian packages as dpkg sees them: their control data (names, version, the
+# The three Debian packages as dpkg sees them: their control data (names, version, the
 # fonts and the driver the program depends on, the simulated card as one replaceable
 # provider of qal4410-driver) and their contents (who ships which file, the program's
 # RUNPATH, bind-now, the manual page, icons, desktop entry and metainfo).
@@ -11,10 +11,12 @@ lacks() { ! grep -q -- "$2" <<<"$1"; }
 arch=$(dpkg --print-architecture)
 program_deb=$packages/qal4410_${version}_$arch.deb
 simcard_deb=$packages/qal4410-simcard_${version}_$arch.deb
+capture_deb=$packages/qal4410-capture_${version}_$arch.deb
 check "the program's package is named after its version" test -f "$program_deb"
+check "the recorder's package is named after its version" test -f "$capture_deb"
 check "the simulated card's package is named after its version" test -f "$simcard_deb"
-check "no other package is made" test "$(ls "$packages"/*.deb | wc -l)" -eq 2
-[ -f "$program_deb" ] && [ -f "$simcard_deb" ] || { echo "install: $passes passed, $failures failed"; exit 1; }
+check "no other package is made" test "$(ls "$packages"/*.deb | wc -l)" -eq 3
+[ -f "$program_deb" ] && [ -f "$simcard_deb" ] && [ -f "$capture_deb" ] || { echo "install: $passes passed, $failures failed"; exit 1; }
 field() { dpkg-deb -f "$1" "$2"; }
 
 # Control data of the program.
@@ -30,6 +32,21 @@ check "qal4410: depends on the font of the input bits" grep -qx 'fonts-arphic-um
 check "qal4410: library dependencies from the binary: the C library" contains "$depends" 'libc6 (>='
 check "qal4410: library dependencies from the binary: Qt Widgets" contains "$depends" 'libqt6widgets6 (>='
 check "qal4410: provides no driver itself" test -z "$(field "$program_deb" Provides)"
+check "qal4410: recommends the recorder" test "$(field "$program_deb" Recommends)" = qal4410-capture
+
+# Control data of the recorder: a driver and the C++ runtime, nothing of the toolkit.
+check "qal4410-capture: package name" test "$(field "$capture_deb" Package)" = qal4410-capture
+check "qal4410-capture: version" test "$(field "$capture_deb" Version)" = "$version"
+capture_depends=$(field "$capture_deb" Depends)
+capture_lines=$(tr ',' '\n' <<<"$capture_depends" | sed 's/^ *//; s/ .*//' | sort -u | xargs)
+check "qal4410-capture: depends on the simulated card or any driver" \
+  grep -qx 'qal4410-simcard | qal4410-driver' <<<"$(tr ',' '\n' <<<"$capture_depends" | sed 's/^ *//')"
+check "qal4410-capture: library dependencies from the binary: the C and C++ runtimes" \
+  contains "$capture_depends" 'libstdc++6 (>='
+check "qal4410-capture: no toolkit, no fonts ($capture_depends)" \
+  bash -c "! grep -qiE 'qt|font' <<<'$capture_depends'"
+check "qal4410-capture: no maintainer scripts" \
+  test -z "$(dpkg-deb --ctrl-tarfile "$capture_deb" | tar -t | grep -E 'post|pre')"
 
 # Control data of the simulated card.
 check "qal4410-simcard: package name" test "$(field "$simcard_deb" Package)" = qal4410-simcard
@@ -53,6 +70,14 @@ check "qal4410: no maintainer scripts" \
 # Who ships which file.
 program_files=$(dpkg-deb -c "$program_deb" | awk '{print $6}' | sed 's|^\./|/|')
 simcard_files=$(dpkg-deb -c "$simcard_deb" | awk '{print $6}' | sed 's|^\./|/|')
+capture_files=$(dpkg-deb -c "$capture_deb" | awk '{print $6}' | sed 's|^\./|/|')
+for file in /usr/lib/qal4410/qal4410-capture /usr/bin/qal4410-capture /usr/share/man/man1/qal4410-capture.1.gz \
+            /usr/share/doc/qal4410-capture/copyright /usr/share/doc/qal4410-capture/changelog.gz; do
+  check "qal4410-capture ships $file" grep -qx "$file" <<<"$capture_files"
+done
+check "qal4410 ships nothing of the recorder's" lacks "$program_files" 'qal4410-capture'
+check "qal4410-capture ships nothing of the others'" \
+  test -z "$(comm -12 <(grep -v '/$' <<<"$capture_files" | sort) <(printf '%s\n%s\n' "$program_files" "$simcard_files" | grep -v '/$' | sort))"
 check "qal4410 ships the program in its own folder" grep -qx /usr/lib/qal4410/qal4410 <<<"$program_files"
 check "qal4410 ships no card library" lacks "$program_files" 'libadcard'
 check "qal4410-simcard ships the card library in the program's folder" grep -qx /usr/lib/qal4410/libadcard.so <<<"$simcard_files"
@@ -77,6 +102,9 @@ done
 root=$work/root
 dpkg-deb -x "$program_deb" "$root"
 dpkg-deb -x "$simcard_deb" "$root"
+dpkg-deb -x "$capture_deb" "$root"
+check "bin/qal4410-capture is a relative link to the recorder" \
+  test "$(readlink "$root/usr/bin/qal4410-capture")" = ../lib/qal4410/qal4410-capture
 check "bin/qal4410 is a relative link to the program" test "$(readlink "$root/usr/bin/qal4410")" = ../lib/qal4410/qal4410
 for size in 16 32 48 64 128 256; do
   check "the ${size} px icon is a PNG of ${size} x ${size}" \
@@ -95,7 +123,7 @@ check "RUNPATH (not RPATH) is exactly \$ORIGIN, got '$runpath'" test "$runpath" 
 check "no RPATH entry, so LD_LIBRARY_PATH comes first" test -z "$(readelf -d "$program" | grep '(RPATH)')"
 # Hardened as Debian builds: every symbol bound at start-up, fortified calls, stripped
 # of the compiler's notes.
-for binary in "$program" "$card"; do
+for binary in "$program" "$card" "$root/usr/lib/qal4410/qal4410-capture"; do
   name=${binary#"$root"}
   check "$name: bound now" contains "$(readelf -d "$binary")" 'FLAGS.*BIND_NOW'
   check "$name: relocations read-only after start-up" contains "$(readelf -lW "$binary")" 'GNU_RELRO'

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Debian's own checker on both packages: no error and no warning. Of the informational
+# Debian's own checker on the three packages: no error and no warning. Of the informational
 # tags, those of hardening and stripping fail the test too, since the packages are built
 # to avoid them; the others, and the pedantic ones, are shown.
 #   package_lintian.sh <package folder> <version>
 set -u
 packages=$1 version=$2
 arch=$(dpkg --print-architecture)
-debs=("$packages/qal4410_${version}_$arch.deb" "$packages/qal4410-simcard_${version}_$arch.deb")
+debs=("$packages/qal4410_${version}_$arch.deb" "$packages/qal4410-capture_${version}_$arch.deb"
+      "$packages/qal4410-simcard_${version}_$arch.deb")
 command -v lintian >/dev/null || { echo "FAILED: lintian is needed: bash scripts/setup.sh test"; exit 1; }
 for deb in "${debs[@]}"; do
   [ -f "$deb" ] || { echo "FAILED: no package $deb"; exit 1; }
@@ -24,5 +25,5 @@ for severity in E W; do
 done
 count=$(grep -cE '^I: [^ ]+ (hardening-|binary-has-unneeded-section)' <<<"$output")
 if [ "$count" -ne 0 ]; then echo "FAILED: $count hardening or stripping tag(s)"; failures=1; fi
-[ "$failures" -eq 0 ] && echo "ok: lintian reports no error, no warning and no hardening gap on either package"
+[ "$failures" -eq 0 ] && echo "ok: lintian reports no error, no warning and no hardening gap on any package"
 [ "$failures" -eq 0 ]

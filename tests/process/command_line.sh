@@ -28,6 +28,8 @@ while IFS='|' read -r what assignments arguments; do
   run 20 $assignments "$program" $arguments
   check "$what: status 2 (got $status)" test "$status" -eq 2
   check "$what: the explanation with the xvfb-run line" explained
+  check "$what: the explanation alone, none of the toolkit's lines ($(head -c 300 "$work/err"))" \
+    test "$(wc -l <"$work/err")" -eq 1
   check "$what: no card driver was loaded" test -z "$(grep 'card driver library' "$work/err")"
 done <<EOT
 no display named|QALSIM_TRACE=1|
@@ -72,6 +74,8 @@ while IFS='|' read -r arguments message; do
   check "'$arguments': status 2 (got $status)" test "$status" -eq 2
   check "'$arguments': the parser's message" grep -qF -- "$message" "$work/err"
   check "'$arguments': where to read more" grep -qF "Try '$program --help'" "$work/err"
+  check "'$arguments': the program's own lines alone ($(head -c 300 "$work/err"))" \
+    test -z "$(grep -v -e "^$program: " -e "^Try '$program --help'" "$work/err")"
 done <<EOT
 --bogus|Unknown option 'bogus'.
 -x|Unknown option 'x'.

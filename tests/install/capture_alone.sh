@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The recorder's package installed with apt into a private root beside the simulated
+# card, and nothing else: no qal4410, no Qt, no fonts in the root's package database.
+# The installed recorder then records a few blocks from the package's card, maps no Qt
+# library, and writes a file its reader takes.
+#   capture_alone.sh <package folder> <version>
+set -u
+packages=$(realpath "$1") version=$2
+arch=$(dpkg --print-architecture)
+capture_deb=$packages/qal4410-capture_${version}_$arch.deb
+simcard_deb=$packages/qal4410-simcard_${version}_$arch.deb
+. "$(dirname "$(realpath "$0")")/../support/checks.sh"
+unset LD_LIBRARY_PATH
+export LC_ALL=C.UTF-8
+for tool in dpkg-deb apt-get; do
+  command -v "$tool" >/dev/null || { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
+done
+
+# The private root's database records as installed only what the two packages depend
+# on, at the machine's versions: apt must find every dependency there, or refuse.
+root=$work/root admin=$work/root/var/lib/dpkg
+mkdir -p "$admin/updates" "$admin/info"
+touch "$admin/status"
+needed=$( { dpkg-deb -f "$capture_deb" Depends; dpkg-deb -f "$simcard_deb" Depends; } |
+          tr ',|' '\n\n' | sed 's/^ *//; s/ .*//' | grep -v '^qal4410' | sort -u)
+for package in $needed; do
+  version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || version=""
+  printf '%s\n' "Package: $package" "Status: install ok installed" "Priority: optional" \
+    "Maintainer: the machine <root@localhost.invalid>" "Architecture: $arch" \
+    "Version: ${version:-99:1}" "Description: the machine's $package" "" >>"$admin/status"
+  touch "$admin/info/$package.list"
+done
+check "nothing of the toolkit or the fonts is among what they need ($(xargs <<<"$needed"))" \
+  bash -c "! grep -qiE 'qt|font' <<<'$needed'"
+mkdir -p "$work/apt/parts" "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
+cat >"$work/apt.conf" <<CONF
+Dir::Etc::Parts "$work/apt/parts";
+Dir::Etc::PreferencesParts "$work/apt/parts";
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$work/apt/parts";
+Dir::Etc::TrustedParts "$work/apt/parts";
+Dir::State "$work/apt/state";
+Dir::State::status "$admin/status";
+Dir::Cache "$work/apt/cache";
+Dir::Log "$work/apt";
+Debug::NoLocking "true";
+APT::Sandbox::User "root";
+APT::Install-Recommends "false";
+DPkg::Options { "--root=$root"; "--admindir=$admin"; "--force-not-root"; "--log=$work/dpkg.log"; };
+CONF
+report=$(APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive apt-get -y install \
+         "$capture_deb" "$simcard_deb" 2>&1); status=$?
+check "apt installs the recorder and the simulated card alone (status $status)" test "$status" -eq 0
+[ "$status" -eq 0 ] || { echo "$report"; finish; }
+installed() { dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
+check "qal4410-capture is installed" installed qal4410-capture
+check "qal4410, the window, is not" bash -c "! dpkg-query --admindir='$admin' -W -f='\${db:Status-Abbrev}' qal4410 2>/dev/null | grep -q '^ii'"
+
+# Recorded from a folder of its own; the card is the package's, found beside the recorder.
+mkdir -p "$work/run"
+cd "$work/run"
+QALSIM_TRACE=1 LD_DEBUG=libs "$root/usr/bin/qal4410-capture" --blocks 3 -C 0,31 -o run.csv \
+  2>"$work/capture.err"; status=$?
+check "the installed recorder records 3 blocks (status $status)" test "$status" -eq 0
+[ "$status" -eq 0 ] || tail -5 "$work/capture.err"
+check "the simulated card of the package was driven" grep -q '^adcard: StartIntr(' "$work/capture.err"
+check "the card library loaded is the package's" \
+  grep -q "calling init: $root/usr/lib/qal4410/libadcard.so" "$work/capture.err"
+check "no Qt library was loaded" test -z "$(grep -i 'calling init: .*libQt' "$work/capture.err")"
+check "the file holds its header and 900 scans" \
+  test "$(head -1 run.csv)" = "time (s),CH0 (V),CH31 (V)" -a "$(wc -l <run.csv)" -eq 901
+check "its manual page is installed" test -s "$root/usr/share/man/man1/qal4410-capture.1.gz"
+finish
