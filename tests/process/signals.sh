@@ -54,4 +54,19 @@ else
   check "SIGHUP ignored at start: the window appears and the card acquires" false
   reap
 fi
+# The driver-error dialog: a driver that can't be loaded brings up its message box, and
+# each signal still ends the program, with the same status, instead of waiting on it.
+mkdir -p "$work/broken"
+echo "not a library, but longer than the header the loader reads" >"$work/broken/libadcard.so"
+for signal in INT TERM HUP; do
+  number=$(kill -l "$signal")
+  ( exec env LD_LIBRARY_PATH="$work/broken" "$program" 2>"$work/dialog-$signal" ) &
+  program_pid=$!
+  dialog=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" --name '^QAL4410$' 2>/dev/null | head -1)
+  check "broken driver: the error dialog appears" test -n "$dialog"
+  kill -s "$signal" "$program_pid"
+  reap
+  check "SIG$signal at the driver-error dialog: exit status $((128 + number)) (got $status)" \
+    test "$status" -eq $((128 + number))
+done
 finish
