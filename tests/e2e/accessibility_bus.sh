@@ -16,8 +16,19 @@ if [ "${ON_DISPLAY:-}" != 1 ]; then
     command -v "$tool" >/dev/null ||
       { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
   done
-  exec bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1024x768x24 -nolisten tcp" \
-    env ON_DISPLAY=1 dbus-run-session -- bash "$0" "$@"
+  # Under a full parallel run a freshly started server has once refused the program's
+  # connection ("could not connect to display"): that is the loaded machine, not the
+  # program. The run is then made once more, on a server of its own again, and says so.
+  output=$(mktemp)
+  trap 'rm -f "$output"' EXIT
+  for attempt in 1 2; do
+    bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1024x768x24 -nolisten tcp" \
+      env ON_DISPLAY=1 dbus-run-session -- bash "$0" "$@" >"$output" 2>&1
+    status=$?
+    cat "$output"
+    grep -q "could not connect to display" "$output" && [ "$attempt" -eq 1 ] || exit "$status"
+    echo "(the program could not connect to its new display; once more on another)"
+  done
 fi
 shift $(( $# < 2 ? $# : 2 ))
 
@@ -33,6 +44,8 @@ launcher_pid=$!
 
 unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# The server answers a client before the program starts: one that connects and leaves.
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 # The card library beside the program, named outright as in process_session.sh.
 export LD_LIBRARY_PATH=$(dirname "$program")
 cd "$work"
