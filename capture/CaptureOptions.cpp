@@ -14,8 +14,8 @@
 namespace {
 
 enum class OptionId {
-    Output, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Quiet, Repair, Help,
-    Version
+    Output, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Trigger, PreTrigger,
+    Quiet, Repair, Help, Version
 };
 
 struct OptionEntry {
@@ -41,6 +41,11 @@ constexpr OptionEntry optionTable[] = {
      "write the raw codes 0..65535 instead of volts (CSV only)"},
     {OptionId::WindowNames, "window-names", 0, nullptr,
      "name the channels 通道1 to 通道32, as the window does, not CH0 to CH31"},
+    {OptionId::Trigger, "trigger", 0, "CH:SLOPE:LEVEL",
+     "write nothing until channel CH (0-31) passes LEVEL volts (codes with --codes), SLOPE "
+     "rising, falling or either; time 0 is that scan, and the limit counts from it"},
+    {OptionId::PreTrigger, "pre-trigger", 0, "N",
+     "with --trigger, begin the file N scans before the trigger (default 0)"},
     {OptionId::Quiet, "quiet", 'q', nullptr, "no progress line"},
     {OptionId::Repair, "repair", 0, "FILE",
      "make whole a session cut short by a crash or a full disk, and exit"},
@@ -124,6 +129,20 @@ std::optional<std::string> apply(const OptionEntry& entry, const std::string& ar
     }
     case OptionId::Codes: options.codes = true; break;
     case OptionId::WindowNames: options.windowNames = true; break;
+    case OptionId::Trigger: {
+        const TriggerTextResult trigger = parseTriggerText(argument);
+        if (!trigger.trigger) return optionName(entry) + ": " + trigger.error;
+        options.trigger = trigger.trigger;
+        break;
+    }
+    case OptionId::PreTrigger: {
+        const auto scans = wholeNumber<int64_t>(argument);
+        if (!scans || *scans < 0 || *scans > MostPreTriggerScans) {
+            return bad("a whole number of scans from 0 to 2000000");
+        }
+        options.preTrigger = scans;
+        break;
+    }
     case OptionId::Quiet: options.quiet = true; break;
     case OptionId::Repair:
         if (argument.empty()) return bad("a file name");
@@ -266,6 +285,9 @@ CommandLine parseCommandLine(std::span<const char* const> arguments)
                           "their readers take every sample as volts; write codes to CSV");
     }
     if (auto error = limitError(options)) return usageError(*error);
+    if (options.preTrigger && !options.trigger) {
+        return usageError("--pre-trigger needs a --trigger to count from");
+    }
     if (options.channels.empty()) {
         for (int32_t channel = 0; channel < CardChannels; ++channel) {
             options.channels.push_back(channel);
@@ -313,7 +335,8 @@ std::string helpText()
         "  1  an error: driver missing, start refused (Error=N), an I/O error\n"
         "  2  a usage error\n"
         "  3  blocks were lost: the file has gaps, its times kept true\n"
-        "  4  interrupted before the limit, nothing lost: the file is short\n";
+        "  4  interrupted before the limit, nothing lost: the file is short;\n"
+        "     or while the trigger was armed: no file was written\n";
     return text;
 }
 

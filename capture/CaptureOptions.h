@@ -2,6 +2,8 @@
 // text and the synopsis of the manual page. Plain C++, nothing of the card.
 #pragma once
 
+#include "waveform/Trigger.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,7 +22,12 @@ struct CaptureOptions {
     bool codes = false;                   // --codes: raw codes instead of volts
     bool windowNames = false;             // --window-names: 通道1.. instead of CH0..
     bool quiet = false;                   // -q: no progress line
+    std::optional<TriggerText> trigger;   // --trigger CH:SLOPE:LEVEL, the level in volts or codes
+    std::optional<int64_t> preTrigger;    // --pre-trigger N: scans kept from before the trigger
 };
+
+// The most scans --pre-trigger keeps: 128 MB of all 32 channels, 100 s at 20000 scans a second.
+inline constexpr int64_t MostPreTriggerScans = 2'000'000;
 
 // The channels acquisition runs, whatever the user chooses to write.
 inline constexpr int32_t CardChannels = 32;

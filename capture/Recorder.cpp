@@ -128,6 +128,17 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
     int lossReports = 0;
     SequenceCheck sequence(settings.sequenceModulus);
     bool failed = false;
+    std::optional<TriggerGate> trigger;
+    if (settings.trigger) trigger.emplace(*settings.trigger);
+    progress.waitingForTrigger = trigger.has_value();
+    // Scans lost while armed are none of the file's: the pre-trigger starts again after them.
+    const auto lose = [&](int64_t scans) {
+        if (progress.waitingForTrigger) {
+            trigger->gap();
+        } else if (!sink.lose(scans)) {
+            failed = true;
+        }
+    };
 
     while (true) {
         PollLosses losses;
@@ -141,13 +152,21 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
                 outcome.blocksLost += missing;
                 losses.gaps.emplace_back(missing, sequence.last());
                 // The next scan written comes that many scans later than the last one.
-                if (!sink.lose(missing * scansPerBlock)) failed = true;
+                lose(missing * scansPerBlock);
+            }
+            BlockView part = block;
+            if (progress.waitingForTrigger) {
+                const auto fired = trigger->look(block, sink, failed);
+                if (failed || !fired) return;
+                // From the trigger's scan on, the block is written and counted.
+                part.samples += *fired * block.channels;
+                part.scans -= *fired;
+                progress.waitingForTrigger = false;
             }
             // The limit may end inside a block; the file then ends at a whole scan.
-            BlockView part = block;
             if (progress.scanLimit) {
                 part.scans = static_cast<int32_t>(
-                    std::min<int64_t>(block.scans, *progress.scanLimit - progress.scans));
+                    std::min<int64_t>(part.scans, *progress.scanLimit - progress.scans));
             }
             if (failed || !sink.write(part)) {
                 failed = true;
@@ -162,7 +181,7 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
             losses.announced = announced;
             losses.undelivered = announced - delivered;
             outcome.blocksLost += losses.undelivered;
-            if (!sink.lose(int64_t{losses.undelivered} * scansPerBlock)) failed = true;
+            lose(int64_t{losses.undelivered} * scansPerBlock);
         }
         if (!outcome.overrun && card.GetLastADError() == OverrunError) {
             // The card keeps the code until it is readied again: said once.
@@ -190,7 +209,7 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
         outcome.status = ExitFailure;
     } else if (outcome.blocksLost > 0 || outcome.overrun) {
         outcome.status = ExitBlocksLost;
-    } else if (outcome.interrupted && progress.scanLimit) {
+    } else if (outcome.interrupted && (progress.scanLimit || progress.waitingForTrigger)) {
         outcome.status = ExitInterrupted;
     }
     return outcome;

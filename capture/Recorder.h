@@ -7,6 +7,7 @@
 
 #include "capture/CaptureOptions.h"
 #include "capture/Recording.h"
+#include "capture/TriggerGate.h"
 #include "driver/CardDriver.h"
 #include "driver/DllDef.h"
 
@@ -25,12 +26,15 @@ struct RecordSettings {
     // The simulated card numbers its blocks in its last channel; 0 for a card that
     // does not. Otherwise the count that number wraps at (65536 at 16 bits).
     int32_t sequenceModulus = 0;
+    // Nothing is written until this trigger fires; the limit counts from its scan.
+    std::optional<RecordTrigger> trigger;
 };
 
 struct RecordProgress {
     int64_t blocks = 0;                 // blocks written, whole or cut at the limit
     int64_t scans = 0;                  // scans written
     std::optional<int64_t> scanLimit;   // the scans the limit asks for
+    bool waitingForTrigger = false;     // armed: nothing written yet
 };
 
 struct RecordHooks {
@@ -63,6 +67,7 @@ int32_t sequenceModulus(uint8_t resolutionBits);
 // Starts the card, records until the limit or an interrupt, stops the card. The status:
 // ExitFailure when the start was refused or the recording failed (the recording says
 // why), ExitBlocksLost when blocks were lost, ExitInterrupted when an interrupt came
-// before the limit, ExitComplete otherwise.
+// before the limit or the trigger, ExitComplete otherwise. With a trigger, the scans
+// written before it are the pre-trigger ones; blocks and scans count from the trigger.
 RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& sink,
                      const RecordSettings& settings, const RecordHooks& hooks);

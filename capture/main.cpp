@@ -59,6 +59,18 @@ public:
         const auto now = Clock::now();
         if (!shown_ || (!atOnce && now - lastDrawn_ < ProgressPeriod)) return;
         lastDrawn_ = now;
+        if (progress.waitingForTrigger) {
+            const double waited = std::chrono::duration<double>(now - started_).count();
+            std::fprintf(stderr, "\rwaiting for the trigger  %s elapsed\033[K", clockText(waited).c_str());
+            drawn_ = true;
+            armed_ = true;
+            return;
+        }
+        if (armed_) {
+            // The figures count from the trigger, as the scans and the limit do.
+            armed_ = false;
+            started_ = now;
+        }
         const double elapsed = std::chrono::duration<double>(now - started_).count();
         std::string line = std::to_string(progress.blocks) + " blocks  " +
                            std::to_string(elapsed > 0 ? std::llround(progress.scans / elapsed) : 0) +
@@ -81,6 +93,7 @@ public:
 private:
     bool shown_;
     bool drawn_ = false;
+    bool armed_ = false;  // the last line drawn was the wait for the trigger
     double scansPerSecond_;
     Clock::time_point started_;
     Clock::time_point lastDrawn_{};
@@ -94,6 +107,8 @@ RecordingSetup recordingSetup(const CaptureOptions& options, const DllDef::Windo
     setup.columns = captureColumns(options.channels, options.windowNames, options.codes);
     setup.values = codeValues(scale, options.codes);
     setup.scansPerSecond = options.scanRate;
+    // Time 0 is the trigger's scan: the pre-trigger scans come before it.
+    if (options.trigger) setup.firstScan = -options.preTrigger.value_or(0);
     // A FIFO with no reader, or a pipe whose reader stalled, gives way to Ctrl-C.
     setup.stopRequested = [] { return ShutdownSignals::requested(); };
     return setup;
@@ -120,6 +135,18 @@ int capture(const CaptureOptions& options, int signalFd)
             std::to_string(topRate) + " scans per second");
         return ExitUsage;
     }
+    // The level is checked against the card's span, and turned into a code, before
+    // anything is created at the output's path.
+    std::optional<EdgeSettings> edge;
+    if (options.trigger) {
+        const TriggerSettingsResult trigger =
+            triggerSettings(*options.trigger, options.codes, codeScaleOf(window));
+        if (!trigger.edge) {
+            say("--trigger: " + trigger.error + (options.codes || scaleKnown(window) ? "" : " (with --codes)"));
+            return ExitUsage;
+        }
+        edge = trigger.edge;
+    }
     if (!options.codes && !scaleKnown(window)) {
         say("warning: the card's resolution of " + std::to_string(module.CardInfo[3]) +
             " bits is not one of 12 or 16, so codes cannot be turned into volts; the voltage "
@@ -144,6 +171,10 @@ int capture(const CaptureOptions& options, int signalFd)
     if (dlsym(card->handle(), "QalSim_DroppedBlocks") != nullptr) {
         settings.sequenceModulus = sequenceModulus(module.CardInfo[3]);
     }
+    if (edge) {
+        settings.trigger =
+            RecordTrigger{options.trigger->channel, *edge, options.preTrigger.value_or(0)};
+    }
 
     ProgressLine progressLine(!options.quiet && isatty(STDERR_FILENO), options.scanRate);
     RecordHooks hooks;
@@ -163,6 +194,13 @@ int capture(const CaptureOptions& options, int signalFd)
     hooks.progress = [&](const RecordProgress& progress) { progressLine.update(progress); };
 
     const RecordOutcome outcome = record(module, *card, *recording, settings, hooks);
+    if (outcome.started && outcome.progress.waitingForTrigger && !recording->failed()) {
+        // Interrupted while armed: no scan came to the file, so none is left at the path.
+        recording->discard();
+        progressLine.end();
+        if (!options.quiet) say("interrupted while waiting for the trigger: nothing was recorded");
+        return ExitInterrupted;
+    }
     if (!outcome.started) {
         // The card refused: the NAME.part made for it goes, and NAME is as it was.
         recording->discard();
