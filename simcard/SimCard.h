@@ -88,6 +88,8 @@ public:
     uint64_t droppedBlocks() const { return droppedBlocks_; }
     bool running() const { return running_; }
     const BlockShape& shape() const { return shape_; }
+    // The replay in place of the signals, or null.
+    const SimReplay* replay() const { return replay_.get(); }
     int32_t samplesPerBlock() const { return shape_.channelCount * shape_.scansPerBlock; }
     // Finished blocks per second of wall time, speed factor included.
     double blocksPerSecond() const;

@@ -130,6 +130,13 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
     return true;
 }
 
+std::string SimReplay::lastBlockNote(const BlockShape& shape) const
+{
+    const uint64_t last = (lastBlockStart_ + shape.scansPerBlock - 1) % file_->info().scans;
+    return "scans " + std::to_string(lastBlockStart_) + " to " + std::to_string(last) + " of " +
+           path_ + (last < lastBlockStart_ ? ", round its end" : "");
+}
+
 void SimReplay::readBlock(const BlockShape& shape, uint64_t blockNumber)
 {
     const uint64_t fileScans = file_->info().scans;
@@ -142,6 +149,7 @@ void SimReplay::readBlock(const BlockShape& shape, uint64_t blockNumber)
         file_->seek(first);
         position_ = first;
     }
+    lastBlockStart_ = first;
     staging_.resize(static_cast<size_t>(shape.channelCount) * shape.scansPerBlock);
     uint64_t done = 0;
     const auto total = static_cast<uint64_t>(shape.scansPerBlock);

@@ -33,6 +33,10 @@ public:
     // The end of a run: the clipped values and gaps met so far are told, if not yet.
     void stop();
 
+    // The file's scans the last block produced, "scans 900 to 199 of run.csv, round its
+    // end", for the trace.
+    std::string lastBlockNote(const BlockShape& shape) const;
+
 private:
     // Reads the scans of one block into staging_, or throws ReplayFileError.
     void readBlock(const BlockShape& shape, uint64_t blockNumber);
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<ReplayFile> file_;
 
     uint64_t position_ = 0;         // the file's scan the next read gives
+    uint64_t lastBlockStart_ = 0;   // the file's scan the last block began at
     std::vector<float> values_;     // a piece of the file's scans, as read
     std::vector<int16_t> staging_;  // a whole block, before it goes to the caller
 

@@ -132,7 +132,11 @@ ADCARD_EXPORT int32_t ADResult(int16_t* blockBuf)
     const uint64_t block = card.takeBlock(blockBuf);
     const int32_t result = block != 0 ? 1 : 0;
     if (settings.trace) {
-        if (result != 0) {
+        if (result != 0 && card.replay() != nullptr) {
+            trace("ADResult(%p) = 1  [block %llu into words 1 to %d: %s]", address(blockBuf),
+                  static_cast<unsigned long long>(block), card.samplesPerBlock(),
+                  card.replay()->lastBlockNote(card.shape()).c_str());
+        } else if (result != 0) {
             trace("ADResult(%p) = 1  [block %llu into words 1 to %d]", address(blockBuf),
                   static_cast<unsigned long long>(block), card.samplesPerBlock());
         } else {

@@ -418,6 +418,24 @@ TEST_F(SimCardReplay, ALongCsvIsReadOnFromItsNearestNotedPlaceAfterDroppedBlocks
     EXPECT_EQ(scanOf(299), 444 * 300 + 299);
 }
 
+TEST_F(SimCardReplay, TheTraceNamesTheFilesScansOfEveryBlock)
+{
+    const std::string path = countingCsv("traced.csv", 500);
+    replay(path, {{"QALSIM_TRACE", "1"}});
+    startAsTheProgramDoes();
+    advance(2 * BlockPeriodMs);
+    testing::internal::CaptureStderr();
+    takeBlock();
+    takeBlock();
+    const std::vector<std::string> trace = lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_NE(trace[0].find(") = 1  [block 1 into words 1 to 9600: scans 0 to 299 of " + path + "]"),
+              std::string::npos) << trace[0];
+    EXPECT_NE(trace[1].find(") = 1  [block 2 into words 1 to 9600: scans 300 to 99 of " + path +
+                            ", round its end]"),
+              std::string::npos) << trace[1];
+}
+
 // ---- Rate ----
 
 TEST_F(SimCardReplay, SaysTheFilesRateAndWarnsWhenTheAskedRateDiffersWithoutResampling)
