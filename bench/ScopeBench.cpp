@@ -135,9 +135,26 @@ std::vector<int16_t> sampleBlock()
     return block;
 }
 
+// The same block with channels 0 to 3 as waves of 100, 150, 60 and 300 scans a period
+// (200, 133, 333 and 67 Hz), whole periods in a block, so the blocks join up.
+std::vector<int16_t> waveBlock()
+{
+    std::vector<int16_t> block = sampleBlock();
+    const int periods[] = {100, 150, 60, 300};
+    for (int s = 0; s < 300; ++s) {
+        for (int c = 0; c < 4; ++c) {
+            const double phase = 2.0 * std::numbers::pi * s / periods[c];
+            const int code = 32768 + static_cast<int>(20000.0 * std::sin(phase)) + (s * 7 + c) % 25;
+            block[s * 32 + c] = static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
+        }
+    }
+    return block;
+}
+
 // The window on a card that always has 13 finished blocks, acquisition started.
 struct TickFixture {
-    TickFixture() : module(std::make_unique<DllDef::ModuleState>()), block(sampleBlock())
+    explicit TickFixture(std::vector<int16_t> cardBlock = sampleBlock())
+        : module(std::make_unique<DllDef::ModuleState>()), block(std::move(cardBlock))
     {
         card.cardRecord = {12, 34, 10, 16, 2};
         window = std::make_unique<FrmMultiBuf>(*module, card);
@@ -188,7 +205,8 @@ void TickWithoutScope(benchmark::State& state)
 }
 
 // The same with the scope open at its default span: it copies the 13 blocks into its
-// history, redraws its four channels, updates its readings, and both windows repaint.
+// history, redraws its four channels, hands the shown scans to its measuring thread, and
+// both windows repaint; the figures of the tick before are put in the table.
 void TickWithScope(benchmark::State& state)
 {
     TickFixture fixture;
@@ -205,6 +223,23 @@ void TickWithScopeStopped(benchmark::State& state)
     tickAndRepaint(state, fixture);
 }
 
+// The table of readings over ten seconds of the four channels shown by default: mean,
+// minimum, maximum, peak to peak, RMS and frequency of 200 000 scans each, into the table.
+void ReadingTable4Channels10Seconds(benchmark::State& state)
+{
+    TickFixture fixture(waveBlock());
+    fixture.openScope();
+    fixture.scope->setSpan(10.0);
+    fixture.scope->setRunning(false);
+    QCoreApplication::processEvents();
+    // From the request to the figures in the table.
+    measure(state, [&] {
+        fixture.scope->updateMeasurements();
+        while (fixture.scope->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    state.counters["scans"] = static_cast<double>(fixture.scope->viewScans());
+}
+
 BENCHMARK(ScopeRedraw)
     ->ArgNames({"channels", "span_ms"})
     ->Args({32, 10000})
@@ -213,6 +248,8 @@ BENCHMARK(ScopeRedraw)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(EnvelopeAlone)->Arg(4)->Arg(32)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ReadingTable4Channels10Seconds)->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TickWithoutScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(TickWithScope)->UseManualTime()->Unit(benchmark::kMicrosecond)

@@ -85,6 +85,8 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         return true;
     }();
     static_cast<void>(windowInstalled);
+    // One measuring at a time, in the order asked.
+    measurePool_.setMaxThreadCount(1);
 
     setObjectName(QStringLiteral("FrmScope"));
     setWindowTitle(QStringLiteral("QAL4410波形显示"));
@@ -634,7 +636,60 @@ void FrmScope::setCell(int row, int column, const QString& cellText)
 
 void FrmScope::updateMeasurements()
 {
-    // Filled by the measurements over the shown span of each shown channel.
+    const DllDef::WindowState& window = mainWindow_.windowState();
+    const double rate = shownRate();
+    const std::array<double, 4> madeFor{static_cast<double>(window.CodeSpan),
+                                        static_cast<double>(window.CodeOffset),
+                                        static_cast<double>(window.VoltSpan), rate};
+    if (!measurer_ || madeFor != measurerMadeFor_) {
+        measurer_ = std::make_shared<const ChannelMeasurer>(window, rate);
+        measurerMadeFor_ = madeFor;
+    }
+    // The scans the screen shows of each row's channel, copied: the measuring runs on a
+    // thread of its own while the ticks go on filling the history.
+    const bool waves = plot_->shows() == ScopePlot::Shows::Waves;
+    const ScanHistory& history = shownHistory();
+    auto codes = std::make_shared<std::vector<std::vector<uint16_t>>>(shownChannels_.size());
+    for (size_t row = 0; row < shownChannels_.size(); ++row) {
+        if (!waves) continue;
+        const CodeRun run = history.run(shownChannels_[row], viewFirst_, viewScans());
+        std::vector<uint16_t>& copy = (*codes)[row];
+        copy.reserve(run.size());
+        copy.insert(copy.end(), run.older.begin(), run.older.end());
+        copy.insert(copy.end(), run.newer.begin(), run.newer.end());
+    }
+    const uint64_t generation = ++measureGeneration_;
+    measuring_ = true;
+    measurePool_.start([this, generation, codes, measurer = measurer_] {
+        auto results = std::make_shared<std::vector<Measurements>>();
+        results->reserve(codes->size());
+        for (const std::vector<uint16_t>& channel : *codes) {
+            results->push_back(measurer->measure(CodeRun{channel, {}}));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, results] { showMeasurements(generation, *results); },
+            Qt::QueuedConnection);
+    });
+}
+
+void FrmScope::showMeasurements(uint64_t generation, const std::vector<Measurements>& results)
+{
+    // Only the newest request's results: an older one's view is gone.
+    if (generation != measureGeneration_ || results.size() != shownChannels_.size()) return;
+    for (size_t row = 0; row < results.size(); ++row) {
+        const std::array<std::string, 6> texts = measurementTexts(results[row]);
+        for (size_t k = 0; k < texts.size(); ++k) {
+            setCell(static_cast<int>(row), Mean + static_cast<int>(k), text(texts[k]));
+        }
+    }
+    measuring_ = false;
+    emit measurementsShown();
+}
+
+FrmScope::~FrmScope()
+{
+    // No measuring may outlive the window it reports to.
+    measurePool_.waitForDone();
 }
 
 // ---- Vertical scale ----

@@ -5,12 +5,15 @@
 // The window side of the program; it only reads the main window's state.
 #pragma once
 
+#include "waveform/Measurements.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/VerticalScale.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +37,7 @@ public:
     // Follows `mainWindow`, which must outlive the scope. The scope never takes the
     // keyboard focus when shown, and closing it leaves the program running.
     explicit FrmScope(FrmMultiBuf& mainWindow, QWidget* parent = nullptr);
+    ~FrmScope() override;
 
     ScopePlot* plot() const { return plot_; }
     // The trigger's controls, in the side panel.
@@ -76,6 +80,11 @@ public:
     QLabel* statusLine() const { return status_; }
     // One row per shown channel: its name, its volts at the cursors, its measurements.
     QTableWidget* readings() const { return readings_; }
+    // Measures the shown span of every shown channel again, on a thread of its own, and
+    // puts the figures in the table when they are ready; every redraw asks for it.
+    void updateMeasurements();
+    // True from a request until its figures are in the table.
+    bool measuring() const { return measuring_; }
 
     // Room kept in the layout for controls added beside these: the end of the toolbar
     // row (recording and export), and a panel right of the plot (the trigger).
@@ -89,6 +98,8 @@ public:
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
     void viewChanged();
+    // The table shows the measurements of the view last drawn.
+    void measurementsShown();
 
 private slots:
     // Right after cmdStart's own handler: a start sizes the ring anew, zero-filled.
@@ -111,8 +122,8 @@ private:
     void redraw();
     void updateStatus();
     void updateCursorTexts();
-    void updateMeasurements();
     void rebuildReadingRows();
+    void showMeasurements(uint64_t generation, const std::vector<Measurements>& results);
     void setCell(int row, int column, const QString& text);
 
     void zoom(int steps, int64_t anchor);
@@ -151,5 +162,11 @@ private:
     ScopeRecorder* recorder_ = nullptr;
     std::array<QToolButton*, 32> toggles_{};
     std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
+    // The measurements' code-to-volts table, made again when the scale or the rate changes.
+    std::shared_ptr<const ChannelMeasurer> measurer_;
+    std::array<double, 4> measurerMadeFor_{};  // CodeSpan, CodeOffset, VoltSpan, rate
+    uint64_t measureGeneration_ = 0;           // the newest request
+    bool measuring_ = false;
+    QThreadPool measurePool_;
     bool editingScale_ = false;  // the vertical controls being set from a scale
 };

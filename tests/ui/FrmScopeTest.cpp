@@ -61,6 +61,14 @@ protected:
                     blockBuf[1 + scan * 32 + channel] = static_cast<int16_t>(levels[channel]);
                 }
             }
+            // Channel 5: a square wave of 400 scans a period (50 Hz), from -1 V to +1 V.
+            if (squareOnChannel5) {
+                for (int scan = 0; scan < 300; ++scan) {
+                    const bool high = (scansFilled + scan) % 400 < 200;
+                    blockBuf[1 + scan * 32 + 5] = static_cast<int16_t>(high ? 32768 + 6554 - 65536 : 32768 - 6554);
+                }
+            }
+            scansFilled += 300;
             // A spike of one scan, the block's last, on channel 0.
             if (spikeInNextBlock) blockBuf[1 + 299 * 32] = static_cast<int16_t>(-1);
             spikeInNextBlock = false;
@@ -122,6 +130,8 @@ protected:
 
     std::array<int32_t, 32> levels{};  // codes; 0 is set to 32768 (0 V) in SetUp
     bool spikeInNextBlock = false;      // code 65535 in the next block's last scan, channel 0
+    bool squareOnChannel5 = false;
+    int64_t scansFilled = 0;
     FakeCard card;
     DllDef::ModuleState module;
     std::unique_ptr<FrmMultiBuf> window;
@@ -578,6 +588,48 @@ TEST_F(ScopeTest, CursorsReadTheirTimesTheirDifferenceAndEachChannelsVolts)
     QTest::keyClick(scope.get(), Qt::Key_C);
     EXPECT_FALSE(scope->cursorsShown());
     EXPECT_TRUE(table->isColumnHidden(1));
+}
+
+TEST_F(ScopeTest, TheTableMeasuresTheShownSpanOfEveryShownChannel)
+{
+    open();
+    squareOnChannel5 = true;
+    levels[1] = 32768 + 16384;  // +2.5 V
+    scope->toggle(5)->setChecked(true);
+    start();
+    tick(20);
+    QTableWidget* table = scope->readings();
+    ASSERT_EQ(table->rowCount(), 5);
+    // The figures come from a thread of their own, once they are ready.
+    const auto row = [this, table](int r) {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !scope->measuring(); }, 5000));
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (!table->isColumnHidden(column)) cells << table->item(r, column)->text();
+        }
+        return cells;
+    };
+    // 4000 scans at 200 ms a screen: ten periods of the square.
+    EXPECT_EQ(row(4), (QStringList{QStringLiteral("通道6"), QStringLiteral("0 V"), QStringLiteral("-1.000 V"),
+                                   QStringLiteral("1.000 V"), QStringLiteral("2.000 V"), QStringLiteral("1.000 V"),
+                                   QStringLiteral("50.00 Hz")}))
+        << row(4).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(row(1).mid(1, 5), (QStringList{QStringLiteral("2.500 V"), QStringLiteral("2.500 V"),
+                                             QStringLiteral("2.500 V"), QStringLiteral("0 V"),
+                                             QStringLiteral("2.500 V")}));
+    EXPECT_EQ(row(1).last(), QStringLiteral("—")) << "a steady level has no frequency";
+
+    // 20 ms a screen is one period: no frequency.
+    scope->setSpan(0.02);
+    EXPECT_EQ(row(4).last(), QStringLiteral("—"));
+    scope->setSpan(0.05);
+    EXPECT_EQ(row(4).last(), QStringLiteral("50.00 Hz"));
+
+    // Held and zoomed, the table measures what the screen shows.
+    scope->setRunning(false);
+    levels[1] = 32768;
+    tick(20);
+    EXPECT_EQ(row(1)[1], QStringLiteral("2.500 V"));
 }
 
 // ---- Assistive tools and scale ----
