@@ -8,6 +8,7 @@
 #include "ui/FrmScope.h"
 #include "ui/ScopePlot.h"
 #include "waveform/Envelope.h"
+#include "waveform/ScopeTrigger.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/TimeBase.h"
 
@@ -100,6 +101,73 @@ void ScopeRedraw(benchmark::State& state)
         QCoreApplication::processEvents();
     });
     state.counters["plot_width"] = plot.plotArea().width();
+}
+
+// A triggered redraw as a tick causes it: the tick's 13 blocks come into the history
+// (not timed: the window's feed does that), then, timed, the trigger reads them for edges
+// and chooses the frame, the envelope of every shown channel is taken over it, the marks
+// are set and the plot repaints. Channel 8, not shown with 4 channels, is a square of 65 ms
+// the trigger fires on; arguments: the channels shown and the span in milliseconds.
+void TriggeredRedraw(benchmark::State& state)
+{
+    const auto shown = static_cast<int>(state.range(0));
+    const double span = static_cast<double>(state.range(1)) / 1000.0;
+    constexpr int32_t TickScans = 13 * 300;
+    constexpr int32_t Source = 8;
+    // One tick's scans, repeating from tick to tick: every wave's period divides them.
+    std::vector<int16_t> tickWords(static_cast<size_t>(TickScans) * 32);
+    for (int32_t scan = 0; scan < TickScans; ++scan) {
+        for (int32_t channel = 0; channel < 32; ++channel) {
+            const double phase = 2.0 * std::numbers::pi * scan * (channel % 3 + 1) / TickScans;
+            int code = 32768 + static_cast<int>(20000.0 * std::sin(phase)) + (scan * 31 + channel * 7) % 25;
+            if (channel == Source) code = scan % 1300 < 650 ? 20000 : 45000;
+            tickWords[static_cast<size_t>(scan) * 32 + channel] = static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
+        }
+    }
+    static FullHistory full;
+    ScanHistory history;
+    history.reset(32, 200100);
+    for (int tick = 0; tick < 52; ++tick) history.append(tickWords.data(), TickScans, 32);
+
+    ScopePlot plot(full.window);
+    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
+        plot.setChannelShown(channel, channel < shown);
+    }
+    plot.resize(plot.sizeHint());
+    plot.show();
+    const int64_t scans = TimeBase::scansIn(span, Rate);
+    ScopeTrigger trigger;
+    ScopeTriggerSettings settings;
+    settings.mode = TriggerMode::Normal;
+    settings.channel = Source;
+    settings.edge = {Slope::Rising, 32768, 655};
+    trigger.setSettings(settings);
+    trigger.follow(history, scans, Rate);
+    // Time 0 at the view's middle, the level marked on the source's scale.
+    const auto redraw = [&] {
+        const auto frame = trigger.follow(history, scans, Rate);
+        const int64_t zero = frame ? frame->zeroScan : history.endScan();
+        const int64_t first = frame ? frame->firstScan : zero - scans;
+        plot.setView(ScopePlot::Shows::Waves, {&history, first, scans, zero, Rate});
+        plot.setTriggerMarks(ScopePlot::TriggerMarks{frame ? std::optional<int64_t>(zero) : std::nullopt,
+                                                     Source, 0.0});
+        QCoreApplication::processEvents();
+        return frame.has_value();
+    };
+    redraw();
+
+    double totalSeconds = 0;
+    int64_t triggered = 0;
+    for (auto _ : state) {
+        history.append(tickWords.data(), TickScans, 32);
+        const auto begin = std::chrono::steady_clock::now();
+        triggered += redraw();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(elapsed.count());
+        totalSeconds += elapsed.count();
+    }
+    reportShare(state, totalSeconds);
+    state.counters["triggered"] = benchmark::Counter(static_cast<double>(triggered), benchmark::Counter::kAvgIterations);
 }
 
 // The envelope alone: `channels` channels of the newest ten seconds into 800 columns.
@@ -245,6 +313,13 @@ BENCHMARK(ScopeRedraw)
     ->Args({32, 10000})
     ->Args({4, 2000})
     ->Args({4, 10000})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TriggeredRedraw)
+    ->ArgNames({"channels", "span_ms"})
+    ->Args({4, 200})
+    ->Args({4, 2000})
+    ->Args({32, 2000})
+    ->Args({32, 10000})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(EnvelopeAlone)->Arg(4)->Arg(32)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

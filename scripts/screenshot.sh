@@ -10,6 +10,8 @@
 #   scripts/screenshot.sh scope-zoomed [file.png] the same picture zoomed in to 500 ms a screen
 #                                              by the wheel, the cursors placed again
 #   scripts/screenshot.sh scope-2x [file.png]  the waveform window alone at QT_SCALE_FACTOR=2
+#   scripts/screenshot.sh scope-triggered [file.png] started with --trigger 1:rising:0, 2 s a
+#                                              screen: the square's rising edge at time 0
 #   scripts/screenshot.sh all                  all of them, into docs/screenshot-<name>.png
 # Builds build/qal4410 and build/libadcard.so first when they are missing (QAL_BUILD_DIR
 # names another build folder). Needs xvfb-run, xdotool and ImageMagick's import, which
@@ -42,6 +44,7 @@ shoot() {
   case $mode in
     scope | scope-held | scope-zoomed) "$build/qal4410" --timebase 2 & ;;
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
+    scope-triggered) "$build/qal4410" --timebase 2 --trigger 1:rising:0 & ;;
     *) "$build/qal4410" & ;;
   esac
   program=$!
@@ -106,6 +109,14 @@ shoot() {
       import -window "$scope" "$out"
       echo "wrote $out"
       return ;;
+    scope-triggered)
+      click "$window" "${cmdStart[@]}"
+      # The square rises at 2 s; a second later the frame around it is whole, and it
+      # stays until the next rise at 4 s has its second after it too.
+      sleep 4
+      import -window "$scope" "$out"
+      echo "wrote $out"
+      return ;;
     scope-2x)
       click "$window" $((cmdStart[0] * 2)) $((cmdStart[1] * 2))
       sleep 3
@@ -125,11 +136,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | scope | scope-held | scope-zoomed | scope-2x) ;;
+  start | running | dio | scope | scope-held | scope-zoomed | scope-2x | scope-triggered) ;;
   all)
-    for each in start running dio scope scope-held scope-zoomed scope-2x; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio scope scope-held scope-zoomed scope-2x scope-triggered; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|scope|scope-held|scope-zoomed|scope-2x [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|scope|scope-held|scope-zoomed|scope-2x|scope-triggered [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -141,8 +152,8 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope | scope-held | scope-zoomed) screen=1440x900 ;;
-  scope-2x) screen=2880x1800 ;;
+  scope | scope-held | scope-zoomed | scope-triggered) screen=1920x1080 ;;
+  scope-2x) screen=3840x2160 ;;
   *) screen=800x600 ;;
 esac
 exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" --inside "$mode" "$out"
