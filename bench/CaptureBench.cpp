@@ -12,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,6 +126,44 @@ void RawFloatBytes(benchmark::State& state)
     report(state);
 }
 BENCHMARK(RawFloatBytes)->Unit(benchmark::kMillisecond);
+
+// What keeping a recording durable costs: five seconds of CSV at the window's rate (all
+// 32 channels, 333 blocks) written to a file in the current folder, then the one
+// fdatasync a recording makes every five seconds. Only the sync is timed; share_of_5s is
+// its time over those five seconds. The recording does it on a thread of its own, so
+// the capture never waits for it: this is disk time, not time taken from the polls.
+// Run it from a folder on the disk of interest (a tmpfs syncs in no time).
+void SyncFiveSecondsOfCsv(benchmark::State& state)
+{
+    constexpr int32_t WindowRate = 20000;
+    constexpr int32_t BlocksInFiveSeconds = 5 * WindowRate / ScansPerBlock;
+    const auto& samples = cardBlocks();
+    int run = 0;
+    double syncSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string name = "capture-bench-sync-" + std::to_string(run++) + ".csv";
+        {
+            OutputFile file(name);
+            CsvWriter writer(file, captureColumns(allChannels(), false),
+                             codeValues(sixteenBitScale(), false), WindowRate);
+            for (int32_t k = 0; k < BlocksInFiveSeconds; ++k) {
+                writer.write({samples.data() + size_t(k % Blocks) * Channels * ScansPerBlock,
+                              Channels, ScansPerBlock});
+            }
+            writer.flush();
+            const auto started = std::chrono::steady_clock::now();
+            state.ResumeTiming();
+            file.finish();  // the fdatasync, the close and the rename
+            state.PauseTiming();
+            syncSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        }
+        std::remove(name.c_str());  // the benchmark's own file
+        state.ResumeTiming();
+    }
+    state.counters["share_of_5s"] = syncSeconds / double(state.iterations()) / 5.0;
+}
+BENCHMARK(SyncFiveSecondsOfCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -152,6 +152,15 @@ void OutputFile::throwSyncError()
     if (error != 0) fail("cannot write", error);
 }
 
+void OutputFile::skip(uint64_t bytes)
+{
+    if (!part_ || fd_ < 0) fail("cannot skip in", ESPIPE);
+    const uint64_t end = size_ + bytes;
+    if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) fail("cannot write", errno);
+    if (::lseek(fd_, static_cast<off_t>(end), SEEK_SET) < 0) fail("cannot write", errno);
+    size_ = end;
+}
+
 bool OutputFile::cutTo(uint64_t size)
 {
     if (!part_ || fd_ < 0) return false;

@@ -53,6 +53,10 @@ public:
     // its own, so the caller never waits on the disk; an error it finds is thrown by the
     // next write(), requestSync() or finish(). Nothing for standard output or a FIFO.
     void requestSync();
+    // For a regular file: moves on `bytes` without writing them, so the file holds zeros
+    // there, kept as a hole where the file system keeps holes. No capture needs it; it
+    // lets an archive's tests reach offsets past 4 GiB in no time and no disk space.
+    void skip(uint64_t bytes);
     // For a regular file: cuts it back to its first `size` bytes, so that it ends at the
     // last whole record after a failed write. False when that is not possible (a pipe).
     bool cutTo(uint64_t size);

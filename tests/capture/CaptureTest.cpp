@@ -461,6 +461,57 @@ TEST(ZipStreamTest, PastTheClassicEntryCountTheDirectoryTakesTheZip64FormLibzipR
     zip_discard(archive);
 }
 
+uint64_t little(const std::string& bytes, size_t at, int width)
+{
+    uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+TEST(ZipStreamTest, AnEntryPastFourGiBAndTheZip64EndRecordReadBackThroughLibzip)
+{
+    // A hole of 4.5 GiB after the first entry, so the second starts past what 32 bits
+    // hold: its offset, the directory's and the end records take their ZIP64 form.
+    constexpr uint64_t Hole = (uint64_t{9} << 29);
+    TemporaryFile file;
+    const std::string far = "an entry past 4 GiB";
+    {
+        OutputFile output(file.path);
+        ZipStream archive(output);
+        archive.addEntry("version", "2", 1);
+        output.skip(Hole);
+        archive.addEntry("far", far.data(), static_cast<uint32_t>(far.size()));
+        archive.finish();
+        output.finish();
+    }
+    // The tail: ZIP64 end record (56 bytes), its locator (20), the classic end record (22).
+    std::ifstream in(file.path, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<uint64_t>(in.tellg());
+    std::string tail(98, '\0');
+    in.seekg(static_cast<std::streamoff>(size - tail.size()));
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    EXPECT_EQ(little(tail, 0, 4), 0x06064b50u) << "the ZIP64 end record";
+    EXPECT_EQ(little(tail, 4, 8), 44u) << "its size field counts the 44 bytes after it";
+    EXPECT_EQ(little(tail, 56, 4), 0x07064b50u) << "its locator";
+    EXPECT_EQ(little(tail, 56 + 8, 8), size - 98) << "the locator points at it";
+    EXPECT_EQ(little(tail, 76, 4), 0x06054b50u);
+    EXPECT_EQ(little(tail, 76 + 16, 4), 0xFFFFFFFFu) << "the directory's offset is in ZIP64";
+
+    int error = 0;
+    zip_t* archive = zip_open(file.path.c_str(), ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr) << "libzip error " << error;
+    EXPECT_EQ(zip_get_num_entries(archive, 0), 2);
+    zip_stat_t info;
+    ASSERT_EQ(zip_stat(archive, "far", 0, &info), 0);
+    zip_file_t* entry = zip_fopen(archive, "far", 0);
+    ASSERT_NE(entry, nullptr) << zip_strerror(archive);
+    std::string text(far.size(), '\0');
+    EXPECT_EQ(zip_fread(entry, text.data(), text.size()), static_cast<zip_int64_t>(far.size()));
+    EXPECT_EQ(text, far);
+    zip_fclose(entry);
+    zip_discard(archive);
+}
+
 // ---- the capture loop on the fake card ----------------------------------------------
 
 // Keeps every scan of channels 0 and 31 it is given, and where scans were lost: at
