@@ -271,6 +271,40 @@ assert jumps == [(resumed - lost - 1, resumed) for lost, resumed in reported], (
 assert numbers[0] == 1
 PY
 
+echo "== an overrun in a session: NaN for every lost scan, so each sample keeps its time"
+"$program" --rate 250000 --blocks 3000 -C 0,31 -o overrun.sr 2>err.txt &
+pid=$!
+sleep 0.5
+kill -STOP "$pid"
+sleep 1
+kill -CONT "$pid"
+set +e
+wait "$pid"
+status=$?
+set -e
+expect_status 3 "an overrun in a session"
+python3 - overrun.sr <<'PY'
+import math, struct, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+def channel(k):
+    samples, n = [], 1
+    while "analog-1-%d-%d" % (k, n) in z.namelist():
+        data = z.read("analog-1-%d-%d" % (k, n))
+        samples += struct.unpack("<%df" % (len(data) // 4), data)
+        n += 1
+    return samples
+sine, sequence = channel(1), channel(2)
+lost = [i for i, v in enumerate(sequence) if math.isnan(v)]
+assert lost, "no NaN: the gap left no trace"
+assert all(math.isnan(sine[i]) for i in lost), "a lost scan has a value in another channel"
+# Sample i is scan i since the start: block number i // 300 + 1 wherever one was taken.
+for i, v in enumerate(sequence):
+    if not math.isnan(v):
+        assert round(v / 10 * 65536 + 32768) == i // 300 + 1, (i, v)
+assert len(sequence) - len(lost) == 3000 * 300, (len(sequence), len(lost))
+PY
+sigrok-cli -i overrun.sr --show >/dev/null || fail "sigrok-cli cannot read a session with NaN"
+
 echo "== failures: no space, an unwritable path, a refused start, no driver"
 set +e
 QALSIM_TRACE=1 "$program" -o /dev/full --format csv --blocks 100 2>err.txt
