@@ -2,6 +2,7 @@
 # A screenshot of PulseView opening a session recorded by qal4410-capture on the
 # simulated card, under a virtual display.
 #   scripts/screenshot-capture.sh [file.png]     default docs/pulseview-session.png
+#   scripts/screenshot-capture.sh gap [file.png] default docs/pulseview-gap.png
 # Builds build/qal4410-capture and build/libadcard.so first when they are missing
 # (QAL_BUILD_DIR names another build folder). Needs pulseview, xvfb-run, xdotool and
 # ImageMagick's import, which `scripts/setup.sh test` installs.
@@ -30,6 +31,9 @@ if [ "${1:-}" = --inside ]; then
   exit
 fi
 
+# `gap`: a session with blocks lost, held still past the card's queue, to show the gap.
+gap=""
+if [ "${1:-}" = gap ]; then gap=1; shift; set -- "${1:-docs/pulseview-gap.png}"; fi
 out=${1:-docs/pulseview-session.png}
 mkdir -p "$(dirname "$out")"
 if [ ! -x "$build/qal4410-capture" ] || [ ! -f "$build/libadcard.so" ]; then
@@ -40,6 +44,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Five seconds of the four waves, the first steady channel and the block numbers, at
 # the card's pace sped up ten times.
-QALSIM_SPEED=10 "$build/qal4410-capture" --seconds 5 -C 0-4 -q -o "$work/waves.sr"
+if [ -n "$gap" ]; then
+  # One second, then 14 s held still (the card keeps 3.8 s of blocks), then two more.
+  QALSIM_WAVES=10 "$build/qal4410-capture" --seconds 3 -C 0-1 -q -o "$work/waves.sr" &
+  capture=$!
+  sleep 1; kill -STOP "$capture"; sleep 14; kill -CONT "$capture"
+  wait "$capture" || [ $? -eq 3 ]  # status 3: blocks were lost, as wanted here
+else
+  QALSIM_SPEED=10 "$build/qal4410-capture" --seconds 5 -C 0-4 -q -o "$work/waves.sr"
+fi
 case $out in /*) ;; *) out=$PWD/$out ;; esac
 xvfb-run -a -s "-screen 0 1200x720x24" "$0" --inside "$work/waves.sr" "$out"
