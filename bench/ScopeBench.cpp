@@ -2,10 +2,12 @@
 // all 32 channels over ten seconds of history at the widest span, and of the 4 channels
 // shown by default at the default span; the envelope alone; the table of readings over
 // ten seconds of 4 channels; and one whole tick of the main window with 13 blocks, with
-// and without the scope open, in the same run for the ratio.
+// and without the scope open (running, stopped, recording), in the same run for the ratio.
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
+#include "ui/ScopeFiles.h"
+#include "ui/ScopeRecorder.h"
 #include "ui/ScopePlot.h"
 #include "waveform/Envelope.h"
 #include "waveform/ScopeTrigger.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -308,6 +311,25 @@ void ReadingTable4Channels10Seconds(benchmark::State& state)
     state.counters["scans"] = static_cast<double>(fixture.scope->viewScans());
 }
 
+// The same with the scope recording every block it takes to a file in a folder of its
+// own, as CSV (argument 0) or as a sigrok session (1).
+void TickWithScopeRecording(benchmark::State& state)
+{
+    TickFixture fixture;
+    fixture.openScope();
+    QTemporaryDir folder;
+    const bool session = state.range(0) == 1;
+    const bool started = fixture.scope->recorder()->startRecording(
+        folder.filePath(session ? QStringLiteral("bench.sr") : QStringLiteral("bench.csv")),
+        session ? ScopeFiles::Format::Session : ScopeFiles::Format::Csv);
+    if (!started) {
+        state.SkipWithError("the recording could not be started");
+        return;
+    }
+    tickAndRepaint(state, fixture);
+    fixture.scope->recorder()->stopRecording();
+}
+
 BENCHMARK(ScopeRedraw)
     ->ArgNames({"channels", "span_ms"})
     ->Args({32, 10000})
@@ -331,6 +353,8 @@ BENCHMARK(TickWithScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(TickWithScopeStopped)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(TickWithScopeRecording)->ArgName("session")->Arg(0)->Arg(1)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
