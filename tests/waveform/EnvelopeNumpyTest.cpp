@@ -121,7 +121,8 @@ TEST_P(EnvelopeNumpyTest, ColumnsAndCursorVoltsAreNumpys)
         // The cursors' volts, read back from numpy's shortest text of the same float.
         for (size_t k = 0; k < cursors.size(); ++k) {
             const std::string& line = lines[row.columns + k];
-            const std::optional<double> numpy = line == "-" ? std::nullopt : std::optional<double>(std::stod(line));
+            const bool numpyHolds = line != "-";
+            const double numpy = numpyHolds ? std::stod(line) : NAN;
             std::optional<double> mine;
             if (k < 2) {
                 mine = k == 0 ? readings.channels[0].voltsA : readings.channels[0].voltsB;
@@ -131,10 +132,8 @@ TEST_P(EnvelopeNumpyTest, ColumnsAndCursorVoltsAreNumpys)
                                                          std::vector<int32_t>{channel}, scale);
                 mine = other.channels[0].voltsA;
             }
-            ASSERT_EQ(mine.has_value(), numpy.has_value()) << "cursor " << k;
-            if (mine && numpy) {
-                EXPECT_EQ(static_cast<float>(*mine), static_cast<float>(*numpy)) << "cursor " << k;
-            }
+            ASSERT_EQ(mine.has_value(), numpyHolds) << "cursor " << k;
+            if (mine) EXPECT_EQ(static_cast<float>(*mine), static_cast<float>(numpy)) << "cursor " << k;
         }
         EXPECT_DOUBLE_EQ(readings.deltaSeconds, static_cast<double>(cursors[1] - cursors[0]) / ScansPerSecond);
     }
