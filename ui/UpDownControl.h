@@ -11,8 +11,8 @@ class QToolButton;
 // The upper arrow raises the value by the increment, the lower one lowers it. At the
 // ends of the range the value stops there: it does not wrap from the maximum to the
 // minimum or back. Holding an arrow down repeats its step. The arrows take no keyboard
-// focus, so the control is not in the window's tab order; the box it steps can offer
-// the Up and Down keys through stepUp() and stepDown().
+// focus, so the control is not in the window's tab order: from the keyboard the number
+// is typed into the box the control stands beside, whose change handler sets the value.
 //
 // Assistive tools see a spin button holding the value, with the range and the step,
 // and two buttons named "增加" (raise) and "减少" (lower). A value set through the
