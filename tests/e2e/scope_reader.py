@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The waveform window read over the accessibility bus (AT-SPI), as a screen reader reads it.
 
-The program runs with --scope. Checks that the waveform window is a window of its own, named
+The program runs with --timebase 0.5, which opens the window at 500 ms a screen. Checks that the waveform window is a window of its own, named
 by its caption, that every control in it has a name, and that what it shows is text with
 units: presses the main window's 开始采集, then through the bus the scope's 光标 and 停止,
 and reads the cursor readings and the table of readings. At the end it presses 退出.
@@ -87,7 +87,7 @@ def main():
         found = [n for n in nodes if n.role == role and n.name == name]
         check(f"{role} {name}", len(found) == 1, f"found {len(found)}")
     # A combo box is named by the item it shows, and labelled by its caption.
-    for caption, shown in [("每屏:", "2 s"), ("垂直刻度:", "通道1"), ("伏/格:", "1 V/格")]:
+    for caption, shown in [("每屏:", "500 ms"), ("垂直刻度:", "通道1"), ("伏/格:", "1 V/格")]:
         found = [n for n in nodes if n.role == "combo box" and caption in n.labelled_by]
         check(f"a combo box labelled {caption} showing {shown}",
               len(found) == 1 and found[0].name == shown, [n.name for n in found])
@@ -95,8 +95,8 @@ def main():
     check("32 channel toggles, named 通道1 to 通道32", len(toggles) == 32, len(toggles))
 
     press(read_tree(main_window), "开始采集")
-    # Two seconds a screen fill in two seconds.
-    wait_for(5, lambda: False)
+    # Half a second a screen fills in half a second.
+    wait_for(2, lambda: False)
     nodes = read_tree(scope)
     cursors = next((n for n in nodes if n.role == "check box" and n.name == "光标"), None)
     if check("a 光标 button", cursors is not None):
