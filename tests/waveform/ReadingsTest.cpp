@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -33,8 +34,9 @@ TEST(TimeBase, SpansRunInOneTwoFiveStepsFromAMillisecondToTenSeconds)
 
 TEST(QuantityText, PrefixUnitAndDigitsInEveryLocale)
 {
-    // A locale whose point is "," must change nothing.
-    const char* locale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    // A locale whose point is "," must change nothing; the one the test runs in is put back.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     const struct {
         double value;
         const char* unit;
@@ -54,7 +56,7 @@ TEST(QuantityText, PrefixUnitAndDigitsInEveryLocale)
         EXPECT_EQ(shortQuantityText(row.value, row.unit), row.shortText) << row.value;
     }
     EXPECT_EQ(quantityText(-0.00004, "V", 1), "-40 µV");
-    if (locale != nullptr) std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(VerticalScale, AutoscaleFitsEightDivisionsAroundTheMiddle)
