@@ -107,12 +107,18 @@ expect_status 0 "codes at an unknown resolution"
 check_csv unknown.csv 1 rising 10000 0 300
 
 echo "== armed: the wait on a terminal, an interrupt leaves no file and an old one as it was"
+# Until FILE.part stands, the recorder may not have its signals in hand yet (a sanitizer
+# build under a loaded run starts slowly): the interrupt waits for it.
+wait_for() {
+  for _ in $(seq 200); do [ -e "$1" ] && return; sleep 0.1; done
+  fail "$1 did not appear"
+}
 echo "what was there" >kept.csv
 set -m
 "$program" --trigger 5:rising:4 --blocks 1 -o kept.csv 2>err.txt &
 pid=$!
 set +m
-sleep 1
+wait_for kept.csv.part
 kill -s INT "$pid"
 set +e
 wait "$pid"
@@ -126,7 +132,7 @@ set -m
 "$program" --trigger 5:falling:-4 -o none.sr 2>err.txt &
 pid=$!
 set +m
-sleep 1
+wait_for none.sr.part
 kill -s TERM "$pid"
 set +e
 wait "$pid"
@@ -134,7 +140,7 @@ status=$?
 set -e
 expect_status 4 "SIGTERM while armed, no limit"
 [ -e none.sr ] || [ -e none.sr.part ] && fail "an interrupt while armed left a file"
-script -qec "timeout -s INT 1.5 '$program' --trigger 5:rising:4 -o tty.csv" /dev/null >tty.txt || true
+script -qec "timeout -s INT 3 '$program' --trigger 5:rising:4 -o tty.csv" /dev/null >tty.txt || true
 grep -q 'waiting for the trigger' tty.txt || fail "no wait on the progress line: $(tr '\r' '\n' <tty.txt | tail -n 3)"
 
 echo "== a bad trigger is a usage error naming its field"

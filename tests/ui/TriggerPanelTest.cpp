@@ -91,6 +91,7 @@ TEST_F(TriggerScopeTest, EveryControlHasANameAndAKeyboardRoute)
 
     // T reaches the mode from anywhere in the window, and Tab goes on to the source.
     scope->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(scope.get()));
     scope->plot()->setFocus();
     QTest::keyClick(scope->plot(), Qt::Key_T);
     EXPECT_EQ(QApplication::focusWidget(), control("triggerMode"));
@@ -144,6 +145,7 @@ TEST_F(TriggerScopeTest, SingleHoldsThePictureUntilReArmed)
 
     // R re-arms: running again, waiting for an edge that comes after now.
     scope->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(scope.get()));
     QTest::keyClick(scope.get(), Qt::Key_R);
     EXPECT_TRUE(scope->running());
     EXPECT_EQ(status(), QStringLiteral("等待触发"));
