@@ -14,6 +14,9 @@ namespace {
 
 // Past this many lines about lost blocks, only the total is given at the end.
 constexpr int LossReportsShown = 10;
+// A poll that drains a long backlog can find a gap every few blocks; its line names
+// this many of them and sums up the rest, so that it stays a line a person reads.
+constexpr size_t GapsNamedInALine = 5;
 
 // Follows the block numbers the simulated card puts in its last channel: each block
 // must carry the number after the last one's.
@@ -56,9 +59,17 @@ struct PollLosses {
     std::string line(bool countsKnown) const
     {
         std::vector<std::string> parts;
-        for (const auto& [missing, number] : gaps) {
-            parts.push_back(countOf(missing, "block", "blocks") + " lost before block number " +
-                            std::to_string(number));
+        for (size_t i = 0; i < gaps.size() && i < GapsNamedInALine; ++i) {
+            parts.push_back(countOf(gaps[i].first, "block", "blocks") +
+                            " lost before block number " + std::to_string(gaps[i].second));
+        }
+        if (gaps.size() > GapsNamedInALine) {
+            int64_t more = 0;
+            for (size_t i = GapsNamedInALine; i < gaps.size(); ++i) more += gaps[i].first;
+            parts.push_back(countOf(more, "block", "blocks") + " more lost in " +
+                            countOf(static_cast<int64_t>(gaps.size() - GapsNamedInALine), "gap",
+                                    "gaps") +
+                            ", the last before block number " + std::to_string(gaps.back().second));
         }
         if (undelivered > 0) {
             parts.push_back("the card announced " + countOf(announced, "block", "blocks") +

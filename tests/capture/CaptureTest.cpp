@@ -696,6 +696,22 @@ TEST_F(RecordTest, AGapAcrossTheWrapOfA12BitCardsNumbersCountsOnlyTheBlocksMissi
     EXPECT_EQ(writer.gaps, (std::vector<std::pair<size_t, int64_t>>{{0, 4093 * 300}, {600, 600}}));
 }
 
+TEST_F(RecordTest, APollWithManyGapsNamesTheFirstFiveAndSumsUpTheRest)
+{
+    // Every other block missing: numbers 2, 4, 6, ... 16 in one poll, eight gaps of one.
+    numberOf = [](int32_t block) { return 2 * block; };
+    settings.blocks = 8;
+    card.queue("QueryBuf", {8});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.blocksLost, 8);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "overrun: 1 block lost before block number 2; 1 block lost before "
+                           "block number 4; 1 block lost before block number 6; 1 block lost "
+                           "before block number 8; 1 block lost before block number 10; "
+                           "3 blocks more lost in 3 gaps, the last before block number 16"}));
+    EXPECT_EQ(writer.gaps.size(), 8u) << "every gap is in the file, named or not";
+}
+
 TEST_F(RecordTest, OneBlockLostIsSaidInTheSingular)
 {
     numberOf = [](int32_t block) { return block == 1 ? 1 : block + 1; };

@@ -250,13 +250,16 @@ expect_status 3 "an overrun"
 expect_error "the card fell behind and dropped blocks (error 6)"
 # Under load the card may overflow again while the backlog is drained: every gap the
 # file shows must be one reported, with its size.
+# A line names its poll's first gaps and sums up the rest ("N blocks more lost in K gaps").
 grep -o '[0-9]* blocks\? lost before block number [0-9]*' err.txt | sed 's/ blocks\? lost before block number / /' >gaps.txt
+grep -o '[0-9]* blocks\? more lost in [0-9]* gaps\?' err.txt | sed 's/ blocks\? more lost in / /; s/ gaps\?$//' >more.txt || true
 [ "$(grep -c '^qal4410-capture: overrun' err.txt)" -le "$(grep -c . gaps.txt)" ] || fail "more loss lines than gaps"
 grep -qw '1 blocks' err.txt && fail "'1 blocks' in: $(grep -w '1 blocks' err.txt)"
 [ -s gaps.txt ] || { cat err.txt >&2; fail "no count of the blocks lost"; }
-python3 - overrun.csv gaps.txt <<'PY'
+python3 - overrun.csv gaps.txt more.txt <<'PY'
 import csv, sys
 reported = [tuple(map(int, line.split())) for line in open(sys.argv[2])]
+summed = [tuple(map(int, line.split())) for line in open(sys.argv[3])]
 with open(sys.argv[1], newline="") as f:
     rows = list(csv.reader(f))[1:]
 numbers = [int(r[2]) for r in rows[::300]]
@@ -267,7 +270,15 @@ for i, row in enumerate(rows):
     expected = ((int(row[2]) - 1) * 300 + i % 300) / 250000
     assert abs(float(row[0]) - expected) < 1e-9, (i, row[0], expected)
 jumps = [(a, b) for a, b in zip(numbers, numbers[1:]) if b != a + 1]
-assert jumps == [(resumed - lost - 1, resumed) for lost, resumed in reported], (jumps, reported)
+named = [(resumed - lost - 1, resumed) for lost, resumed in reported]
+if not summed:
+    assert jumps == named, (jumps, reported)
+else:
+    # The named gaps are gaps of the file, in order; the summed-up ones make up the rest.
+    assert set(named) <= set(jumps), (jumps, reported)
+    assert len(jumps) == len(named) + sum(gaps for _, gaps in summed), (jumps, reported, summed)
+    lost_in_file = sum(b - a - 1 for a, b in jumps)
+    assert lost_in_file == sum(lost for lost, _ in reported) + sum(lost for lost, _ in summed)
 assert numbers[0] == 1
 PY
 

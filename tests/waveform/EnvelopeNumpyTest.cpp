@@ -133,7 +133,9 @@ TEST_P(EnvelopeNumpyTest, ColumnsAndCursorVoltsAreNumpys)
                 mine = other.channels[0].voltsA;
             }
             ASSERT_EQ(mine.has_value(), numpyHolds) << "cursor " << k;
-            if (mine) EXPECT_EQ(static_cast<float>(*mine), static_cast<float>(numpy)) << "cursor " << k;
+            if (mine) {
+                EXPECT_EQ(static_cast<float>(*mine), static_cast<float>(numpy)) << "cursor " << k;
+            }
         }
         EXPECT_DOUBLE_EQ(readings.deltaSeconds, static_cast<double>(cursors[1] - cursors[0]) / ScansPerSecond);
     }
