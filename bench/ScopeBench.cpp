@@ -3,6 +3,10 @@
 // shown by default at the default span; the envelope alone; the table of readings over
 // ten seconds of 4 channels; and one whole tick of the main window with 13 blocks, with
 // and without the scope open (running, stopped, recording), in the same run for the ratio.
+#include "acquisition/BlockPolling.h"
+#include "acquisition/StartStop.h"
+#include "capture/Recording.h"
+#include "capture/TickRecording.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
@@ -25,6 +29,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -311,23 +316,82 @@ void ReadingTable4Channels10Seconds(benchmark::State& state)
     state.counters["scans"] = static_cast<double>(fixture.scope->viewScans());
 }
 
-// The same with the scope recording every block it takes to a file in a folder of its
-// own, as CSV (argument 0) or as a sigrok session (1).
+// The tick with the scope recording its four channels to a file on disk, CSV (argument
+// 1) or a session (2), or not recording (0), the display running or stopped, against the
+// same tick of a window without the scope, in turns in one loop: the ratio is the
+// budget's. The file is written on a thread of its own, a moment after each tick; between
+// ticks the loop waits 40 ms, a fifth of the poll period, so that thread's work lands
+// between ticks as it does in the program. The tick without the scope waits the same.
 void TickWithScopeRecording(benchmark::State& state)
 {
+    TickFixture plain;
     TickFixture fixture;
     fixture.openScope();
+    if (state.range(1) == 1) fixture.scope->setRunning(false);
     QTemporaryDir folder;
-    const bool session = state.range(0) == 1;
-    const bool started = fixture.scope->recorder()->startRecording(
-        folder.filePath(session ? QStringLiteral("bench.sr") : QStringLiteral("bench.csv")),
-        session ? ScopeFiles::Format::Session : ScopeFiles::Format::Csv);
-    if (!started) {
-        state.SkipWithError("the recording could not be started");
+    const auto format = state.range(0) == 1 ? ScopeFiles::Format::Csv : ScopeFiles::Format::Session;
+    if (state.range(0) != 0 &&
+        !fixture.scope->recorder()->startRecording(folder.filePath(QStringLiteral("bench")), format)) {
+        state.SkipWithError("the recording could not begin");
         return;
     }
-    tickAndRepaint(state, fixture);
+    const auto timed = [](TickFixture& which) {
+        const auto begin = std::chrono::steady_clock::now();
+        which.tick();
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        which.card.calls.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return elapsed.count();
+    };
+    double without = 0;
+    double with = 0;
+    for (auto _ : state) {
+        without += timed(plain);
+        const double seconds = timed(fixture);
+        with += seconds;
+        state.SetIterationTime(seconds);
+    }
+    reportShare(state, with);
+    state.counters["without_scope_us"] =
+        benchmark::Counter(without * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = with / without;
+    state.counters["blocks_lost"] = static_cast<double>(fixture.scope->recorder()->blocksLost());
     fixture.scope->recorder()->stopRecording();
+}
+
+// The recording alone, without the windows: the 13 blocks of a tick taken from the ring
+// and written, four channels, to a file on disk (CSV, argument 0, or a session, 1).
+void RecordingAlone(benchmark::State& state)
+{
+    DllDef::ModuleState module;
+    module.BlockCount = 20;
+    FakeCard card;
+    startAcquisition(module, card);
+    const std::vector<int16_t> block = sampleBlock();
+    card.fillBlock = [&](int16_t* blockBuf) { std::copy(block.begin(), block.end(), blockBuf + 1); };
+    DllDef::WindowState window;
+    window.CodeSpan = 65536;
+    window.CodeOffset = 32768;
+    window.VoltSpan = 10.0f;
+    QTemporaryDir folder;
+    const auto format = state.range(0) == 0 ? ScopeFiles::Format::Csv : ScopeFiles::Format::Session;
+    std::string error;
+    const auto recording = Recording::open(
+        ScopeFiles::recordingSetup(folder.filePath(QStringLiteral("alone")), format, {0, 1, 2, 3}, window, 20000),
+        error);
+    if (!recording) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TickRecording ticks(*recording, module, window);
+    measure(state, [&] {
+        drainBlocks(module, card, BlocksPerTick);
+        window.BlocksReceived = countAnnounced(window.BlocksReceived, BlocksPerTick);
+        ticks.blocksTaken(module, window);
+        card.calls.clear();
+    });
+    recording->finish();
 }
 
 BENCHMARK(ScopeRedraw)
@@ -353,8 +417,12 @@ BENCHMARK(TickWithScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(TickWithScopeStopped)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(TickWithScopeRecording)->ArgName("session")->Arg(0)->Arg(1)->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(RecordingAlone)->ArgName("session")->Arg(0)->Arg(1)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(TickWithScopeRecording)->ArgNames({"recording", "stopped"})->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(60)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

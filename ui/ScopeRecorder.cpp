@@ -2,7 +2,7 @@
 // tick handed to it, the counter kept in step, and every way a recording ends.
 #include "ui/ScopeRecorder.h"
 
-#include "capture/Recording.h"
+#include "capture/BackgroundRecording.h"
 #include "capture/TickRecording.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
@@ -21,8 +21,11 @@ using ScopeFiles::Format;
 
 namespace {
 
-// Scans held in memory reach the file within a second even while no block comes.
-constexpr int FlushMilliseconds = 1000;
+// While no block comes, a failed file is noticed within this long; the counter shows
+// the counts at this pace, and at once when a block is lost.
+constexpr int WatchMilliseconds = 1000;
+// The file may fall this far behind (a stalled disk) before blocks are counted lost.
+constexpr int64_t QueuedSeconds = 10;
 
 }  // namespace
 
@@ -56,10 +59,14 @@ ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope)
     row->addWidget(counter_);
     showRecording(false);
 
-    flushTimer_ = new QTimer(this);
-    flushTimer_->setInterval(FlushMilliseconds);
-    connect(flushTimer_, &QTimer::timeout, this, [this] {
-        if (recording_ && !recording_->tick()) finish({});
+    watchTimer_ = new QTimer(this);
+    watchTimer_->setInterval(WatchMilliseconds);
+    connect(watchTimer_, &QTimer::timeout, this, [this] {
+        if (recording_ && recording_->failed()) {
+            finish({});
+        } else if (recording_) {
+            showCounts();
+        }
     });
 
     connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &ScopeRecorder::blocksTaken);
@@ -124,8 +131,10 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
     }
     std::string error;
     if (refusal.isEmpty()) {
-        recording_ = Recording::open(
-            ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5), error);
+        // Written on a thread of its own: the window's ticks only hand the blocks over.
+        recording_ = BackgroundRecording::open(
+            ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5), error,
+            QueuedSeconds * module.StartArg5);
         if (!recording_) refusal = ScopeFiles::messageText(error);
     }
     if (!refusal.isEmpty()) {
@@ -137,9 +146,9 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
     fileName_ = QFileInfo(path).fileName();
     blocksWritten_ = blocksLost_ = 0;
     counter_->setToolTip(path);
-    flushTimer_->start();
+    watchTimer_->start();
     showRecording(true);
-    updateCounter();
+    showCounts();
     emit recordingChanged(true);
     return true;
 }
@@ -157,13 +166,16 @@ void ScopeRecorder::blocksTaken()
         return;
     }
     const bool written = ticks_->blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
-    blocksWritten_ = ticks_->blocksWritten();
-    blocksLost_ = ticks_->blocksLost();
-    if (!written) {
+    // Blocks that found the file too far behind are lost as those the ring overwrote.
+    blocksWritten_ = ticks_->blocksWritten() - recording_->blocksDropped();
+    blocksLost_ = ticks_->blocksLost() + recording_->blocksDropped();
+    if (!written || recording_->failed()) {
         finish({});
         return;
     }
-    updateCounter();
+    // Drawing the counter's text costs more than taking the blocks: a tick redraws it
+    // only when it has news a user must see at once.
+    if (blocksLost_ != shownLost_) showCounts();
 }
 
 void ScopeRecorder::acquisitionStarted()
@@ -182,7 +194,7 @@ bool ScopeRecorder::eventFilter(QObject* watched, QEvent* event)
 void ScopeRecorder::finish(const QString& why)
 {
     ticks_.reset();
-    flushTimer_->stop();
+    watchTimer_->stop();
     const RecordingEnd end = recording_->finish();
     recording_.reset();
     showRecording(false);
@@ -204,17 +216,39 @@ void ScopeRecorder::showRecording(bool on)
     button_->setAccessibleName(on ? QStringLiteral("停止录制") : QStringLiteral("录制"));
 }
 
-void ScopeRecorder::updateCounter()
+QString ScopeRecorder::counterText(int64_t written, int64_t lost) const
 {
-    const QString text = QStringLiteral("录制 %1：已写 %2 块，丢失 %3 块")
-                             .arg(fileName_)
-                             .arg(blocksWritten_)
-                             .arg(blocksLost_);
-    if (counter_->text() != text) say(text, blocksLost_ > 0);
+    return QStringLiteral("录制 %1：已写 %2 块，丢失 %3 块").arg(fileName_).arg(written).arg(lost);
+}
+
+void ScopeRecorder::showCounts()
+{
+    shownLost_ = blocksLost_;
+    const QString text = counterText(blocksWritten_, blocksLost_);
+    if (counter_->text() == text) return;
+    // While recording the counter changes on every tick. At a fixed size, wide enough for
+    // any count, a new text repaints the label alone: a label whose size may change has
+    // the whole window laid out anew each time.
+    if (!counterFixed_) {
+        const QFontMetrics metrics = counter_->fontMetrics();
+        counter_->setWordWrap(false);
+        counter_->setFixedSize(metrics.horizontalAdvance(counterText(99'999'999, 99'999'999)) +
+                                   2 * counter_->margin() + metrics.averageCharWidth(),
+                               metrics.height() + 2 * counter_->margin());
+        counterFixed_ = true;
+    }
+    say(text, blocksLost_ > 0);
 }
 
 void ScopeRecorder::say(const QString& text, bool error)
 {
+    if (counterFixed_ && !recording_) {
+        // A message at the end may be long (a file's path, how to repair it): it wraps.
+        counter_->setMinimumSize(0, 0);
+        counter_->setMaximumSize(counter_->fontMetrics().averageCharWidth() * 48, QWIDGETSIZE_MAX);
+        counter_->setWordWrap(true);
+        counterFixed_ = false;
+    }
     counter_->setText(text);
     // Styled only when it changes: a new style sheet polishes the label anew.
     if (error != counterShowsError_) {

@@ -1,7 +1,8 @@
 // Record in the waveform window: every block the window takes, of the channels shown
 // when recording began, written to CSV or a sigrok session by the recorder's own
 // writers and rules until Record is pressed again, with a counter of the blocks written
-// and lost and the file's name. The window side; the blocks are taken by TickRecording.
+// and lost and the file's name. The window side; the blocks are taken by TickRecording
+// and written by a BackgroundRecording, so that the window's ticks never wait on the file.
 #pragma once
 
 #include "ui/ScopeFiles.h"
@@ -18,7 +19,7 @@ class QFileDialog;
 class QLabel;
 class QPushButton;
 class QTimer;
-class Recording;
+class BackgroundRecording;
 class TickRecording;
 
 class ScopeRecorder : public QWidget {
@@ -43,8 +44,9 @@ public:
     int64_t blocksLost() const { return blocksLost_; }
 
     QPushButton* button() const { return button_; }
-    // The blocks written and lost and the file's name; after the end, what the file holds
-    // or what went wrong.
+    // The blocks written and lost and the file's name, brought up to date every second
+    // and at once when blocks are lost; after the end, what the file holds or what went
+    // wrong.
     QLabel* counter() const { return counter_; }
     // The save dialog while it is open; none otherwise.
     QFileDialog* dialog() const { return dialog_; }
@@ -65,19 +67,22 @@ private:
     // Ends the recording; `why` says what ended it when the user did not.
     void finish(const QString& why);
     void showRecording(bool on);
-    void updateCounter();
+    void showCounts();
+    QString counterText(int64_t written, int64_t lost) const;
     void say(const QString& text, bool error);
 
     FrmMultiBuf& mainWindow_;
     FrmScope& scope_;
-    std::unique_ptr<Recording> recording_;
+    std::unique_ptr<BackgroundRecording> recording_;
     std::unique_ptr<TickRecording> ticks_;  // reads into recording_, so goes first
     QString fileName_;
     int64_t blocksWritten_ = 0;
     int64_t blocksLost_ = 0;
+    int64_t shownLost_ = 0;  // the lost blocks the counter shows
     QPushButton* button_ = nullptr;
     QLabel* counter_ = nullptr;
     bool counterShowsError_ = false;
+    bool counterFixed_ = false;  // sized for the counts while recording
     QFileDialog* dialog_ = nullptr;
-    QTimer* flushTimer_ = nullptr;
+    QTimer* watchTimer_ = nullptr;
 };

@@ -1,14 +1,22 @@
 // Recording and export from the waveform window, without the window: the blocks each
 // tick added to the ring handed on in order, the ones the ring overwrote first as lost
 // scans, a new start and a failing sink; a stretch of the history laid out as the card's
-// blocks across the history's seam, clipped to what it holds.
+// blocks across the history's seam, clipped to what it holds; the recording written on a
+// thread of its own, in order, its chosen channels only, and the blocks that find it too
+// far behind lost with their time kept.
 #include "acquisition/AcquisitionState.h"
 #include "acquisition/BlockPolling.h"
+#include "capture/BackgroundRecording.h"
+#include "capture/CaptureColumns.h"
 #include "capture/HistoryExport.h"
 #include "capture/TickRecording.h"
 #include "support/FakeCard.h"
+#include "ui/ScopeFileReading.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -218,6 +226,105 @@ TEST(HistoryExport, AStretchIsLaidOutAsTheCardsBlocksAcrossTheSeamClippedToWhatI
     refusing.refuse = 2;
     EXPECT_FALSE(writeHistory(history, heldStretch(history, 700, 1000), refusing));
     EXPECT_EQ(refusing.sizes.size(), 2u) << "nothing after the refusal";
+}
+
+// ---- the recording on a thread of its own ----------------------------------------
+
+class BackgroundRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/window-recording-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    RecordingSetup setup(const char* file, CaptureFormat format) const
+    {
+        RecordingSetup result;
+        result.path = folder + "/" + file;
+        result.format = format;
+        result.columns = captureColumns({31, 2}, false);
+        result.values = codeValues(AcquisitionState::scaled(), false);
+        return result;
+    }
+
+    // Block `number` of 300 scans, 32 channels: channel c of scan s holds 32768 + 100 c + s,
+    // channel 31 the block's number.
+    static std::vector<int16_t> block(int number)
+    {
+        std::vector<int16_t> words(32 * ScansPerBlock);
+        for (int s = 0; s < ScansPerBlock; ++s) {
+            for (int c = 0; c < 32; ++c) words[s * 32 + c] = static_cast<int16_t>(static_cast<uint16_t>(32768 + 100 * c + s));
+            words[s * 32 + 31] = static_cast<int16_t>(number);
+        }
+        return words;
+    }
+
+    std::string folder;
+};
+
+TEST_F(BackgroundRecordingTest, WritesTheChosenChannelsInOrderWithTheLostScansBetween)
+{
+    std::string error;
+    auto recording = BackgroundRecording::open(setup("run.csv", CaptureFormat::Csv), error, 1'000'000);
+    ASSERT_NE(recording, nullptr) << error;
+    for (int number = 1; number <= 50; ++number) {
+        if (number == 20) {
+            EXPECT_TRUE(recording->lose(3 * ScansPerBlock));
+        }
+        if (number >= 20 && number < 23) continue;  // blocks 20 to 22 lost
+        const std::vector<int16_t> words = block(number);
+        EXPECT_TRUE(recording->write(BlockView{words.data(), 32, ScansPerBlock}));
+    }
+    const RecordingEnd end = recording->finish();
+    EXPECT_FALSE(end.failed) << end.message;
+    EXPECT_EQ(end.scans, 47 * ScansPerBlock);
+    EXPECT_EQ(recording->blocksDropped(), 0);
+
+    const CsvFile csv = readCsv(folder + "/run.csv");
+    EXPECT_EQ(csv.header, "time (s),CH31 (V),CH2 (V)");
+    ASSERT_EQ(csv.rows.size(), 47u * ScansPerBlock);
+    for (size_t row = 0; row < csv.rows.size(); ++row) {
+        const int number = codeOfVolts(fieldValue(csv.rows[row][1]));
+        const auto scan = static_cast<int>(row % ScansPerBlock);
+        ASSERT_EQ(number, static_cast<int>(row / ScansPerBlock) + (row >= 19u * ScansPerBlock ? 4 : 1)) << row;
+        ASSERT_EQ(codeOfVolts(fieldValue(csv.rows[row][2])), 32768 + 200 + scan) << row;
+        // The time of the block's own place, lost blocks counted.
+        ASSERT_NEAR(fieldValue(csv.rows[row][0]), ((number - 1) * ScansPerBlock + scan) / 20000.0, 1e-9) << row;
+    }
+}
+
+// A file too far behind takes no more blocks into memory: they are lost scans, NaN in
+// the session, and a later block keeps its time.
+TEST_F(BackgroundRecordingTest, BlocksFindingTheFileTooFarBehindAreLostWithTheirTime)
+{
+    std::string error;
+    auto recording = BackgroundRecording::open(setup("run.sr", CaptureFormat::Session), error, 0);
+    ASSERT_NE(recording, nullptr) << error;
+    for (int number = 1; number <= 3; ++number) {
+        const std::vector<int16_t> words = block(number);
+        EXPECT_TRUE(recording->write(BlockView{words.data(), 32, ScansPerBlock}));
+    }
+    EXPECT_EQ(recording->blocksDropped(), 3);
+    EXPECT_FALSE(recording->finish().failed);
+    const SessionFile session = readSession(folder + "/run.sr", 2);
+    ASSERT_EQ(session.channels[0].size(), 3u * ScansPerBlock);
+    for (const float value : session.channels[0]) ASSERT_TRUE(std::isnan(value));
+}
+
+TEST_F(BackgroundRecordingTest, AFileThatCannotTakeItsHeadIsRefusedAtOnce)
+{
+    std::string error;
+    auto full = setup("full.csv", CaptureFormat::Csv);
+    full.path = "/dev/full";  // a device, written directly: every write finds no room
+    auto recording = BackgroundRecording::open(full, error, 1'000'000);
+    EXPECT_EQ(recording, nullptr) << "the header is written at once, and fails";
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+
+    EXPECT_EQ(BackgroundRecording::open(setup("missing/run.csv", CaptureFormat::Csv), error, 1'000'000), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
 }
 
 }  // namespace

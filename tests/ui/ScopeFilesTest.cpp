@@ -127,7 +127,10 @@ TEST_F(RecordingScopeTest, RecordsEveryBlockOfEveryTickFromThePressUntilPressedA
     tick(0);
     tick(13);
     EXPECT_EQ(recorder().blocksWritten(), 40);
-    EXPECT_EQ(recorder().counter()->text(), QStringLiteral("录制 run.csv：已写 40 块，丢失 0 块"));
+    // The counter catches up within its second.
+    const QString counts = QStringLiteral("录制 run.csv：已写 40 块，丢失 0 块");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder().counter()->text() == counts; }, 5000))
+        << recorder().counter()->text().toStdString();
     EXPECT_TRUE(std::filesystem::exists(path("run.csv.part"))) << "written beside its name until finished";
     EXPECT_FALSE(std::filesystem::exists(path("run.csv")));
 
@@ -286,7 +289,10 @@ TEST_F(RecordingScopeTest, AWriteErrorEndsTheRecordingKeepingWhatWasWritten)
     // Past the first 256 KiB of lines the CSV writer hands on, short of the second.
     limited.rlim_cur = 300 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // The file is written on a thread of its own: the error shows on a later tick, or
+    // at the latest when the recording is ended, and the limit holds until then.
     for (int i = 0; i < 20 && recorder().recording(); ++i) tick(13);
+    recorder().stopRecording();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
 
