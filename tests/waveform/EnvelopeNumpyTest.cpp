@@ -3,6 +3,7 @@
 // spans a user picks, with views that run past the scans held. numpy is Debian's, under
 // /usr/bin/python3 (scripts/setup.sh installs it).
 #include "simcard/SimSignals.h"
+#include "support/NumpyScript.h"
 #include "waveform/Cursors.h"
 #include "waveform/Envelope.h"
 #include "waveform/ScanHistory.h"
@@ -29,29 +30,13 @@ std::vector<std::string> numpyLines(const std::vector<uint16_t>& codes, int64_t 
                                     int32_t columns, const DllDef::WindowState& scale,
                                     const std::vector<int64_t>& cursors)
 {
-    char path[] = "/tmp/qal-envelope-XXXXXX";
-    const int file = mkstemp(path);
-    if (file < 0) ADD_FAILURE() << "no temporary file";
-    close(file);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(codes.data()),
-               static_cast<std::streamsize>(codes.size() * sizeof(uint16_t)));
-    std::ostringstream command;
-    command << "/usr/bin/python3 " << ENVELOPE_NUMPY << " " << path << " " << first << " " << view
-            << " " << columns << " " << scale.CodeSpan << " " << scale.CodeOffset << " "
-            << scale.VoltSpan;
-    for (const int64_t cursor : cursors) command << " " << cursor;
+    std::ostringstream arguments;
+    arguments << first << " " << view << " " << columns << " " << scale.CodeSpan << " "
+              << scale.CodeOffset << " " << scale.VoltSpan;
+    for (const int64_t cursor : cursors) arguments << " " << cursor;
     std::vector<std::string> lines;
-    if (FILE* pipe = popen(command.str().c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) {
-            std::string line(buffer);
-            while (!line.empty() && line.back() == '\n') line.pop_back();
-            lines.push_back(line);
-        }
-        EXPECT_EQ(pclose(pipe), 0) << command.str();
-    }
-    unlink(path);
+    std::istringstream output(runNumpyScript(ENVELOPE_NUMPY, codes, arguments.str()));
+    for (std::string line; std::getline(output, line);) lines.push_back(line);
     return lines;
 }
 

@@ -3,6 +3,7 @@
 // resolutions, with the run split at a ring's seam as the window's history hands it out.
 // numpy is Debian's, under /usr/bin/python3 (scripts/setup.sh installs it).
 #include "simcard/SimSignals.h"
+#include "support/NumpyScript.h"
 #include "waveform/Measurements.h"
 
 #include <gtest/gtest.h>
@@ -47,24 +48,10 @@ std::vector<std::vector<uint16_t>> waveCodes(uint8_t resolution, double waveFact
 std::vector<double> numpyFigures(const std::vector<uint16_t>& codes,
                                  const DllDef::WindowState& scale)
 {
-    char path[] = "/tmp/qal-measurements-XXXXXX";
-    const int file = mkstemp(path);
-    if (file < 0) ADD_FAILURE() << "no temporary file";
-    close(file);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(codes.data()),
-               static_cast<std::streamsize>(codes.size() * sizeof(uint16_t)));
-    std::ostringstream command;
-    command << "/usr/bin/python3 " << MEASUREMENTS_NUMPY << " " << path << " "
-            << scale.CodeSpan << " " << scale.CodeOffset << " " << scale.VoltSpan << " "
-            << ScansPerSecond;
-    std::string output;
-    if (FILE* pipe = popen(command.str().c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        EXPECT_EQ(pclose(pipe), 0) << command.str();
-    }
-    unlink(path);
+    std::ostringstream arguments;
+    arguments << scale.CodeSpan << " " << scale.CodeOffset << " " << scale.VoltSpan << " "
+              << ScansPerSecond;
+    const std::string output = runNumpyScript(MEASUREMENTS_NUMPY, codes, arguments.str());
     // from_chars reads "1.5" and "nan" the same in every locale.
     std::istringstream fields(output);
     std::vector<double> figures;
