@@ -17,6 +17,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
+
 using ScopeFiles::Format;
 
 namespace {
@@ -229,12 +231,14 @@ void ScopeRecorder::showCounts()
     // While recording the counter changes on every tick. At a fixed size, wide enough for
     // any count, a new text repaints the label alone: a label whose size may change has
     // the whole window laid out anew each time.
-    if (!counterFixed_) {
-        const QFontMetrics metrics = counter_->fontMetrics();
+    // Room for seven digits each (42 hours of blocks); past that it is fitted once more.
+    const QFontMetrics metrics = counter_->fontMetrics();
+    const int width = metrics.horizontalAdvance(counterText(std::max<int64_t>(blocksWritten_, 9'999'999),
+                                                            std::max<int64_t>(blocksLost_, 9'999'999))) +
+                      2 * counter_->margin() + metrics.averageCharWidth();
+    if (!counterFixed_ || width > counter_->width()) {
         counter_->setWordWrap(false);
-        counter_->setFixedSize(metrics.horizontalAdvance(counterText(99'999'999, 99'999'999)) +
-                                   2 * counter_->margin() + metrics.averageCharWidth(),
-                               metrics.height() + 2 * counter_->margin());
+        counter_->setFixedSize(width, metrics.height() + 2 * counter_->margin());
         counterFixed_ = true;
     }
     say(text, blocksLost_ > 0);
