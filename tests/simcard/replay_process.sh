@@ -7,13 +7,23 @@ set -uo pipefail
 program=$1
 . "$(dirname "$0")/../support/checks.sh"
 cd "$work"
-export LC_ALL=C.UTF-8 QALSIM_SPEED=20
+# Twice the card's pace: a run of a few hundred blocks takes seconds, and the card's
+# queue of 256 blocks still covers a recorder held up for 25 s by a loaded machine, so
+# that no overrun under load can mar a test of what the replay delivers.
+export LC_ALL=C.UTF-8 QALSIM_SPEED=2
 unset QALSIM_REPLAY QALSIM_REPLAY_END QALSIM_RESOLUTION
 python=/usr/bin/python3
 
 capture() {  # capture <stderr file> <recorder arguments...>
   local errors=$1; shift
   "$program" -q "$@" 2>"$errors"
+}
+# status_was <expected> <status> <stderr file>: a wrong status shows what was said.
+status_was() {
+  [ "$2" -eq "$1" ] && return 0
+  echo "status $2, stderr:" >&2
+  cat "$3" >&2
+  return 1
 }
 
 # The samples of a session's channels, as a table of scans: sigrok's own layout read
@@ -41,7 +51,7 @@ capture first.err --blocks 40 -o volts.csv
 capture first.err --blocks 40 --codes -o codes.csv
 check "recorded the card's signals in volts and in codes" test -s volts.csv -a -s codes.csv
 QALSIM_REPLAY=volts.csv capture again.err --blocks 50 --codes -o again.csv
-check "the replay recorded again with status 0" test $? -eq 0
+check "the replay recorded again with status 0" status_was 0 $? again.err
 check "the card named the file and its rate" grep -q "replaying volts.csv (CSV): 32 channels, CH0 to CH31; 20000 scans/s; 12000 scans; looping" again.err
 check "the card said its last channel keeps the block number" grep -q "its channel CH31 falls on channel 31" again.err
 check "no block was lost" test -z "$(grep 'lost' again.err)"
@@ -72,7 +82,7 @@ check "every code comes back, across the loop's seam" compare_codes codes.csv ag
 echo "== the recorder's session in volts, replayed and recorded again as a session"
 capture first.err --blocks 40 -o volts.sr
 QALSIM_REPLAY=volts.sr capture again.err --blocks 50 -o again.sr
-check "the session replayed and recorded again with status 0" test $? -eq 0
+check "the session replayed and recorded again with status 0" status_was 0 $? again.err
 compare_sessions() {
   "$python" - <<'PY'
 import sys
@@ -92,7 +102,7 @@ check "every value of channels 0 to 30 comes back within the resolution" compare
 echo "== a sigrok demo session, two channels at 200 kHz"
 if timeout 60 sigrok-cli -d demo --channels A0,A1 --samples 20000 -o demo.sr 2>sigrok.err; then
   QALSIM_REPLAY=demo.sr capture demo-replay.err --blocks 70 --codes -C 0-3,31 -o demo.csv
-  check "the demo session replayed with status 0" test $? -eq 0
+  check "the demo session replayed with status 0" status_was 0 $? demo-replay.err
   check "its rate is named" grep -q "replaying demo.sr (sigrok session): 2 channels, A0, A1; 200000 scans/s; 20000 scans" demo-replay.err
   check "the asked rate is said to differ, not resampled" grep -q "recorded at 200000 scans/s and is replayed at the asked 20000 scans/s, scan for scan (not resampled)" demo-replay.err
   check "the demo's ±10 V are clipped, counted in one warning" \
