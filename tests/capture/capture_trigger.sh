@@ -24,8 +24,10 @@ expect_error() {
   grep -qF -- "$1" err.txt || { cat err.txt >&2; fail "stderr lacks '$1'"; }
 }
 # Channel 1 is a square of 50 ms with QALSIM_WAVES=40, high in its first half; channel 0
-# a sine of 25 ms; channel 5 sits at 0.5 V. Ten times the wall clock keeps it short.
-export QALSIM_SPEED=10 QALSIM_WAVES=40
+# a sine of 25 ms; channel 5 sits at 0.5 V. Twice the wall clock keeps it short, and
+# leaves the card's queue of 256 blocks 1.9 s to cover a recorder held up by a loaded
+# machine, so that no overrun under load mars a status.
+export QALSIM_SPEED=2 QALSIM_WAVES=40
 
 # check_csv <file> <column> <slope> <level> <pre> <after> [sine column]: the rows around time 0.
 check_csv() {
