@@ -15,20 +15,7 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Runs the program, keeping its status in $status and its stderr in err.txt.
-run() {
-  set +e
-  "$program" "$@" 2>err.txt
-  status=$?
-  set -e
-}
-expect_status() {
-  [ "$status" -eq "$1" ] || { cat err.txt >&2; fail "$2: status $status, expected $1"; }
-}
-expect_error() {
-  grep -qF -- "$1" err.txt || { cat err.txt >&2; fail "stderr lacks '$1'"; }
-}
+. "$(dirname "$(realpath "$0")")/recorder_checks.sh"
 export QALSIM_SPEED=1
 # The card's top pace: 250 000 scans a second, 833 blocks. A sanitizer build runs several
 # times slower, under a loaded test run; there the same checks run at a fifth of it.

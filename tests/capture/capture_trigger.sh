@@ -10,19 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-run() {
-  set +e
-  "$program" "$@" 2>err.txt
-  status=$?
-  set -e
-}
-expect_status() {
-  [ "$status" -eq "$1" ] || { cat err.txt >&2; fail "$2: status $status, expected $1"; }
-}
-expect_error() {
-  grep -qF -- "$1" err.txt || { cat err.txt >&2; fail "stderr lacks '$1'"; }
-}
+. "$(dirname "$(realpath "$0")")/recorder_checks.sh"
 # Channel 1 is a square of 50 ms with QALSIM_WAVES=40, high in its first half; channel 0
 # a sine of 25 ms; channel 5 sits at 0.5 V. Twice the wall clock keeps it short, and
 # leaves the card's queue of 256 blocks 1.9 s to cover a recorder held up by a loaded

@@ -1,0 +1,16 @@
+# Shared by the recorder's shell tests, which stop at the first failure: the recorder run
+# with its status in $status and its stderr in err.txt, and checks of both that show
+# that stderr when they fail. Sourced after $program is set.
+fail() { echo "FAIL: $*" >&2; exit 1; }
+run() {
+  set +e
+  "$program" "$@" 2>err.txt
+  status=$?
+  set -e
+}
+expect_status() {
+  [ "$status" -eq "$1" ] || { cat err.txt >&2; fail "$2: status $status, expected $1"; }
+}
+expect_error() {
+  grep -qF -- "$1" err.txt || { cat err.txt >&2; fail "stderr lacks '$1'"; }
+}
