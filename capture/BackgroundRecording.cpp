@@ -82,6 +82,12 @@ bool BackgroundRecording::write(const BlockView& block)
     return true;
 }
 
+int64_t BackgroundRecording::queuedScans() const
+{
+    const std::lock_guard lock(mutex_);
+    return queuedScans_;
+}
+
 bool BackgroundRecording::lose(int64_t scans)
 {
     if (failed()) return false;

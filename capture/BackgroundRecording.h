@@ -44,6 +44,8 @@ public:
     bool failed() const { return failed_.load(); }
     // Blocks handed in that found the queue full, and were counted as lost.
     int64_t blocksDropped() const { return blocksDropped_; }
+    // Scans handed in that the writing thread has not taken up yet.
+    int64_t queuedScans() const;
 
 private:
     // One piece of work: a block of the chosen channels, or scans lost before the next.
@@ -63,7 +65,7 @@ private:
     int64_t mostQueuedScans_;
     int64_t blocksDropped_ = 0;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wanted_;
     std::deque<Item> queue_;
     std::vector<std::vector<int16_t>> spare_;  // buffers written, to be filled again

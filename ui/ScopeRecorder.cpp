@@ -155,6 +155,11 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
     return true;
 }
 
+int64_t ScopeRecorder::scansWaiting() const
+{
+    return recording_ ? recording_->queuedScans() : 0;
+}
+
 void ScopeRecorder::stopRecording()
 {
     if (recording_) finish({});

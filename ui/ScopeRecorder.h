@@ -42,6 +42,9 @@ public:
 
     int64_t blocksWritten() const { return blocksWritten_; }
     int64_t blocksLost() const { return blocksLost_; }
+    // Scans handed to the file's own thread and not yet taken up by it; 0 when not
+    // recording.
+    int64_t scansWaiting() const;
 
     QPushButton* button() const { return button_; }
     // The blocks written and lost and the file's name, brought up to date every second

@@ -62,8 +62,14 @@ std::vector<int> blockNumbersOf(const CsvFile& csv)
 TEST_F(ScopeRecordingSession, AtTheWindowsPaceNoBlockIsLost)
 {
     ASSERT_TRUE(recorder().startRecording(QString::fromStdString(path("paced.csv")), ScopeFiles::Format::Csv));
-    // 30 s of the card's time, a poll every 200 ms: 13 or 14 blocks each.
-    for (int poll = 0; poll < 150; ++poll) user.poll();
+    // 30 s of the card's time, a poll every 200 ms: 13 or 14 blocks each. The card's
+    // clock is the test's, far faster than the wall's; the file's thread is given the
+    // time it has between two real polls, until it has taken up what the last one gave.
+    for (int poll = 0; poll < 150; ++poll) {
+        user.poll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder().scansWaiting() == 0; }, 30000))
+            << "poll " << poll << ": the file's thread took nothing up for 30 s";
+    }
     EXPECT_EQ(recorder().blocksLost(), 0);
     EXPECT_EQ(recorder().blocksWritten(), 2000);
     recorder().stopRecording();
