@@ -10,6 +10,7 @@ arch=$(dpkg --print-architecture)
 capture_deb=$packages/qal4410-capture_${version}_$arch.deb
 simcard_deb=$packages/qal4410-simcard_${version}_$arch.deb
 . "$(dirname "$(realpath "$0")")/../support/checks.sh"
+. "$(dirname "$(realpath "$0")")/private_root.sh"
 unset LD_LIBRARY_PATH
 export LC_ALL=C.UTF-8
 for tool in dpkg-deb apt-get; do
@@ -18,41 +19,13 @@ done
 
 # The private root's database records as installed only what the two packages depend
 # on, at the machine's versions: apt must find every dependency there, or refuse.
-root=$work/root admin=$work/root/var/lib/dpkg
-mkdir -p "$admin/updates" "$admin/info"
-touch "$admin/status"
-needed=$( { dpkg-deb -f "$capture_deb" Depends; dpkg-deb -f "$simcard_deb" Depends; } |
-          tr ',|' '\n\n' | sed 's/^ *//; s/ .*//' | grep -v '^qal4410' | sort -u)
-for package in $needed; do
-  version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || version=""
-  printf '%s\n' "Package: $package" "Status: install ok installed" "Priority: optional" \
-    "Maintainer: the machine <root@localhost.invalid>" "Architecture: $arch" \
-    "Version: ${version:-99:1}" "Description: the machine's $package" "" >>"$admin/status"
-  touch "$admin/info/$package.list"
-done
+private_root "$capture_deb" "$simcard_deb"
+needed=$private_root_needs
 check "nothing of the toolkit or the fonts is among what they need ($(xargs <<<"$needed"))" \
   bash -c "! grep -qiE 'qt|font' <<<'$needed'"
-mkdir -p "$work/apt/parts" "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
-cat >"$work/apt.conf" <<CONF
-Dir::Etc::Parts "$work/apt/parts";
-Dir::Etc::PreferencesParts "$work/apt/parts";
-Dir::Etc::SourceList "/dev/null";
-Dir::Etc::SourceParts "$work/apt/parts";
-Dir::Etc::TrustedParts "$work/apt/parts";
-Dir::State "$work/apt/state";
-Dir::State::status "$admin/status";
-Dir::Cache "$work/apt/cache";
-Dir::Log "$work/apt";
-Debug::NoLocking "true";
-APT::Sandbox::User "root";
-APT::Install-Recommends "false";
-DPkg::Options { "--root=$root"; "--admindir=$admin"; "--force-not-root"; "--log=$work/dpkg.log"; };
-CONF
-report=$(APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive apt-get -y install \
-         "$capture_deb" "$simcard_deb" 2>&1); status=$?
+report=$(apt_private install "$capture_deb" "$simcard_deb" 2>&1); status=$?
 check "apt installs the recorder and the simulated card alone (status $status)" test "$status" -eq 0
 [ "$status" -eq 0 ] || { echo "$report"; finish; }
-installed() { dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
 check "qal4410-capture is installed" installed qal4410-capture
 check "qal4410, the window, is not" bash -c "! dpkg-query --admindir='$admin' -W -f='\${db:Status-Abbrev}' qal4410 2>/dev/null | grep -q '^ii'"
 

@@ -22,47 +22,12 @@ program_deb=$packages/qal4410_${version}_$arch.deb
 simcard_deb=$packages/qal4410-simcard_${version}_$arch.deb
 
 . "$(dirname "$(realpath "$0")")/../support/checks.sh"
+. "$(dirname "$(realpath "$0")")/private_root.sh"
 unset QT_QPA_PLATFORM LD_LIBRARY_PATH
 export LC_ALL=C.UTF-8
 
-# The private root and its own dpkg database. The database records the packages the
-# two depend on (the C library, Qt, the fonts) as installed, at the machine's versions:
-# their files are the machine's own, which the installed program runs with. So every
-# dependency check of dpkg and apt stays on, file conflicts among them.
-root=$work/root admin=$work/root/var/lib/dpkg
-mkdir -p "$admin/updates" "$admin/info"
-touch "$admin/status"
-for package in $( { dpkg-deb -f "$program_deb" Depends; dpkg-deb -f "$simcard_deb" Depends; } |
-                  tr ',|' '\n\n' | sed 's/^ *//; s/ .*//' | grep -v '^qal4410' | sort -u); do
-  version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || version=""
-  printf '%s\n' "Package: $package" "Status: install ok installed" "Priority: optional" \
-    "Maintainer: the machine <root@localhost.invalid>" "Architecture: $arch" \
-    "Version: ${version:-99:1}" "Description: the machine's $package" "" >>"$admin/status"
-  touch "$admin/info/$package.list"
-done
-dpkg_private() {
-  dpkg --root="$root" --admindir="$admin" --force-not-root --log="$work/dpkg.log" "$@"
-}
-# apt on the private root, as a user's apt install ./file.deb: its configuration, state,
-# cache and logs all in the work folder, no package source, no lock on the machine's.
-mkdir -p "$work/apt/parts" "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
-cat >"$work/apt.conf" <<CONF
-Dir::Etc::Parts "$work/apt/parts";
-Dir::Etc::PreferencesParts "$work/apt/parts";
-Dir::Etc::SourceList "/dev/null";
-Dir::Etc::SourceParts "$work/apt/parts";
-Dir::Etc::TrustedParts "$work/apt/parts";
-Dir::State "$work/apt/state";
-Dir::State::status "$admin/status";
-Dir::Cache "$work/apt/cache";
-Dir::Log "$work/apt";
-Debug::NoLocking "true";
-APT::Sandbox::User "root";
-APT::Install-Recommends "false";
-DPkg::Options { "--root=$root"; "--admindir=$admin"; "--force-not-root"; "--log=$work/dpkg.log"; };
-CONF
-apt_private() { APT_CONFIG=$work/apt.conf DEBIAN_FRONTEND=noninteractive apt-get -y "$@"; }
-installed() { dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
+# The private root, its own dpkg database and apt (tests/install/private_root.sh).
+private_root "$program_deb" "$simcard_deb"
 owners() { dpkg-query --admindir="$admin" -S "$1" 2>/dev/null; }
 library=$root/usr/lib/qal4410/libadcard.so
 
