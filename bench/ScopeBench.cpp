@@ -7,6 +7,7 @@
 #include "acquisition/StartStop.h"
 #include "capture/Recording.h"
 #include "capture/TickRecording.h"
+#include "WindowTick.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
@@ -196,21 +197,6 @@ void EnvelopeAlone(benchmark::State& state)
 
 // ---- The main window's tick, with and without the scope ----
 
-constexpr int BlocksPerTick = 13;
-
-// A block of 300 scans of 32 channels: every channel at its own level with a small ripple.
-std::vector<int16_t> sampleBlock()
-{
-    std::vector<int16_t> block(300 * 32);
-    for (int s = 0; s < 300; ++s) {
-        for (int c = 0; c < 32; ++c) {
-            const int code = 2000 + c * 2000 + (s * 7 + c) % 64;
-            block[s * 32 + c] = static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
-        }
-    }
-    return block;
-}
-
 // The same block with channels 0 to 3 as waves of 100, 150, 60 and 300 scans a period
 // (200, 133, 333 and 67 Hz), whole periods in a block, so the blocks join up.
 std::vector<int16_t> waveBlock()
@@ -227,41 +213,8 @@ std::vector<int16_t> waveBlock()
     return block;
 }
 
-// The window on a card that always has 13 finished blocks, acquisition started.
-struct TickFixture {
-    explicit TickFixture(std::vector<int16_t> cardBlock = sampleBlock())
-        : module(std::make_unique<DllDef::ModuleState>()), block(std::move(cardBlock))
-    {
-        card.cardRecord = {12, 34, 10, 16, 2};
-        window = std::make_unique<FrmMultiBuf>(*module, card);
-        window->show();
-        window->findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
-        // The benchmark ticks the timer itself; its own ticks would fall into the figures.
-        timer = window->findChild<QTimer*>(QStringLiteral("TimerAD"));
-        timer->stop();
-        card.defaultResults["QueryBuf"] = BlocksPerTick;
-        card.fillBlock = [this](int16_t* blockBuf) { std::copy(block.begin(), block.end(), blockBuf + 1); };
-        QCoreApplication::processEvents();
-    }
-
-    // The scope beside the window at the size it opens with, its history full.
-    void openScope()
-    {
-        scope = std::make_unique<FrmScope>(*window);
-        scope->show();
-        for (int i = 0; i < 60; ++i) tick();
-        QCoreApplication::processEvents();
-    }
-
-    void tick() { QMetaObject::invokeMethod(timer, "timeout"); }
-
-    FakeCard card;
-    std::unique_ptr<DllDef::ModuleState> module;
-    std::vector<int16_t> block;
-    std::unique_ptr<FrmMultiBuf> window;
-    std::unique_ptr<FrmScope> scope;  // destroyed before the window it follows
-    QTimer* timer = nullptr;
-};
+// The scope beside the window, its history full.
+constexpr int TicksToFillTheHistory = 60;
 
 void tickAndRepaint(benchmark::State& state, TickFixture& fixture)
 {
@@ -286,7 +239,7 @@ void TickWithoutScope(benchmark::State& state)
 void TickWithScope(benchmark::State& state)
 {
     TickFixture fixture;
-    fixture.openScope();
+    fixture.openScope(TicksToFillTheHistory);
     tickAndRepaint(state, fixture);
 }
 
@@ -294,7 +247,7 @@ void TickWithScope(benchmark::State& state)
 void TickWithScopeStopped(benchmark::State& state)
 {
     TickFixture fixture;
-    fixture.openScope();
+    fixture.openScope(TicksToFillTheHistory);
     fixture.scope->setRunning(false);
     tickAndRepaint(state, fixture);
 }
@@ -304,7 +257,7 @@ void TickWithScopeStopped(benchmark::State& state)
 void ReadingTable4Channels10Seconds(benchmark::State& state)
 {
     TickFixture fixture(waveBlock());
-    fixture.openScope();
+    fixture.openScope(TicksToFillTheHistory);
     fixture.scope->setSpan(10.0);
     fixture.scope->setRunning(false);
     QCoreApplication::processEvents();
@@ -326,7 +279,7 @@ void TickWithScopeRecording(benchmark::State& state)
 {
     TickFixture plain;
     TickFixture fixture;
-    fixture.openScope();
+    fixture.openScope(TicksToFillTheHistory);
     if (state.range(1) == 1) fixture.scope->setRunning(false);
     QTemporaryDir folder;
     const auto format = state.range(0) == 1 ? ScopeFiles::Format::Csv : ScopeFiles::Format::Session;

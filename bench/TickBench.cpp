@@ -3,9 +3,7 @@
 // inputs, every caption and the information text. Each figure is printed beside the
 // 200 ms period the tick has to fit in, as its share of it. The same tick and repaint
 // with the scope open beside the window is measured in the same run, for the ratio.
-#include "support/FakeCard.h"
-#include "ui/FrmMultiBuf.h"
-#include "ui/FrmScope.h"
+#include "WindowTick.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,62 +19,7 @@
 
 namespace {
 
-constexpr int BlocksPerTick = 13;
 constexpr double PeriodSeconds = 0.200;
-
-// A block of 300 scans of 32 channels: every channel at its own level with a small
-// ripple, so that the averages and voltages differ from channel to channel.
-std::vector<int16_t> sampleBlock()
-{
-    std::vector<int16_t> block(300 * 32);
-    for (int s = 0; s < 300; ++s) {
-        for (int c = 0; c < 32; ++c) {
-            const int code = 2000 + c * 2000 + (s * 7 + c) % 64;
-            block[s * 32 + c] = static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
-        }
-    }
-    return block;
-}
-
-// The window on a card that always has 13 finished blocks, acquisition started.
-struct TickFixture {
-    TickFixture() : module(std::make_unique<DllDef::ModuleState>()), block(sampleBlock())
-    {
-        card.cardRecord = {12, 34, 10, 16, 2};
-        window = std::make_unique<FrmMultiBuf>(*module, card);
-        window->show();
-        window->findChild<QPushButton*>(QStringLiteral("cmdStart"))->click();
-        // The benchmark ticks the timer itself; its own ticks would fall into the figures.
-        timer = window->findChild<QTimer*>(QStringLiteral("TimerAD"));
-        timer->stop();
-        card.defaultResults["QueryBuf"] = BlocksPerTick;
-        card.fillBlock = [this](int16_t* blockBuf) {
-            std::copy(block.begin(), block.end(), blockBuf + 1);
-        };
-        QCoreApplication::processEvents();
-    }
-
-    void tick()
-    {
-        QMetaObject::invokeMethod(timer, "timeout");
-    }
-
-    // The scope beside the window at the size it opens with, its ring full.
-    void openScope()
-    {
-        scope = std::make_unique<FrmScope>(*window);
-        scope->show();
-        for (int i = 0; i < 2; ++i) tick();
-        QCoreApplication::processEvents();
-    }
-
-    FakeCard card;
-    std::unique_ptr<DllDef::ModuleState> module;
-    std::vector<int16_t> block;
-    std::unique_ptr<FrmMultiBuf> window;
-    std::unique_ptr<FrmScope> scope;  // destroyed before the window it follows
-    QTimer* timer = nullptr;
-};
 
 // Times `work` per iteration and reports the mean share of the poll period it takes.
 template <typename Work>
@@ -118,7 +61,7 @@ void WholeTick13BlocksAndRepaint(benchmark::State& state)
 void WholeTick13BlocksAndRepaintWithScope(benchmark::State& state)
 {
     TickFixture fixture;
-    fixture.openScope();
+    fixture.openScope(2);  // the ring full
     measureTicks(state, fixture, [&] {
         fixture.tick();
         QCoreApplication::processEvents();
