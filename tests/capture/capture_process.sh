@@ -240,7 +240,10 @@ expect_error "the card fell behind and dropped blocks (error 6)"
 # A line names its poll's first gaps and sums up the rest ("N blocks more lost in K gaps").
 grep -o '[0-9]* blocks\? lost before block number [0-9]*' err.txt | sed 's/ blocks\? lost before block number / /' >gaps.txt
 grep -o '[0-9]* blocks\? more lost in [0-9]* gaps\?' err.txt | sed 's/ blocks\? more lost in / /; s/ gaps\?$//' >more.txt || true
-[ "$(grep -c '^qal4410-capture: overrun' err.txt)" -le "$(grep -c . gaps.txt)" ] || fail "more loss lines than gaps"
+# Each loss line says what its poll found: a gap, or the card's overrun code, which may
+# come a poll before the gap it caused is seen.
+empty_lines=$(grep '^qal4410-capture: overrun' err.txt | grep -v -e 'lost before block number' -e '(error 6)' || true)
+[ -z "$empty_lines" ] || fail "loss lines that name no loss: $empty_lines"
 grep -qw '1 blocks' err.txt && fail "'1 blocks' in: $(grep -w '1 blocks' err.txt)"
 [ -s gaps.txt ] || { cat err.txt >&2; fail "no count of the blocks lost"; }
 python3 - overrun.csv gaps.txt more.txt <<'PY'
