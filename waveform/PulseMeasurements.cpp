@@ -30,12 +30,15 @@ struct CodeRange {
 
 CodeRange rangeOf(std::span<const uint16_t> codes)
 {
-    CodeRange range;
+    // As signed words, code - 32768, whose minimum and maximum the baseline x86-64
+    // vector instructions take; they have none for unsigned ones.
+    int16_t lowest = INT16_MAX, highest = INT16_MIN;
     for (const uint16_t code : codes) {
-        range.lowest = std::min(range.lowest, code);
-        range.highest = std::max(range.highest, code);
+        const auto word = static_cast<int16_t>(code ^ 0x8000u);
+        lowest = std::min(lowest, word);
+        highest = std::max(highest, word);
     }
-    return range;
+    return {static_cast<uint16_t>(lowest ^ 0x8000), static_cast<uint16_t>(highest ^ 0x8000)};
 }
 
 // The first code offset (code - lowest) of each bin, and one past the last bin: offset d
@@ -61,31 +64,47 @@ std::array<uint32_t, PulseHistogramBins> histogramOf(std::span<const uint16_t> c
         std::fill(binOf.begin() + starts[bin], binOf.begin() + starts[bin + 1],
                   static_cast<uint8_t>(bin));
     }
-    constexpr size_t Sets = 4;
-    std::array<std::array<uint32_t, PulseHistogramBins>, Sets> counts{};
+    std::array<uint32_t, PulseHistogramBins> counts0{}, counts1{}, counts2{}, counts3{};
+    const uint8_t* bins = binOf.data() - lowest;  // bins[code] is the code's bin
     size_t i = 0;
-    for (; i + Sets <= codes.size(); i += Sets) {
-        for (size_t set = 0; set < Sets; ++set) ++counts[set][binOf[codes[i + set] - lowest]];
+    for (; i + 4 <= codes.size(); i += 4) {
+        ++counts0[bins[codes[i]]];
+        ++counts1[bins[codes[i + 1]]];
+        ++counts2[bins[codes[i + 2]]];
+        ++counts3[bins[codes[i + 3]]];
     }
-    for (; i < codes.size(); ++i) ++counts[0][binOf[codes[i] - lowest]];
-    std::array<uint32_t, PulseHistogramBins> total{};
-    for (const auto& set : counts) {
-        for (size_t bin = 0; bin < PulseHistogramBins; ++bin) total[bin] += set[bin];
+    for (; i < codes.size(); ++i) ++counts0[bins[codes[i]]];
+    for (size_t bin = 0; bin < PulseHistogramBins; ++bin) {
+        counts0[bin] += counts1[bin] + counts2[bin] + counts3[bin];
     }
-    return total;
+    return counts0;
 }
 
-// The mean of the codes from `first` to `last`.
-double meanCodeWithin(std::span<const uint16_t> codes, uint16_t first, uint16_t last)
+// The codes from `first` on that lie within `width` of it: their sum, less `first` each.
+struct Stretch {
+    uint16_t first = 0;
+    uint16_t width = 0;
+    uint64_t offsets = 0;
+};
+
+// Both level bins' sums in one pass. The offsets within a bin (under 656) are summed as
+// 32-bit words, which 65536 of them cannot overflow, so the loop is vectorised.
+void sumWithin(std::span<const uint16_t> codes, Stretch& base, Stretch& top)
 {
-    uint64_t sum = 0;
-    uint64_t count = 0;
-    for (const uint16_t code : codes) {
-        const bool inside = code >= first && code <= last;
-        sum += inside ? code : 0u;
-        count += inside ? 1u : 0u;
+    constexpr size_t Chunk = 65536;
+    for (size_t from = 0; from < codes.size(); from += Chunk) {
+        const size_t to = std::min(codes.size(), from + Chunk);
+        uint32_t baseSum = 0, topSum = 0;
+        for (size_t i = from; i < to; ++i) {
+            // Below `first` wraps to a large offset, outside the bin like one above it.
+            const auto baseOffset = static_cast<uint16_t>(codes[i] - base.first);
+            const auto topOffset = static_cast<uint16_t>(codes[i] - top.first);
+            baseSum += baseOffset <= base.width ? baseOffset : 0u;
+            topSum += topOffset <= top.width ? topOffset : 0u;
+        }
+        base.offsets += baseSum;
+        top.offsets += topSum;
     }
-    return static_cast<double>(sum) / static_cast<double>(count);
 }
 
 PulseLevels levelsOf(std::span<const uint16_t> codes, uint16_t lowest, uint16_t highest)
@@ -108,13 +127,19 @@ PulseLevels levelsOf(std::span<const uint16_t> codes, uint16_t lowest, uint16_t 
         if (counts[bin] > counts[topBin]) topBin = bin;
         upperScans += counts[bin];
     }
-    auto levelIn = [&](int32_t bin, uint64_t halfScans, uint16_t extreme) {
+    auto stretchOf = [&](int32_t bin) {
+        return Stretch{static_cast<uint16_t>(lowest + starts[bin]),
+                       static_cast<uint16_t>(starts[bin + 1] - 1 - starts[bin])};
+    };
+    Stretch base = stretchOf(baseBin), top = stretchOf(topBin);
+    sumWithin(codes, base, top);
+    auto levelIn = [&](int32_t bin, const Stretch& stretch, uint64_t halfScans, uint16_t extreme) {
         // A mode holding less than a twentieth of its half is no state, only a slope.
         if (uint64_t{counts[bin]} * 20 < halfScans) return static_cast<double>(extreme);
-        return meanCodeWithin(codes, static_cast<uint16_t>(lowest + starts[bin]),
-                              static_cast<uint16_t>(lowest + starts[bin + 1] - 1));
+        return stretch.first +
+               static_cast<double>(stretch.offsets) / static_cast<double>(counts[bin]);
     };
-    return {levelIn(baseBin, lowerScans, lowest), levelIn(topBin, upperScans, highest)};
+    return {levelIn(baseBin, base, lowerScans, lowest), levelIn(topBin, top, upperScans, highest)};
 }
 
 // One transition between the states, its crossings in scans from the run's first, a
@@ -134,6 +159,39 @@ double crossingAfter(std::span<const uint16_t> codes, size_t scan, double level)
     return static_cast<double>(scan) + (level - before) / (after - before);
 }
 
+// The first scan from `from` on whose code is `wanted`, or the run's end. Most of a run
+// lies between edges, so the search looks at 32 scans at a time, which is vectorised.
+template <typename Wanted>
+size_t firstWhere(std::span<const uint16_t> codes, size_t from, Wanted wanted)
+{
+    constexpr size_t Step = 32;
+    size_t scan = from;
+    for (; scan + Step <= codes.size(); scan += Step) {
+        // A count rather than an "any of", which the compiler vectorises.
+        uint32_t found = 0;
+        for (size_t i = 0; i < Step; ++i) found += wanted(codes[scan + i]) ? 1u : 0u;
+        if (found != 0) break;
+    }
+    while (scan < codes.size() && !wanted(codes[scan])) ++scan;
+    return scan;
+}
+
+// The last scan before `before` whose code is `wanted`; the caller knows there is one.
+// Slow edges are long, so this too looks at 32 scans at a time.
+template <typename Wanted>
+size_t lastWhere(std::span<const uint16_t> codes, size_t before, Wanted wanted)
+{
+    constexpr size_t Step = 32;
+    size_t scan = before;
+    for (; scan >= Step; scan -= Step) {
+        uint32_t found = 0;
+        for (size_t i = scan - Step; i < scan; ++i) found += wanted(codes[i]) ? 1u : 0u;
+        if (found != 0) break;
+    }
+    do --scan; while (!wanted(codes[scan]));
+    return scan;
+}
+
 // Every transition of the run, in time order; rising and falling ones alternate.
 std::vector<Transition> transitionsOf(std::span<const uint16_t> codes, const PulseLevels& levels)
 {
@@ -146,25 +204,25 @@ std::vector<Transition> transitionsOf(std::span<const uint16_t> codes, const Pul
     const auto highCode = static_cast<int32_t>(std::ceil(high));
     const auto belowMiddle = static_cast<int32_t>(std::ceil(middle));  // code < this
     const auto aboveMiddle = static_cast<int32_t>(std::floor(middle));  // code > this
-    auto isLow = [&](size_t scan) { return codes[scan] <= lowCode; };
-    auto isHigh = [&](size_t scan) { return codes[scan] >= highCode; };
+    auto isLow = [&](uint16_t code) { return code <= lowCode; };
+    auto isHigh = [&](uint16_t code) { return code >= highCode; };
+    auto isBelowMiddle = [&](uint16_t code) { return code < belowMiddle; };
+    auto isAboveMiddle = [&](uint16_t code) { return code > aboveMiddle; };
 
     std::vector<Transition> transitions;
     size_t scan = 0;
-    while (scan < codes.size() && !isLow(scan) && !isHigh(scan)) ++scan;
+    while (scan < codes.size() && !isLow(codes[scan]) && !isHigh(codes[scan])) ++scan;
     if (scan == codes.size()) return transitions;
-    bool rising = isLow(scan);
+    bool rising = isLow(codes[scan]);
     for (;;) {
         // The first scan of the other state: the transition's end.
-        size_t end = scan;
-        while (end < codes.size() && !(rising ? isHigh(end) : isLow(end))) ++end;
+        const size_t end = rising ? firstWhere(codes, scan, isHigh) : firstWhere(codes, scan, isLow);
         if (end == codes.size()) break;
         // The last scan of this state before it, and the last scan on this side of the
         // middle: the transition's start and its 50 % crossing.
-        size_t start = end - 1;
-        while (!(rising ? isLow(start) : isHigh(start))) --start;
-        size_t half = end - 1;
-        while (rising ? codes[half] >= belowMiddle : codes[half] <= aboveMiddle) --half;
+        const size_t start = rising ? lastWhere(codes, end, isLow) : lastWhere(codes, end, isHigh);
+        const size_t half = rising ? lastWhere(codes, end, isBelowMiddle)
+                                   : lastWhere(codes, end, isAboveMiddle);
         transitions.push_back({rising, crossingAfter(codes, start, rising ? low : high),
                                crossingAfter(codes, end - 1, rising ? high : low),
                                crossingAfter(codes, half, middle)});
