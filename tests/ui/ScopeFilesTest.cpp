@@ -114,6 +114,28 @@ const std::string shownHeader = "time (s),通道1 (V),通道3 (V),通道32 (V)";
 
 class RecordingScopeTest : public FilesScopeTest {};
 
+// A long file name is elided in the counter, whole in its tooltip and description, and
+// leaves the window's width as it was.
+TEST_F(RecordingScopeTest, ALongFileNameNeverWidensTheWindow)
+{
+    start();
+    ASSERT_TRUE(recorder().startRecording(qpath("a.csv"), Format::Csv));
+    tick(13);
+    QCoreApplication::processEvents();
+    const int narrowest = scope->minimumSizeHint().width();
+    recorder().stopRecording();
+    const QString name = QString(120, QLatin1Char('n')) + QStringLiteral(".csv");
+    ASSERT_TRUE(recorder().startRecording(qpath(name.toUtf8().constData()), Format::Csv));
+    tick(13);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recorder().counter()->text().contains(name));
+    EXPECT_TRUE(recorder().counter()->toolTip().contains(name));
+    EXPECT_TRUE(recorder().counter()->accessibleDescription().contains(name));
+    EXPECT_LE(scope->minimumSizeHint().width(), narrowest + recorder().counter()->fontMetrics().averageCharWidth() * 26)
+        << "the counter stays at the width of an ordinary name";
+    recorder().stopRecording();
+}
+
 TEST_F(RecordingScopeTest, RecordsEveryBlockOfEveryTickFromThePressUntilPressedAgain)
 {
     start();
