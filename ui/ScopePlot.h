@@ -6,7 +6,7 @@
 // side of the program; the history is read through waveform/Envelope.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "waveform/Envelope.h"
 #include "driver/DllDef.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
