@@ -73,7 +73,7 @@ QLabel* captionFor(QWidget* control, const QString& caption, QWidget* parent)
 }
 
 // The reading table's columns after the channel's name.
-enum Column { NameColumn, AtA, AtB, Mean, Lowest, Highest, PeakToPeak, Rms, Frequency, Columns };
+enum Column { NameColumn, AtA, AtB, Mean, Lowest, Highest, PeakToPeak, Rms, Frequency, Period, Columns };
 
 }  // namespace
 
@@ -284,7 +284,7 @@ void FrmScope::createReadouts(QVBoxLayout* column)
                                           QStringLiteral("光标B"), QStringLiteral("平均值"),
                                           QStringLiteral("最小值"), QStringLiteral("最大值"),
                                           QStringLiteral("峰峰值"), QStringLiteral("有效值"),
-                                          QStringLiteral("频率")});
+                                          QStringLiteral("频率"), QStringLiteral("周期")});
     readings_->verticalHeader()->hide();
     // Rows one line of text high, so that the table leaves the plot its room.
     readings_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + fontMetrics().height() / 3);
@@ -576,7 +576,7 @@ void FrmScope::showMeasurements(uint64_t generation, const std::vector<Measureme
     // Only the newest request's results: an older one's view is gone.
     if (generation != measureGeneration_ || results.size() != shownChannels_.size()) return;
     for (size_t row = 0; row < results.size(); ++row) {
-        const std::array<std::string, 6> texts = measurementTexts(results[row]);
+        const std::array<std::string, 7> texts = measurementTexts(results[row]);
         for (size_t k = 0; k < texts.size(); ++k) {
             setCell(static_cast<int>(row), Mean + static_cast<int>(k), text(texts[k]));
         }

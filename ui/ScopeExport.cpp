@@ -117,8 +117,11 @@ bool ScopeExport::exportScans(const QString& path, Format format)
     }
     const auto rate = static_cast<int32_t>(std::lround(model_.shownRate()));
     std::string error;
-    std::unique_ptr<Recording> recording =
-        Recording::open(ScopeFiles::recordingSetup(path, format, channels, window, rate), error);
+    RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, rate);
+    // The screen's time: a triggered frame has its trigger at 0, as the recorder's
+    // triggered files have it; any other starts at 0 at its first scan.
+    if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();
+    std::unique_ptr<Recording> recording = Recording::open(std::move(setup), error);
     if (!recording) {
         say(QStringLiteral("导出失败：") + ScopeFiles::messageText(error), true);
         return false;

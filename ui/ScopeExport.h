@@ -26,7 +26,8 @@ public:
     ScopeExport(FrmMultiBuf& mainWindow, const ScopeModel& model, ScopePlot& plot, QWidget* scope);
 
     // Writes the file and says in the window what it holds or why it could not. An
-    // exported CSV or session starts at time 0 at its first scan, as a recording does.
+    // exported CSV carries the screen's time: the trigger at 0 in a triggered frame, as
+    // in the recorder's triggered files; else 0 at its first scan, as a recording starts.
     bool exportTo(const QString& path, ScopeFiles::Format format);
 
     QPushButton* button() const { return button_; }

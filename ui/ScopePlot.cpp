@@ -57,6 +57,8 @@ constexpr QColor plotBackground{255, 255, 255};
 constexpr QColor gridColour{224, 224, 224};
 constexpr QColor zeroLineColour{168, 168, 168};
 constexpr QColor cursorColour{40, 40, 40};
+// Clipped samples: a warning red beside any channel's colour.
+constexpr QColor clipColour{208, 0, 0};
 
 // The time axis' unit for a span: seconds from 1 s up, milliseconds below.
 struct TimeUnit {
@@ -415,6 +417,9 @@ void ScopePlot::decimate()
     const int columns = plotArea_.width();
     ranges_.resize(columns);
     traces_.resize(drawnChannels_.size());
+    clips_.clear();
+    // The card's own ends of its range: a sample there was clipped by the card.
+    const int32_t topCode = (window_.CodeSpan > 0 ? window_.CodeSpan : 65536) - 1;
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
         const int channel = drawnChannels_[k];
         const CodeRun run = view_.history->run(channel, view_.firstScan, view_.scans);
@@ -443,6 +448,9 @@ void ScopePlot::decimate()
             }
             // Two pixels high at least, so a steady level stays visible.
             trace.emplace_back(plotArea_.left() + x, drawnTop, 1, drawnBottom - drawnTop + 2);
+            // A clipped column is marked beyond the trace's end it was clipped at.
+            if (range.high >= topCode) clips_.emplace_back(plotArea_.left() + x, drawnTop - 4, 1, 3);
+            if (range.low == 0) clips_.emplace_back(plotArea_.left() + x, drawnBottom + 3, 1, 3);
             previous = {top, bottom};
         }
     }
@@ -466,6 +474,10 @@ void ScopePlot::paintEvent(QPaintEvent* /*event*/)
         for (size_t k = 0; k < drawnChannels_.size() && k < traces_.size(); ++k) {
             painter.setBrush(channelColour(drawnChannels_[k]));
             painter.drawRects(traces_[k].data(), static_cast<int>(traces_[k].size()));
+        }
+        if (!clips_.empty()) {
+            painter.setBrush(clipColour);
+            painter.drawRects(clips_.data(), static_cast<int>(clips_.size()));
         }
         paintGroundMarkers(painter);
         if (triggerMarks_) paintTriggerMarks(painter);

@@ -6,7 +6,7 @@
 // side of the program; the history is read through waveform/Envelope.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "waveform/Envelope.h"
 #include "driver/DllDef.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
@@ -162,4 +162,5 @@ private:
     std::vector<int32_t> drawnChannels_;
     std::vector<CodeRange> ranges_;
     std::vector<std::vector<QRect>> traces_;  // one column rectangle per pixel, per channel
+    std::vector<QRect> clips_;                 // the marks of clipped columns, every channel's
 };

@@ -26,6 +26,10 @@
 
 namespace {
 
+// A channel number typed for the window means the channel it shows under that number:
+// 1 is 通道1.
+constexpr int32_t WindowFirstChannel = 1;
+
 // The program's own options, described once for both readings of the command line.
 // A new option is added here and read in main.
 struct Options {
@@ -44,8 +48,9 @@ struct Options {
         QStringLiteral("SECONDS")};
     QCommandLineOption trigger{
         QStringLiteral("trigger"),
-        QStringLiteral("Opens the waveform window triggered in Normal mode on channel CH (0 to 31), "
-                       "SLOPE rising, falling or either, at LEVEL volts; e.g. 1:rising:0.5."),
+        QStringLiteral("Opens the waveform window triggered in Normal mode on channel CH, 1 to 32 "
+                       "as the window names them (通道1 to 通道32), SLOPE rising, falling or either, "
+                       "at LEVEL volts; e.g. 1:rising:0.5."),
         QStringLiteral("CH:SLOPE:LEVEL")};
 
     explicit Options(QCommandLineParser& parser)
@@ -132,7 +137,7 @@ QString commandLineError(QCommandLineParser& parser, const QStringList& argument
     }
     const QString trigger = QStringLiteral("trigger");
     if (parser.isSet(trigger)) {
-        const TriggerTextResult text = parseTriggerText(parser.value(trigger).toStdString());
+        const TriggerTextResult text = parseTriggerText(parser.value(trigger).toStdString(), WindowFirstChannel);
         if (!text.trigger) {
             return QStringLiteral("--trigger: %1.").arg(QString::fromStdString(text.error));
         }
@@ -143,7 +148,7 @@ QString commandLineError(QCommandLineParser& parser, const QStringList& argument
 // The --trigger the command line holds, already read without error by commandLineError.
 TriggerText triggerText(const QCommandLineParser& parser)
 {
-    return *parseTriggerText(parser.value(QStringLiteral("trigger")).toStdString()).trigger;
+    return *parseTriggerText(parser.value(QStringLiteral("trigger")).toStdString(), WindowFirstChannel).trigger;
 }
 
 // A usage error the first reading found, told instead of the missing display: with no

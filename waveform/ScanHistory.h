@@ -4,7 +4,7 @@
 // the ring the tick has filled and calls nothing on the card.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "acquisition/RingReading.h"
 #include "driver/DllDef.h"
 #include "waveform/CodeRun.h"
 

@@ -86,7 +86,8 @@ stray|Unexpected argument 'stray'.
 --timebase 2s|--timebase: '2s' is not a span in seconds from 0.001 to 10.
 --timebase|Missing value after '--timebase'.
 --trigger 1:up:0.5|--trigger: slope 'up' is not rising, falling or either.
---trigger 32:rising:0.5|--trigger: channel '32' is not a channel number 0 to 31.
+--trigger 33:rising:0.5|--trigger: channel '33' is not a channel number 1 to 32.
+--trigger 0:rising:0.5|--trigger: channel '0' is not a channel number 1 to 32.
 --trigger 1:rising:half|--trigger: level 'half' is not a number.
 --trigger 1:rising|--trigger: '1:rising' is not CH:SLOPE:LEVEL, e.g. 1:rising:0.5.
 --scope --trigger 1:rising:7|--trigger: level 7 V is outside the card's span, -5 to 5 V.
