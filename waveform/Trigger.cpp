@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 EdgeFinder::EdgeFinder(const EdgeSettings& settings)
     : settings_(settings),
@@ -265,9 +266,9 @@ TriggerSettingsResult triggerSettings(const TriggerText& trigger, bool levelInCo
                            : edge.slope == Slope::Falling ? fallingCrossable
                                                           : risingCrossable || fallingCrossable;
     if (!crossable) {
-        const std::string band =
-            levelInCodes ? std::to_string(edge.hysteresis) + " codes"
-                         : levelText(edge.hysteresis * scale.voltSpan / scale.codeSpan) + " V";
+        char volts[32];
+        std::snprintf(volts, sizeof volts, "%.2g V", edge.hysteresis * scale.voltSpan / scale.codeSpan);
+        const std::string band = levelInCodes ? std::to_string(edge.hysteresis) + " codes" : volts;
         result.error = "level " + level + (levelInCodes ? "" : " V") + " is never crossed " +
                        slopeName(edge.slope) + ": the signal would first have to go " +
                        (edge.slope == Slope::Rising ? "below" : "above") +
