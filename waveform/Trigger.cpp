@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 EdgeFinder::EdgeFinder(const EdgeSettings& settings)
     : settings_(settings),
@@ -256,6 +257,24 @@ TriggerSettingsResult triggerSettings(const TriggerText& trigger, bool levelInCo
             return result;
         }
         edge.level = *code;
+    }
+    // An edge fires only once the signal was past the hysteresis band on the other side:
+    // a level too near an end of the span for that band would wait for ever.
+    const int32_t top = topCode(scale);
+    const bool risingCrossable = int32_t{edge.level} - edge.hysteresis > 0;
+    const bool fallingCrossable = int32_t{edge.level} + edge.hysteresis < top;
+    const bool crossable = edge.slope == Slope::Rising    ? risingCrossable
+                           : edge.slope == Slope::Falling ? fallingCrossable
+                                                          : risingCrossable || fallingCrossable;
+    if (!crossable) {
+        char volts[32];
+        std::snprintf(volts, sizeof volts, "%.2g V", edge.hysteresis * scale.voltSpan / scale.codeSpan);
+        const std::string band = levelInCodes ? std::to_string(edge.hysteresis) + " codes" : volts;
+        result.error = "level " + level + (levelInCodes ? "" : " V") + " is never crossed " +
+                       slopeName(edge.slope) + ": the signal would first have to go " +
+                       (edge.slope == Slope::Rising ? "below" : "above") +
+                       " it by the hysteresis of " + band + ", past the card's span";
+        return result;
     }
     result.edge = edge;
     return result;

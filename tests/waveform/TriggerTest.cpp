@@ -400,6 +400,28 @@ TEST(TriggerText, TheLevelIsCheckedAgainstTheCardsScale)
         {"1:rising:65536", true, Scale16, std::nullopt, "level 65536 is not a code 0 to 65535"},
         {"1:rising:0.5", true, Scale16, std::nullopt, "level 0.5 is not a code 0 to 65535"},
         {"1:rising:-1", true, Scale16, std::nullopt, "level -1 is not a code 0 to 65535"},
+        // A level the slope can never cross, since the signal must first be past the band.
+        {"1:rising:-5", false, Scale16, std::nullopt,
+         "level -5 V is never crossed rising: the signal would first have to go below it by "
+         "the hysteresis of 0.1 V, past the card's span"},
+        {"1:rising:-4.95", false, Scale16, std::nullopt,
+         "level -4.95 V is never crossed rising: the signal would first have to go below it "
+         "by the hysteresis of 0.1 V, past the card's span"},
+        {"1:rising:-4.8", false, Scale16, 1311, ""},
+        {"1:falling:5", false, Scale12, std::nullopt,
+         "level 5 V is never crossed falling: the signal would first have to go above it by "
+         "the hysteresis of 0.098 V, past the card's span"},
+        {"1:either:-5", false, Scale16, 0, ""},
+        {"1:rising:0", true, Scale16, std::nullopt,
+         "level 0 is never crossed rising: the signal would first have to go below it by the "
+         "hysteresis of 655 codes, past the card's span"},
+        {"1:falling:65535", true, Scale16, std::nullopt,
+         "level 65535 is never crossed falling: the signal would first have to go above it "
+         "by the hysteresis of 655 codes, past the card's span"},
+        {"1:rising:655", true, Scale16, std::nullopt,
+         "level 655 is never crossed rising: the signal would first have to go below it by "
+         "the hysteresis of 655 codes, past the card's span"},
+        {"1:rising:656", true, Scale16, 656, ""},
     };
     for (const Case& c : cases) {
         const auto text = parseTriggerText(c.text);
