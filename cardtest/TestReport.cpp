@@ -144,7 +144,9 @@ std::string spectrumSvg(const ChannelSpectrum& spectrum, const ConverterScale& s
     svg += "<text x=\"4\" y=\"130\" font-size=\"10\" transform=\"rotate(-90 10 130)\">dBFS</text>";
     for (int tick = 0; tick <= 4; ++tick) {
         const double bin = (bins - 1) * tick / 4.0;
-        svg += format("<text x=\"%.1f\" y=\"252\" font-size=\"10\" text-anchor=\"middle\">", x(bin)) +
+        // The last label ends at the plot's edge, not past it.
+        svg += format("<text x=\"%.1f\" y=\"252\" font-size=\"10\"", x(bin)) +
+               (tick == 4 ? " text-anchor=\"end\">" : " text-anchor=\"middle\">") +
                format("%g Hz</text>", bin * spectrum.binHertz);
     }
     std::string points;

@@ -113,9 +113,11 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
     ChannelAnalysis analysis;
     ChannelFigures& figures = analysis.figures;
     ChannelSpectrum& spectrum = analysis.spectrum;
-    if (static_cast<int>(volts.size()) < MinimumScans || scans_ < MinimumScans) {
+    // The analyzer's length, which is never below the least the figures need.
+    const size_t wanted = static_cast<size_t>(std::max(scans_, MinimumScans));
+    if (volts.size() < wanted || scans_ < MinimumScans) {
         figures.note = "too short: " + std::to_string(volts.size()) + " scans, at least " +
-                       std::to_string(MinimumScans) + ": no figures";
+                       std::to_string(wanted) + ": no figures";
         return analysis;
     }
     volts = volts.first(static_cast<size_t>(scans_));
