@@ -19,9 +19,10 @@ struct SpectrumAnalyzer::Plan {
 
 namespace {
 
-// A tone this far above the median bin, in power, is a tone; below it the channel is
-// steady and only its noise and offset are figures.
-constexpr double toneOverMedian = 1e4;  // 40 dB
+// A peak this far above the mean of the other bins (DC left out), in power, is a tone;
+// below it the channel is steady and only its noise and offset are figures. White noise's
+// largest bin of 32 768 lies some 10 dB above their mean.
+constexpr double toneOverMean = 1e4;  // 40 dB
 
 // The window's far side lobes spread a little of the fundamental over the whole band,
 // falling with the distance: summed, -85 dBc for the Blackman-Harris window, which would
@@ -113,9 +114,11 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
     ChannelAnalysis analysis;
     ChannelFigures& figures = analysis.figures;
     ChannelSpectrum& spectrum = analysis.spectrum;
-    if (static_cast<int>(volts.size()) < MinimumScans || scans_ < MinimumScans) {
+    // The analyzer's length, which is never below the least the figures need.
+    const size_t wanted = static_cast<size_t>(std::max(scans_, MinimumScans));
+    if (volts.size() < wanted || scans_ < MinimumScans) {
         figures.note = "too short: " + std::to_string(volts.size()) + " scans, at least " +
-                       std::to_string(MinimumScans) + ": no figures";
+                       std::to_string(wanted) + ": no figures";
         return analysis;
     }
     volts = volts.first(static_cast<size_t>(scans_));
@@ -149,9 +152,14 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
     // The fundamental: the largest bin away from DC.
     const auto peak = std::max_element(power.begin() + halfWidth + 1, power.end());
     const int peakBin = static_cast<int>(peak - power.begin());
-    std::vector<double> sorted(power.begin() + halfWidth + 1, power.end());
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const bool tone = *peak > toneOverMedian * sorted[sorted.size() / 2];
+    double lobePower = 0.0;
+    for (int k = std::max(halfWidth + 1, peakBin - halfWidth); k <= std::min(bins - 1, peakBin + halfWidth); ++k) {
+        lobePower += power[k];
+    }
+    const double restPower = std::accumulate(power.begin() + halfWidth + 1, power.end(), 0.0) - lobePower;
+    const int restBins = bins - halfWidth - 1 - (std::min(bins - 1, peakBin + halfWidth) -
+                                                 std::max(halfWidth + 1, peakBin - halfWidth) + 1);
+    const bool tone = restBins > 0 && *peak > toneOverMean * restPower / restBins;
 
     const double mean = std::accumulate(volts.begin(), volts.end(), 0.0) / scans_;
     if (!tone) {

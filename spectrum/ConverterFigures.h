@@ -74,7 +74,8 @@ public:
     void powerSpectrum(std::span<const double> volts, std::vector<double>& power);
 
     // The figures of one channel's record. withFit: the four-parameter fit as well,
-    // which the live view may leave out. volts holds scans() samples.
+    // which the live view may leave out. volts holds scans() samples; a shorter record
+    // gets no figures and a note that says so.
     ChannelAnalysis analyse(std::span<const double> volts, double scansPerSecond,
                             const ConverterScale& scale, bool withFit = true);
 

@@ -72,45 +72,59 @@ std::optional<SineFit> fitSine(std::span<const double> samples, double scansPerS
     double a = 0.0, b = 0.0, c = 0.0;
     // The frequency's column scaled by the record's length, to keep the system balanced.
     const double scale = 1.0 / count;
+    double squares = 0.0;  // of the residual, from the last system
     bool settled = false;
     for (int iteration = 0; iteration <= maxIterations && !settled; ++iteration) {
         // The first pass fits at the guess alone (three parameters), which gives the
         // amplitudes the frequency's column needs.
         const bool withFrequency = iteration > 0;
-        std::array<Row, 4> system{};
+        // The sums of the normal equations, each in a variable of its own so that the
+        // loop keeps them all in registers: columns cos, sin, 1 and d (the frequency's).
+        double cc = 0, cs = 0, c1 = 0, cd = 0, ss = 0, s1 = 0, sd = 0, d1 = 0, dd = 0;
+        double cy = 0, sy = 0, y1 = 0, dy = 0, sampleSquares = 0;
+        const double da = withFrequency ? -a * scale : 0.0;
+        const double db = withFrequency ? b * scale : 0.0;
         forEachSample(samples, omega, [&](double t, double cosine, double sine, double y) {
-            const std::array<double, 4> column = {
-                cosine, sine, 1.0,
-                withFrequency ? t * scale * (b * cosine - a * sine) : 0.0};
-            for (int i = 0; i < 4; ++i) {
-                for (int j = i; j < 4; ++j) system[i][j] += column[i] * column[j];
-                system[i][4] += column[i] * y;
-            }
+            const double d = t * (db * cosine + da * sine);
+            cc += cosine * cosine;
+            cs += cosine * sine;
+            c1 += cosine;
+            cd += cosine * d;
+            ss += sine * sine;
+            s1 += sine;
+            sd += sine * d;
+            d1 += d;
+            dd += d * d;
+            cy += cosine * y;
+            sy += sine * y;
+            y1 += y;
+            dy += d * y;
+            sampleSquares += y * y;
         });
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < i; ++j) system[i][j] = system[j][i];
-        }
+        std::array<Row, 4> system = {Row{cc, cs, c1, cd, cy}, Row{cs, ss, s1, sd, sy},
+                                     Row{c1, s1, count, d1, y1}, Row{cd, sd, d1, dd, dy}};
         if (!withFrequency) system[3][3] = 1.0;
+        const std::array<Row, 4> normal = system;
         std::array<double, 4> solution{};
         if (!solve(system, solution)) return std::nullopt;
         a = solution[0];
         b = solution[1];
         c = solution[2];
+        // The least-squares residual without another pass over the samples: the sum of
+        // the squares less what the solution explains of them.
+        squares = sampleSquares;
+        for (int i = 0; i < 4; ++i) squares -= solution[i] * normal[i][4];
         if (withFrequency) {
             const double step = solution[3] * scale;
             omega += step;
-            // Settled once the step moves the phase at the record's ends by a nanoradian.
-            settled = std::abs(step) * count < 1e-9;
+            // Settled once the step moves the phase at the record's ends by a microradian:
+            // what is left of it, of the order of its square, changes nothing.
+            settled = std::abs(step) * count < 1e-6;
         }
         if (!(omega > 0.0 && omega < std::numbers::pi)) return std::nullopt;
     }
     if (!settled) return std::nullopt;
 
-    double squares = 0.0;
-    forEachSample(samples, omega, [&](double, double cosine, double sine, double y) {
-        const double residual = y - (a * cosine + b * sine + c);
-        squares += residual * residual;
-    });
     SineFit fit;
     fit.hertz = omega * scansPerSecond / (2.0 * std::numbers::pi);
     fit.amplitude = std::hypot(a, b);
@@ -118,6 +132,6 @@ std::optional<SineFit> fitSine(std::span<const double> samples, double scansPerS
     fit.phase = std::remainder(-std::atan2(b, a) - omega * (count - 1.0) / 2.0,
                                2.0 * std::numbers::pi);
     fit.offset = c;
-    fit.residualRms = std::sqrt(squares / count);
+    fit.residualRms = std::sqrt(std::max(squares, 0.0) / count);
     return fit;
 }

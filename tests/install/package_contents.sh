@@ -74,6 +74,7 @@ program_files=$(dpkg-deb -c "$program_deb" | awk '{print $6}' | sed 's|^\./|/|')
 simcard_files=$(dpkg-deb -c "$simcard_deb" | awk '{print $6}' | sed 's|^\./|/|')
 capture_files=$(dpkg-deb -c "$capture_deb" | awk '{print $6}' | sed 's|^\./|/|')
 for file in /usr/lib/qal4410/qal4410-capture /usr/bin/qal4410-capture /usr/share/man/man1/qal4410-capture.1.gz \
+            /usr/lib/qal4410/qal4410-test /usr/bin/qal4410-test /usr/share/man/man1/qal4410-test.1.gz \
             /usr/share/doc/qal4410-capture/copyright /usr/share/doc/qal4410-capture/changelog.gz; do
   check "qal4410-capture ships $file" grep -qx "$file" <<<"$capture_files"
 done

@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 5.2 V peak on a span that ends at 5 V.
         UntrustedCase{"Clipped", 5.2, Scans, -1, 0, false, "clipped"},
         UntrustedCase{"TooShort", 4.5, 1023, -1, 0, false, "too short: 1023 scans"},
+        // Shorter than the analyzer's length, though long enough for some figures.
+        UntrustedCase{"ShorterThanAsked", 4.5, Scans - 1, -1, 0, false, "too short: 65535 scans, at least 65536"},
         UntrustedCase{"GapOfOneSample", 4.5, Scans, 40000, 0, false, "1 samples missing"},
         UntrustedCase{"SteadyChannel", 4.5, Scans, -1, 4, true, "no tone"},
         UntrustedCase{"ToneOfNothing", 0.0, Scans, -1, 0, true, "no tone"}),
