@@ -10,7 +10,7 @@ run_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libgl-dev
   fonts-wqy-microhei fonts-arphic-uming
-  zlib1g-dev libzip-dev scdoc librsvg2-bin
+  zlib1g-dev libdeflate-dev libzip-dev scdoc librsvg2-bin
 )
 test_packages=(
   "${run_packages[@]}"
