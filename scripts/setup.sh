@@ -11,7 +11,7 @@ run_packages=(
   qt6-base-dev libgl-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   fonts-wqy-microhei fonts-arphic-uming
-  zlib1g-dev libzip-dev libfftw3-dev libsamplerate0-dev scdoc librsvg2-bin
+  zlib1g-dev libdeflate-dev libzip-dev libfftw3-dev libsamplerate0-dev scdoc librsvg2-bin
 )
 test_packages=(
   "${run_packages[@]}"

@@ -225,7 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{"AboveTheSpanClampsAtFullScale", 16, 6.0, 65535},
                       ClampCase{"TwelveBitMiddle", 12, 0.0, 2048},
                       ClampCase{"TwelveBitFullScale", 12, 5.0, 4095},
-                      ClampCase{"TwelveBitBelowZero", 12, -7.5, 0}),
+                      ClampCase{"TwelveBitBelowZero", 12, -7.5, 0},
+                      // Exactly half a code (10 V / 131072) rounds away from zero.
+                      ClampCase{"HalfACodeAboveZeroRoundsUp", 16, 10.0 / 131072, 32769},
+                      ClampCase{"HalfACodeBelowZeroRoundsUpToZeroVolts", 16, -10.0 / 131072, 32768},
+                      ClampCase{"TwoAndAHalfCodesRoundUp", 16, 25.0 / 65536, 32771},
+                      ClampCase{"TwelveBitHalfACode", 12, 10.0 / 8192, 2049},
+                      ClampCase{"FarAboveTheSpanClampsAtFullScale", 16, 1e300, 65535},
+                      ClampCase{"FarBelowTheSpanClampsAtZero", 16, -1e300, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whole blocks, code for code, as the card has always made them: a digest of every word
