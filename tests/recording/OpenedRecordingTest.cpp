@@ -271,6 +271,53 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeFile{"AnEdgeAtASummaryEntrysFirstScan", 131072, false, 960}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Stretches of a channel, one after another: a level, or a gap for NaN.
+struct Stretch {
+    uint64_t scans;
+    float volts;
+};
+
+struct GapEdgeCase {
+    const char* name;
+    std::vector<Stretch> stretches;
+    std::vector<uint64_t> rising;  // the rising edges through 0.5 V
+};
+
+void PrintTo(const GapEdgeCase& row, std::ostream* out) { *out << row.name; }
+
+class RecordingEdgesAndGaps : public ::testing::TestWithParam<GapEdgeCase> {};
+
+TEST_P(RecordingEdgesAndGaps, AGapForgetsTheSideAndABandEntirelyInOneEntryStillArms)
+{
+    std::vector<float> volts;
+    for (const Stretch& stretch : GetParam().stretches) volts.insert(volts.end(), stretch.scans, stretch.volts);
+    ScratchFolder folder;
+    OpenedRecording recording(writeSessionOf(folder.file("gaps.sr"), {"A0"}, {volts}, 131072));
+    ASSERT_TRUE(recording.summarise());
+    const EdgeSearch search{0, Slope::Rising, 0.5f, 0.1f};
+    std::vector<uint64_t> forward;
+    for (auto edge = recording.nextEdge(search, 0); edge; edge = recording.nextEdge(search, *edge + 1)) {
+        forward.push_back(*edge);
+    }
+    EXPECT_EQ(forward, GetParam().rising);
+    std::vector<uint64_t> backward;
+    for (auto edge = recording.previousEdge(search, volts.size()); edge; edge = recording.previousEdge(search, *edge)) {
+        backward.insert(backward.begin(), *edge);
+    }
+    EXPECT_EQ(backward, GetParam().rising);
+}
+
+const float Gap = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordingEdgesAndGaps,
+    ::testing::Values(
+        // Each stretch a whole number of the summary's 1024-scan entries.
+        GapEdgeCase{"BelowOnlyInWholeEntriesAfterAGapThenUp", {{10240, 3}, {2048, Gap}, {8192, -3}, {4096, 3}}, {20480}},
+        GapEdgeCase{"UpAcrossAGapIsNoEdge", {{4096, -3}, {2048, Gap}, {4096, 3}}, {}},
+        GapEdgeCase{"UpRightAfterAGapIsNoEdge", {{4096, 3}, {1000, Gap}, {3000, 3}, {2000, -3}, {100, 3}}, {10096}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Time and gaps ----
 
 TEST(RecordingTime, ACsvsJumpInTimeIsAGapAtItsTimeAndATriggeredFileHasItsTriggerAtZero)
