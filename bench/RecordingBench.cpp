@@ -9,12 +9,14 @@
 #include "recording/OpenedRecording.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,21 +120,32 @@ long statusKilobytes(const char* field)
     return -1;
 }
 
-void OpenAndSummarise(benchmark::State& state)
+double cpuSeconds()
 {
-    const std::string path = sessionOfSeconds(state.range(0));
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void openAndSummarise(benchmark::State& state, const std::string& path)
+{
     long growth = 0;
     double passSeconds = 0.0;
+    double cpu = 0.0;
     uint64_t scans = 0;
     for (auto _ : state) {
         // Resets the peak of the resident memory to what it is now.
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKilobytes("VmRSS:");
+        const double cpuBefore = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         OpenedRecording recording(path);
         recording.summarise();
         passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (int c = 0; c < Channels; ++c) benchmark::DoNotOptimize(recording.screen(c, 0, recording.scans(), 1000));
+        for (size_t c = 0; c < recording.channelCount(); ++c) {
+            benchmark::DoNotOptimize(recording.screen(c, 0, recording.scans(), 1000));
+        }
+        cpu = cpuSeconds() - cpuBefore;
         scans = recording.scans();
         growth = statusKilobytes("VmHWM:") - before;
     }
@@ -140,9 +153,25 @@ void OpenAndSummarise(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["peak_rss_growth_kB"] = static_cast<double>(growth);
     state.counters["pass_scans_per_s"] = static_cast<double>(scans) / passSeconds;
+    state.counters["cpu_s_to_whole_view"] = cpu;
 }
+
+void OpenAndSummarise(benchmark::State& state) { openAndSummarise(state, sessionOfSeconds(state.range(0))); }
 BENCHMARK(OpenAndSummarise)->Arg(10)->Arg(30)->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// QAL_RECORDING_FILE=FILE adds OpenFile, the same on that file (bench/recording_compare.sh).
+int main(int argc, char** argv)
+{
+    if (const char* path = std::getenv("QAL_RECORDING_FILE")) {
+        const std::string file = path;
+        benchmark::RegisterBenchmark("OpenFile", [file](benchmark::State& state) { openAndSummarise(state, file); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
