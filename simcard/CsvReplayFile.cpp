@@ -159,7 +159,7 @@ void CsvReplayFile::surveyLines()
         const bool noted = lines % PlaceEvery == 0;
         if (noted || lines < RateLines) {
             const double time = timeOf(line);
-            if (lines == 0) firstTime_ = time;
+            if (lines == 0) firstTime_ = info_.firstSeconds = time;
             if (lines > 0 && lines < RateLines && time > previousTime) {
                 smallestStep = std::min(smallestStep, time - previousTime);
             }
