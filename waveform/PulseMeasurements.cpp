@@ -65,15 +65,15 @@ std::array<uint32_t, PulseHistogramBins> histogramOf(std::span<const uint16_t> c
                   static_cast<uint8_t>(bin));
     }
     std::array<uint32_t, PulseHistogramBins> counts0{}, counts1{}, counts2{}, counts3{};
-    const uint8_t* bins = binOf.data() - lowest;  // bins[code] is the code's bin
+    const uint8_t* bins = binOf.data();  // bins[code - lowest] is the code's bin
     size_t i = 0;
     for (; i + 4 <= codes.size(); i += 4) {
-        ++counts0[bins[codes[i]]];
-        ++counts1[bins[codes[i + 1]]];
-        ++counts2[bins[codes[i + 2]]];
-        ++counts3[bins[codes[i + 3]]];
+        ++counts0[bins[codes[i] - lowest]];
+        ++counts1[bins[codes[i + 1] - lowest]];
+        ++counts2[bins[codes[i + 2] - lowest]];
+        ++counts3[bins[codes[i + 3] - lowest]];
     }
-    for (; i < codes.size(); ++i) ++counts0[bins[codes[i]]];
+    for (; i < codes.size(); ++i) ++counts0[bins[codes[i] - lowest]];
     for (size_t bin = 0; bin < PulseHistogramBins; ++bin) {
         counts0[bin] += counts1[bin] + counts2[bin] + counts3[bin];
     }
