@@ -267,10 +267,10 @@ PulseMeasurer::PulseMeasurer(int32_t codeSpan, double scansPerSecond)
 PulseMeasurements PulseMeasurer::measure(const CodeRun& run) const
 {
     PulseMeasurements result;
-    thread_local std::vector<uint16_t> scratch;
-    const std::span<const uint16_t> codes = contiguous(run, scratch);
-    if (codes.empty()) return result;
-    const CodeRange range = rangeOf(codes);
+    if (run.empty()) return result;
+    const CodeRange older = rangeOf(run.older), newer = rangeOf(run.newer);
+    const CodeRange range{std::min(older.lowest, newer.lowest),
+                          std::max(older.highest, newer.highest)};
     // A clipped scan hides where the signal really was: its edges and levels are unknown.
     if (range.lowest == 0 || range.highest >= codeSpan_ - 1) return result;
     if (range.highest - range.lowest < codeSpan_ / PulseMinimumSpanShare) {
@@ -278,6 +278,9 @@ PulseMeasurements PulseMeasurer::measure(const CodeRun& run) const
         return result;
     }
 
+    // Only a run with edges to find is copied into one piece.
+    thread_local std::vector<uint16_t> scratch;
+    const std::span<const uint16_t> codes = contiguous(run, scratch);
     const std::vector<Transition> transitions =
         transitionsOf(codes, levelsOf(codes, range.lowest, range.highest));
     Mean rise, fall, positive, negative;
