@@ -1,18 +1,27 @@
 // The measurements' statistics over frames, beside figures worked out by hand: frames with
 // no reading not counted, a small spread on a large value kept to its digits, switching on
 // and reset starting afresh; and the table's choice of columns and rows with each
-// column's value and text.
+// column's value and text, "." for the point in every locale.
 #include "waveform/MeasurementSelection.h"
 #include "waveform/MeasurementStatistics.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
 
 namespace {
+
+// The toolkit sets the locale of the environment when the program starts; so do these
+// tests, which the suite runs again under locales whose decimal point is not ".".
+class UserLocale : public ::testing::Environment {
+public:
+    void SetUp() override { std::setlocale(LC_ALL, ""); }
+};
+const auto* const userLocale = ::testing::AddGlobalTestEnvironment(new UserLocale);
 
 constexpr double None = std::numeric_limits<double>::quiet_NaN();  // a frame without a reading
 
