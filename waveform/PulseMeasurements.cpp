@@ -65,15 +65,15 @@ std::array<uint32_t, PulseHistogramBins> histogramOf(std::span<const uint16_t> c
                   static_cast<uint8_t>(bin));
     }
     std::array<uint32_t, PulseHistogramBins> counts0{}, counts1{}, counts2{}, counts3{};
-    const uint8_t* bins = binOf.data() - lowest;  // bins[code] is the code's bin
+    const uint8_t* bins = binOf.data();  // bins[code - lowest] is the code's bin
     size_t i = 0;
     for (; i + 4 <= codes.size(); i += 4) {
-        ++counts0[bins[codes[i]]];
-        ++counts1[bins[codes[i + 1]]];
-        ++counts2[bins[codes[i + 2]]];
-        ++counts3[bins[codes[i + 3]]];
+        ++counts0[bins[codes[i] - lowest]];
+        ++counts1[bins[codes[i + 1] - lowest]];
+        ++counts2[bins[codes[i + 2] - lowest]];
+        ++counts3[bins[codes[i + 3] - lowest]];
     }
-    for (; i < codes.size(); ++i) ++counts0[bins[codes[i]]];
+    for (; i < codes.size(); ++i) ++counts0[bins[codes[i] - lowest]];
     for (size_t bin = 0; bin < PulseHistogramBins; ++bin) {
         counts0[bin] += counts1[bin] + counts2[bin] + counts3[bin];
     }
@@ -267,10 +267,10 @@ PulseMeasurer::PulseMeasurer(int32_t codeSpan, double scansPerSecond)
 PulseMeasurements PulseMeasurer::measure(const CodeRun& run) const
 {
     PulseMeasurements result;
-    thread_local std::vector<uint16_t> scratch;
-    const std::span<const uint16_t> codes = contiguous(run, scratch);
-    if (codes.empty()) return result;
-    const CodeRange range = rangeOf(codes);
+    if (run.empty()) return result;
+    const CodeRange older = rangeOf(run.older), newer = rangeOf(run.newer);
+    const CodeRange range{std::min(older.lowest, newer.lowest),
+                          std::max(older.highest, newer.highest)};
     // A clipped scan hides where the signal really was: its edges and levels are unknown.
     if (range.lowest == 0 || range.highest >= codeSpan_ - 1) return result;
     if (range.highest - range.lowest < codeSpan_ / PulseMinimumSpanShare) {
@@ -278,6 +278,9 @@ PulseMeasurements PulseMeasurer::measure(const CodeRun& run) const
         return result;
     }
 
+    // Only a run with edges to find is copied into one piece.
+    thread_local std::vector<uint16_t> scratch;
+    const std::span<const uint16_t> codes = contiguous(run, scratch);
     const std::vector<Transition> transitions =
         transitionsOf(codes, levelsOf(codes, range.lowest, range.highest));
     Mean rise, fall, positive, negative;

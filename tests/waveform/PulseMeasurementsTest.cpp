@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -162,6 +163,33 @@ TEST(PulseMeasurements, BuiltTrainsReadAsTheyWereBuilt)
         EXPECT_EQ(*ours.risingEdges, t.periods);
 
         expectBesideNumpy(ours, numpyFigures(codes, c.codeSpan), t.period());
+    }
+}
+
+TEST(PulseMeasurements, TopAndBaseLevels)
+{
+    struct Row {
+        const char* name;
+        std::vector<uint16_t> codes;
+        double base, top;
+        double tolerance;
+    };
+    std::vector<uint16_t> ramp;  // a slope from 1000 to 60999 and nothing else
+    for (int scan = 0; scan < 60000; ++scan) ramp.push_back(static_cast<uint16_t>(1000 + scan));
+    const Row rows[] = {
+        // The states' own codes, not the centres of their bins, nor the overshoot's peak.
+        {"a pulse train with an overshoot on each top",
+         trainCodes({10000, 40000, 20, 500, 20, 460, 6, 0, 0.0, 6000.0}), 10000, 40000, 0.0},
+        {"noise on the states: the mean of the fullest bin",
+         trainCodes({15000, 52000, 20, 400, 30, 550, 6, 0, 40.0}), 15000, 52000, 1.0},
+        {"a slope with no state: its extremes", ramp, 1000, 60999, 0.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto [lowest, highest] = std::minmax_element(row.codes.begin(), row.codes.end());
+        const PulseLevels levels = pulseLevelsOf(splitAt(row.codes, 0.5), *lowest, *highest);
+        EXPECT_NEAR(levels.base, row.base, row.tolerance);
+        EXPECT_NEAR(levels.top, row.top, row.tolerance);
     }
 }
 
