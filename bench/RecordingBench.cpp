@@ -142,9 +142,9 @@ void openAndSummarise(benchmark::State& state, const std::string& path)
         OpenedRecording recording(path);
         recording.summarise();
         passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (size_t c = 0; c < recording.channelCount(); ++c) {
-            benchmark::DoNotOptimize(recording.screen(c, 0, recording.scans(), 1000));
-        }
+        std::vector<size_t> every(recording.channelCount());
+        for (size_t c = 0; c < every.size(); ++c) every[c] = c;
+        benchmark::DoNotOptimize(recording.screens(every, 0, recording.scans(), 1000));
         cpu = cpuSeconds() - cpuBefore;
         scans = recording.scans();
         growth = statusKilobytes("VmHWM:") - before;

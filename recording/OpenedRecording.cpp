@@ -143,7 +143,13 @@ void OpenedRecording::readChannel(size_t channel, uint64_t first, uint64_t count
 std::vector<MinMax> OpenedRecording::screen(size_t channel, uint64_t first, uint64_t count,
                                             size_t columns)
 {
-    std::vector<MinMax> result(columns);
+    return std::move(screens({channel}, first, count, columns).front());
+}
+
+std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size_t>& channels,
+                                                          uint64_t first, uint64_t count, size_t columns)
+{
+    std::vector<std::vector<MinMax>> result(channels.size(), std::vector<MinMax>(columns));
     count = std::min(count, scans() - std::min(first, scans()));
     if (count == 0 || columns == 0) return result;
     // The coarsest level no coarser than a column.
@@ -151,25 +157,39 @@ std::vector<MinMax> OpenedRecording::screen(size_t channel, uint64_t first, uint
     for (size_t l = 0; l < LevelCount && summarised_; ++l) {
         if (LevelScans[l] * columns <= count) level = l;
     }
+    const size_t fileChannels = channelCount();
     if (!level) {
-        std::vector<float> values;
-        readChannel(channel, first, count, values);
-        for (size_t k = 0; k < columns; ++k) {
-            const uint64_t begin = columnStart(0, count, columns, k);
-            const uint64_t end = columnStart(0, count, columns, k + 1);
-            for (uint64_t s = begin; s < end; ++s) result[k].add(values[s]);
+        // The scans shown, read once for every channel asked for.
+        try {
+            file_->seek(first);
+            uint64_t column = 0;
+            uint64_t columnEnd = columnStart(0, count, columns, 1);
+            for (uint64_t done = 0; done < count;) {
+                const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, count - done));
+                if (got == 0) fail("it ends before the scans it promised");
+                for (uint64_t s = 0; s < got; ++s, ++done) {
+                    while (done >= columnEnd) columnEnd = columnStart(0, count, columns, ++column + 1);
+                    for (size_t k = 0; k < channels.size(); ++k) {
+                        result[k][column].add(piece_[s * fileChannels + channels[k]]);
+                    }
+                }
+            }
+        } catch (const ReplayFileError& error) {
+            throw RecordingError(error.what());
         }
+        scansRead_ += count;
         return result;
     }
     // Every entry a column touches, so that no scan is left out.
     const Level& summary = levels_[*level];
     const uint64_t entryScans = LevelScans[*level];
-    const size_t channels = channelCount();
-    for (size_t k = 0; k < columns; ++k) {
-        const uint64_t begin = columnStart(first, count, columns, k);
-        const uint64_t end = columnStart(first, count, columns, k + 1);
+    for (size_t column = 0; column < columns; ++column) {
+        const uint64_t begin = columnStart(first, count, columns, column);
+        const uint64_t end = columnStart(first, count, columns, column + 1);
         for (uint64_t e = begin / entryScans; e * entryScans < end; ++e) {
-            result[k].add(summary.entries[e * channels + channel]);
+            for (size_t k = 0; k < channels.size(); ++k) {
+                result[k][column].add(summary.entries[e * fileChannels + channels[k]]);
+            }
         }
     }
     return result;

@@ -97,6 +97,9 @@ public:
     // (a column may take in a few scans of its neighbour's, never lose one); a screen of
     // fewer than LevelScans[0] scans a column reads the file's scans.
     std::vector<MinMax> screen(size_t channel, uint64_t first, uint64_t count, size_t columns);
+    // The same for several channels at once, the file's scans read once for all of them.
+    std::vector<std::vector<MinMax>> screens(const std::vector<size_t>& channels, uint64_t first,
+                                             uint64_t count, size_t columns);
     // The exact lowest and highest value over a span, from the summary inside it and the
     // file's scans at its ends.
     MinMax span(size_t channel, uint64_t first, uint64_t count);

@@ -69,5 +69,6 @@ protected:
 
 // Opens a recording and checks what can be checked without reading every sample: a
 // ZIP archive is read as a sigrok session, anything else as the recorder's CSV.
-// Throws ReplayFileError when it cannot be replayed.
+// Throws ReplayFileError when it cannot be replayed, at once for what is not a regular
+// file (a FIFO is never waited on).
 std::unique_ptr<ReplayFile> openReplayFile(const std::string& path);

@@ -217,7 +217,7 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
                 if (gaps_ == 0) {
                     say("%s: scan %llu of %s holds no value (NaN, empty or lost), read as 0 V; "
                         "the further ones are counted",
-                        path_.c_str(), static_cast<unsigned long long>(position_ + s),
+                        path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
                         info.channelNames[c].c_str());
                 }
                 ++gaps_;
@@ -238,7 +238,7 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
             if (outside && clipped_ == 0) {
                 say("%s: scan %llu of %s holds %g %s, outside the card's span, read as code %ld; "
                     "the further ones are counted",
-                    path_.c_str(), static_cast<unsigned long long>(position_ + s),
+                    path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
                     info.channelNames[c].c_str(), static_cast<double>(value),
                     info.units[c] == ValueUnit::Volts ? "V" : "as a code", rounded);
             }
@@ -248,6 +248,13 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
         std::fill(scan + replayed, scan + shape.channelCount, zeroVolts);
     }
     scansReplayed_ += scans;
+}
+
+uint64_t SimReplay::fileScanOf(uint64_t scan) const
+{
+    if (replayed_ == file_.get()) return scan;
+    return static_cast<uint64_t>(std::llround(static_cast<double>(scan) * *file_->info().scansPerSecond /
+                                              *replayed_->info().scansPerSecond));
 }
 
 void SimReplay::stop()

@@ -45,6 +45,8 @@ private:
     // After the last scan of the file: back to its first one when looping.
     void atEndOfFile();
     void reportCounts(const char* scope);
+    // The file's scan at the time of a scan replayed, resampled or not, for messages.
+    uint64_t fileScanOf(uint64_t scan) const;
 
     std::string path_;
     ReplayEnd end_;

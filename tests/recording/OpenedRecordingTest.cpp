@@ -189,6 +189,46 @@ TEST(RecordingSpan, MinAndMaxEqualNumpysOverTheSameScans)
     }
 }
 
+TEST(RecordingScreens, AFineScreenOfSeveralChannelsHoldsEachColumnsExactSpan)
+{
+    // Three channels of noise, a different one in each, read once for all three.
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(3, std::vector<float>(20000));
+    uint32_t seed = 99;
+    for (auto& channel : channels) {
+        for (float& value : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            value = static_cast<float>(seed >> 8) / float(1 << 24);
+        }
+    }
+    OpenedRecording recording(writeSessionOf(folder.file("three.sr"), {"A0", "A1", "A2"}, channels, 1020, true));
+    ASSERT_TRUE(recording.summarise());
+    struct Screen {
+        uint64_t first, count;
+        size_t columns;
+    };
+    for (const Screen& screen : {Screen{0, 20000, 300}, Screen{1234, 777, 100}, Screen{19990, 10, 40}}) {
+        const uint64_t readBefore = recording.scansRead();
+        const auto columns = recording.screens({2, 0, 1}, screen.first, screen.count, screen.columns);
+        EXPECT_EQ(recording.scansRead() - readBefore, screen.count) << "the scans shown, read once";
+        ASSERT_EQ(columns.size(), 3u);
+        const size_t order[] = {2, 0, 1};
+        for (size_t k = 0; k < 3; ++k) {
+            for (size_t c = 0; c < screen.columns; ++c) {
+                const uint64_t begin = screen.first + c * screen.count / screen.columns;
+                const uint64_t end = screen.first + (c + 1) * screen.count / screen.columns;
+                MinMax expected;
+                for (uint64_t s = begin; s < end; ++s) expected.add(channels[order[k]][s]);
+                // A column narrower than a scan holds none.
+                ASSERT_EQ(columns[k][c].empty(), expected.empty()) << "channel " << order[k] << ", column " << c;
+                if (expected.empty()) continue;
+                ASSERT_EQ(columns[k][c].min, expected.min) << "channel " << order[k] << ", column " << c;
+                ASSERT_EQ(columns[k][c].max, expected.max) << "channel " << order[k] << ", column " << c;
+            }
+        }
+    }
+}
+
 // ---- Edges of the card's square ----
 
 struct EdgeFile {

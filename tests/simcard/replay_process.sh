@@ -142,8 +142,9 @@ check "the recording reads 1.000 kHz" frequency_is 1.000 sine.csv 1 32768
 echo "== a sigrok demo session, two channels at 200 kHz"
 if timeout 60 sigrok-cli -d demo --channels A0,A1 --samples 20000 -o demo.sr 2>sigrok.err; then
   # Its sine is 10 kHz, the most 20 000 scans a second can hold: recorded at the card's
-  # top rate, which it is resampled up to, at a pace a loaded machine keeps up with.
-  QALSIM_REPLAY=demo.sr QALSIM_SPEED=0.5 capture demo-replay.err --blocks 100 --rate 250000 --codes -C 0-3,31 -o demo.csv
+  # top rate, which it is resampled up to, at a tenth of the pace: 25 000 scans a second
+  # of wall time, less than the other runs here, so that a loaded machine keeps up.
+  QALSIM_REPLAY=demo.sr QALSIM_SPEED=0.1 capture demo-replay.err --blocks 100 --rate 250000 --codes -C 0-3,31 -o demo.csv
   check "the demo session replayed with status 0" status_was 0 $? demo-replay.err
   check "its rate is named" grep -q "replaying demo.sr (sigrok session): 2 channels, A0, A1; 200000 scans/s; 20000 scans" demo-replay.err
   check "the resampling to the asked rate is said once" \
