@@ -152,6 +152,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     });
 
     // The ring as it is now; blocks already in it are counted from the next tick on.
+    ticks_.started(mainWindow.moduleState(), mainWindow.windowState());
     feed_.started(mainWindow.moduleState(), mainWindow.windowState());
     model_.sourceRestarted();
     redraw();
@@ -347,6 +348,7 @@ void FrmScope::setUpKeys()
 
 void FrmScope::acquisitionStarted()
 {
+    ticks_.started(mainWindow_.moduleState(), mainWindow_.windowState());
     feed_.started(mainWindow_.moduleState(), mainWindow_.windowState());
     model_.sourceRestarted();
     redraw();
@@ -354,7 +356,10 @@ void FrmScope::acquisitionStarted()
 
 void FrmScope::blocksTaken()
 {
-    feed_.blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
+    const DllDef::ModuleState& module = mainWindow_.moduleState();
+    const TickBlocks blocks = ticks_.blocksTaken(module, mainWindow_.windowState());
+    feed_.take(blocks, module);
+    recorder_->take(blocks);
     model_.scansArrived();
     // Held, the picture holds still: only the texts say what goes on behind it.
     if (model_.running()) {

@@ -134,6 +134,7 @@ private:
     void verticalScaleEdited();
 
     FrmMultiBuf& mainWindow_;
+    TickReader ticks_;  // each tick's new blocks, read once for the history and Record
     HistoryFeed feed_;  // the live history the model reads
     ScopeModel model_;
 
