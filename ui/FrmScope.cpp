@@ -127,6 +127,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     export_ = new ScopeExport(mainWindow, model_, *plot_, this);
     recorder_ = new ScopeRecorder(mainWindow, model_, this);
     toolbarEnd_->addWidget(export_);
+    connectReadingsToExport();
     toolbarEnd_->addWidget(recorder_);
 
     connect(plot_, &ScopePlot::zoomRequested, this, [this](int steps, int64_t anchor) {
@@ -298,6 +299,11 @@ void FrmScope::createReadouts(QVBoxLayout* column)
     column->addWidget(readings_);
     rebuildReadingRows();
     updateCursorTexts();
+}
+
+void FrmScope::connectReadingsToExport()
+{
+    export_->setReadings({cursorTexts_.begin(), cursorTexts_.end()}, readings_);
 }
 
 void FrmScope::createToggles(QVBoxLayout* column)

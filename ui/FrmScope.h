@@ -117,6 +117,8 @@ private:
     void createVerticalRow(QVBoxLayout* column);
     void createReadouts(QVBoxLayout* column);
     void createToggles(QVBoxLayout* column);
+    // A saved picture shows the cursor readings and the table under the plot.
+    void connectReadingsToExport();
     void setUpKeys();
 
     // Draws the model's view and brings the controls and texts in step with it.
