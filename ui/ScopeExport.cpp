@@ -105,20 +105,24 @@ QImage ScopeExport::picture() const
         if (label->isVisible()) cursorLine << static_cast<const QLabel*>(label)->text();
     }
     if (table_ != nullptr) pieces.push_back(table_->grab().toImage());
+    // Laid out in the window's own units, drawn at its pixel ratio, so a scaled screen
+    // saves every pixel the screen shows.
+    const qreal ratio = pieces[0].devicePixelRatio();
     int width = 0;
-    for (const QImage& piece : pieces) width = std::max(width, piece.width());
+    for (const QImage& piece : pieces) width = std::max(width, static_cast<int>(piece.deviceIndependentSize().width()));
     const int textLines = cursorLine.isEmpty() ? 1 : 2;
     int height = textLines * line;
-    for (const QImage& piece : pieces) height += piece.height();
+    for (const QImage& piece : pieces) height += static_cast<int>(piece.deviceIndependentSize().height());
 
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(QSize(width, height) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(plot_.palette().color(QPalette::Window));
     QPainter painter(&image);
     painter.setFont(plot_.font());
     painter.setPen(plot_.palette().color(QPalette::WindowText));
     int y = 0;
     painter.drawImage(0, y, pieces[0]);
-    y += pieces[0].height();
+    y += static_cast<int>(pieces[0].deviceIndependentSize().height());
     painter.drawText(QRect(gap, y, width - 2 * gap, line), Qt::AlignLeft | Qt::AlignVCenter, settingsText());
     y += line;
     if (!cursorLine.isEmpty()) {
@@ -128,7 +132,7 @@ QImage ScopeExport::picture() const
     }
     for (size_t k = 1; k < pieces.size(); ++k) {
         painter.drawImage(0, y, pieces[k]);
-        y += pieces[k].height();
+        y += static_cast<int>(pieces[k].deviceIndependentSize().height());
     }
     return image;
 }
