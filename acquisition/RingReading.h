@@ -39,6 +39,8 @@ public:
     void blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
 
     int32_t heldBlocks() const { return heldBlocks_; }
+    // True when the last blocksTaken found a ring it had not been told of: a start came.
+    bool lastFoundNewRing() const { return lastFoundNewRing_; }
     // Blocks the last blocksTaken found added to the ring. More than BlockCount when
     // the tick took more than the ring holds: the oldest of them were overwritten
     // before anyone but the tick saw them.
@@ -55,5 +57,28 @@ private:
     int16_t blocksReceived_ = 0;         // BlocksReceived as last seen
     int32_t heldBlocks_ = 0;
     int32_t lastDelivered_ = 0;
+    bool lastFoundNewRing_ = false;
+};
+
+// What one tick added to the ring, read once for every view that follows the ticks (the
+// window's history, a recording): the blocks it took that the ring had already
+// overwritten when it ended, which are lost, and those still in the ring, in time order.
+struct TickBlocks {
+    bool newRing = false;      // a start not told of: nothing is known of its blocks
+    int32_t overwritten = 0;   // blocks lost before anyone but the tick saw them
+    int32_t kept = 0;          // blocks still in the ring, the newest ending before RingPos
+    std::optional<RingScans> scans;  // those kept blocks' scans; empty when none
+};
+
+// Reads the ring after each tick, once: the blocks it added since the last call.
+class TickReader {
+public:
+    // Call right after the start command, and when the reader is first made.
+    void started(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // Call after every tick that took blocks.
+    TickBlocks blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+
+private:
+    RingFill fill_;
 };
 

@@ -36,6 +36,13 @@ WindowRecording::Tick WindowRecording::blocksTaken(const DllDef::ModuleState& mo
     return written && !file_->failed() ? Tick::Recording : Tick::Failed;
 }
 
+WindowRecording::Tick WindowRecording::take(const TickBlocks& blocks, const DllDef::ModuleState& module)
+{
+    if (blocks.newRing || !ticks_->followsRing(module)) return Tick::RingReplaced;
+    const bool written = ticks_->take(blocks, module);
+    return written && !file_->failed() ? Tick::Recording : Tick::Failed;
+}
+
 RecordingEnd WindowRecording::finish()
 {
     if (!end_) end_ = std::make_unique<RecordingEnd>(file_->finish());

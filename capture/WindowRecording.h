@@ -33,8 +33,10 @@ public:
 
     // What a tick left the recording with.
     enum class Tick { Recording, Failed, RingReplaced };
-    // Call after every tick that took blocks.
+    // Call after every tick that took blocks, when nothing else reads the ring.
     Tick blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // The blocks a tick added, as a TickReader shared with the window's history read them.
+    Tick take(const TickBlocks& blocks, const DllDef::ModuleState& module);
     // False once a start has sized the ring anew: the acquisition followed has ended.
     bool followsRing(const DllDef::ModuleState& module) const { return ticks_->followsRing(module); }
     // The file's thread met an error: the recording is over, its data kept.

@@ -127,6 +127,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     export_ = new ScopeExport(mainWindow, model_, *plot_, this);
     recorder_ = new ScopeRecorder(mainWindow, model_, this);
     toolbarEnd_->addWidget(export_);
+    connectReadingsToExport();
     toolbarEnd_->addWidget(recorder_);
 
     connect(plot_, &ScopePlot::zoomRequested, this, [this](int steps, int64_t anchor) {
@@ -152,6 +153,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     });
 
     // The ring as it is now; blocks already in it are counted from the next tick on.
+    ticks_.started(mainWindow.moduleState(), mainWindow.windowState());
     feed_.started(mainWindow.moduleState(), mainWindow.windowState());
     model_.sourceRestarted();
     redraw();
@@ -299,6 +301,11 @@ void FrmScope::createReadouts(QVBoxLayout* column)
     updateCursorTexts();
 }
 
+void FrmScope::connectReadingsToExport()
+{
+    export_->setReadings({cursorTexts_.begin(), cursorTexts_.end()}, readings_);
+}
+
 void FrmScope::createToggles(QVBoxLayout* column)
 {
     // Two rows of sixteen keep the window narrow enough to stand beside the main one.
@@ -347,6 +354,7 @@ void FrmScope::setUpKeys()
 
 void FrmScope::acquisitionStarted()
 {
+    ticks_.started(mainWindow_.moduleState(), mainWindow_.windowState());
     feed_.started(mainWindow_.moduleState(), mainWindow_.windowState());
     model_.sourceRestarted();
     redraw();
@@ -354,7 +362,10 @@ void FrmScope::acquisitionStarted()
 
 void FrmScope::blocksTaken()
 {
-    feed_.blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
+    const DllDef::ModuleState& module = mainWindow_.moduleState();
+    const TickBlocks blocks = ticks_.blocksTaken(module, mainWindow_.windowState());
+    feed_.take(blocks, module);
+    recorder_->take(blocks);
     model_.scansArrived();
     // Held, the picture holds still: only the texts say what goes on behind it.
     if (model_.running()) {

@@ -117,6 +117,8 @@ private:
     void createVerticalRow(QVBoxLayout* column);
     void createReadouts(QVBoxLayout* column);
     void createToggles(QVBoxLayout* column);
+    // A saved picture shows the cursor readings and the table under the plot.
+    void connectReadingsToExport();
     void setUpKeys();
 
     // Draws the model's view and brings the controls and texts in step with it.
@@ -134,6 +136,7 @@ private:
     void verticalScaleEdited();
 
     FrmMultiBuf& mainWindow_;
+    TickReader ticks_;  // each tick's new blocks, read once for the history and Record
     HistoryFeed feed_;  // the live history the model reads
     ScopeModel model_;
 

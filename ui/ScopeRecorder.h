@@ -21,6 +21,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class WindowRecording;
+struct TickBlocks;
 
 class ScopeRecorder : public QWidget {
     Q_OBJECT
@@ -55,11 +56,14 @@ public:
     // The save dialog while it is open; none otherwise.
     QFileDialog* dialog() const { return dialog_; }
 
+    // After every tick that took blocks: the blocks the window read from the ring, once
+    // for its history and this recording alike.
+    void take(const TickBlocks& blocks);
+
 signals:
     void recordingChanged(bool recording);
 
 private slots:
-    void blocksTaken();
     void acquisitionStarted();
 
 protected:
