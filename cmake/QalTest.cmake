@@ -4,10 +4,10 @@ include(GoogleTest)
 
 # qal_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
 #              [TIMEOUT <seconds>])
-# TIMEOUT is each case's own limit; CTest names the case that runs past it.
+# TIMEOUT bounds each of its cases, which CTest then names when one runs over.
 function(qal_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  set(timeout)
+  set(timeout "")
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
   endif()
@@ -22,8 +22,7 @@ function(qal_add_test name)
   # card as the program does find it in the build folder, their own being build/tests.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${timeout}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=set:${CMAKE_BINARY_DIR}"
-               LABELS "${ARG_LABELS}")
+               LABELS "${ARG_LABELS}" ${timeout})
 endfunction()

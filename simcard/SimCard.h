@@ -6,6 +6,7 @@
 #include "simcard/SimReplay.h"
 #include "simcard/SimSettings.h"
 #include "simcard/SimSignals.h"
+#include "simcard/SimTone.h"
 
 #include <array>
 #include <chrono>
@@ -26,6 +27,7 @@ enum class CardError : int32_t {
     UnknownRequest = 7,    // IOCtl: not the card record request, or a table too small
     ReplayUnusable = 8,    // Initial: the QALSIM_REPLAY file cannot be replayed
     ReplayFailed = 9,      // ADResult: the QALSIM_REPLAY file failed while replayed
+    ToneMalformed = 10,    // Initial: QALSIM_TONE or QALSIM_CROSSTALK is malformed
 };
 
 class SimCard {
@@ -110,6 +112,8 @@ private:
     SimSettings settings_;
     Clock clock_;
     SimSignals signals_;
+    // With QALSIM_TONE or QALSIM_CROSSTALK, the signals of known truth.
+    SimTone tone_;
     // With QALSIM_REPLAY, the recording that stands in for the signals.
     std::unique_ptr<SimReplay> replay_;
 

@@ -363,6 +363,8 @@ void FrmMultiBuf::closeEvent(QCloseEvent* event)
     // An unloaded window takes its timer with it. This one stays in memory until the
     // program has ended, and must not go on polling the stopped card meanwhile.
     TimerAD->stop();
+    // A warning still up goes with the window it belongs to.
+    if (rangeErrorBox_ != nullptr) rangeErrorBox_->close();
     event->accept();
 }
 
@@ -372,6 +374,7 @@ void FrmMultiBuf::cmdStart_Click()
     if (outcome.blockCaption) fitCaption(lblBlock, *outcome.blockCaption);
     // The timer runs from creation on; start() on a running timer would only restart its period.
     if (outcome.switchTimerOn && !TimerAD->isActive()) TimerAD->start();
+    emit acquisitionStarted();
 }
 
 void FrmMultiBuf::cmdStop_Click()
@@ -471,13 +474,16 @@ bool FrmMultiBuf::eventFilter(QObject* watched, QEvent* event)
 
 void FrmMultiBuf::showRangeError(const std::string& message)
 {
-    // open() shows the message window-modal and returns at once: the poll ticks go on
-    // while it waits for the user. One box serves every message.
+    // Shown without modality and at once: the poll ticks go on while it waits for the
+    // user, and the close box and every button of the window still answer. One box
+    // serves every message.
     if (rangeErrorBox_ == nullptr) {
         rangeErrorBox_ = new QMessageBox(QMessageBox::Warning, windowTitle(), QString(),
                                          QMessageBox::Ok, this);
         rangeErrorBox_->setObjectName(QStringLiteral("rangeErrorBox"));
+        rangeErrorBox_->setWindowModality(Qt::NonModal);
     }
     rangeErrorBox_->setText(QString::fromStdString(message));
-    rangeErrorBox_->open();
+    rangeErrorBox_->show();
+    rangeErrorBox_->raise();
 }

@@ -43,6 +43,8 @@ public:
 signals:
     // A tick took blocks from the card and every caption shows them.
     void blocksTaken();
+    // cmdStart's handler has run: a start that the card took has sized the ring anew.
+    void acquisitionStarted();
 
 protected:
     // The window's unload: by its close box or at the request of cmdExit.

@@ -5,8 +5,7 @@
 #include "capture/BackgroundRecording.h"
 #include "capture/TickRecording.h"
 #include "ui/FrmMultiBuf.h"
-#include "ui/FrmScope.h"
-#include "ui/ScopePlot.h"
+#include "waveform/ScopeModel.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -37,8 +36,8 @@ const std::vector<Format>& ScopeRecorder::formats()
     return offered;
 }
 
-ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope)
-    : QWidget(&scope), mainWindow_(mainWindow), scope_(scope)
+ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, const ScopeModel& model, QWidget* scope)
+    : QWidget(scope), mainWindow_(mainWindow), model_(model), scope_(*scope)
 {
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("record"));
@@ -72,11 +71,9 @@ ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope)
     });
 
     connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &ScopeRecorder::blocksTaken);
-    if (auto* cmdStart = mainWindow.findChild<QPushButton*>(QStringLiteral("cmdStart"))) {
-        connect(cmdStart, &QPushButton::clicked, this, &ScopeRecorder::acquisitionStarted);
-    }
+    connect(&mainWindow, &FrmMultiBuf::acquisitionStarted, this, &ScopeRecorder::acquisitionStarted);
     // Closing the scope ends its recording: nothing goes on unseen.
-    scope.installEventFilter(this);
+    scope->installEventFilter(this);
 }
 
 ScopeRecorder::~ScopeRecorder()
@@ -120,8 +117,8 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
     const DllDef::ModuleState& module = mainWindow_.moduleState();
     const DllDef::WindowState& window = mainWindow_.windowState();
     std::vector<int32_t> channels;
-    for (int channel = 0; channel < ScopePlot::ChannelCount && channel < module.ChannelCount; ++channel) {
-        if (scope_.plot()->channelShown(channel)) channels.push_back(channel);
+    for (int channel = 0; channel < ScopeModel::ChannelCount && channel < module.ChannelCount; ++channel) {
+        if (model_.channelShown(channel)) channels.push_back(channel);
     }
     QString refusal;
     if (module.RingBuf.empty() || module.StartArg5 <= 0) {

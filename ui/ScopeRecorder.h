@@ -14,7 +14,7 @@
 #include <memory>
 
 class FrmMultiBuf;
-class FrmScope;
+class ScopeModel;
 class QFileDialog;
 class QLabel;
 class QPushButton;
@@ -28,8 +28,9 @@ public:
     // The formats offered, the first chosen at first.
     static const std::vector<ScopeFiles::Format>& formats();
 
-    // The Record button and the counter, for the end of `scope`'s toolbar.
-    ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope);
+    // The Record button and the counter, for the end of the toolbar of `scope`, whose
+    // `model` says which channels are shown; closing `scope` ends a recording.
+    ScopeRecorder(FrmMultiBuf& mainWindow, const ScopeModel& model, QWidget* scope);
     // A recording still going is finished, its file whole under its name.
     ~ScopeRecorder() override;
 
@@ -75,7 +76,8 @@ private:
     void say(const QString& text, bool error);
 
     FrmMultiBuf& mainWindow_;
-    FrmScope& scope_;
+    const ScopeModel& model_;
+    QWidget& scope_;
     std::unique_ptr<BackgroundRecording> recording_;
     std::unique_ptr<TickRecording> ticks_;  // reads into recording_, so goes first
     QString fileName_;
