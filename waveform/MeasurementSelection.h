@@ -60,7 +60,7 @@ std::string columnText(std::optional<double> value, MeasurementKind kind);
 
 class MeasurementSelection {
 public:
-    static constexpr int32_t Channels = 32;
+    static constexpr int32_t Channels = DllDef::ScanChannels;
 
     // The columns the table had before the pulse measurements came (mean to frequency)
     // and the period; every channel may have a row.
