@@ -352,29 +352,29 @@ void ScopeModel::autoscaleChannel(int channel, const DllDef::WindowState& window
     scales_[channel] = VerticalScale::autoscale(low, high);
 }
 
-LaneOrder::Shown ScopeModel::drawnSet() const
+LaneOrder::Shown ScopeModel::shownSet() const
 {
-    LaneOrder::Shown drawn;
-    for (const int32_t channel : drawnChannels()) drawn.set(static_cast<size_t>(channel));
-    return drawn;
+    LaneOrder::Shown shown;
+    for (int channel = 0; channel < ChannelCount; ++channel) shown.set(static_cast<size_t>(channel), shown_[channel]);
+    return shown;
 }
 
 std::vector<int32_t> ScopeModel::lanes() const
 {
-    return laneOrder_.lanes(drawnSet());
+    return laneOrder_.lanes(shownSet());
 }
 
 bool ScopeModel::moveLane(int channel, size_t index)
 {
-    return laneOrder_.moveTo(channel, index, drawnSet());
+    return laneOrder_.moveTo(channel, index, shownSet());
 }
 
 bool ScopeModel::moveLaneUp(int channel)
 {
-    return laneOrder_.moveUp(channel, drawnSet());
+    return laneOrder_.moveUp(channel, shownSet());
 }
 
 bool ScopeModel::moveLaneDown(int channel)
 {
-    return laneOrder_.moveDown(channel, drawnSet());
+    return laneOrder_.moveDown(channel, shownSet());
 }

@@ -117,7 +117,7 @@ public:
     enum class DisplayMode { Overlaid, Lanes };
     DisplayMode displayMode() const { return displayMode_; }
     void setDisplayMode(DisplayMode mode) { displayMode_ = mode; }
-    // The drawn channels in the lanes' order, from the top down. The table's rows follow
+    // The shown channels in the lanes' order, from the top down. The table's rows follow
     // it in both modes, so a row stands in the order its lane does.
     std::vector<int32_t> lanes() const;
     // A lane dragged by its name to place `index` among the lanes, or moved one place by
@@ -163,5 +163,5 @@ private:
     LaneOrder laneOrder_;
     MeasurementSelection selection_;
 
-    LaneOrder::Shown drawnSet() const;
+    LaneOrder::Shown shownSet() const;
 };
