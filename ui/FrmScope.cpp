@@ -98,7 +98,14 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
 
-    QSize sizeHint() const override { return {QTableWidget::sizeHint().width(), heightFor(naturalRow_, rowCount())}; }
+    // Its rows at their natural height while that takes at most half the window, the
+    // plot keeping the rest; otherwise every row at the smallest height that reads.
+    QSize sizeHint() const override
+    {
+        const int natural = heightFor(naturalRow_, rowCount());
+        const int half = window()->height() / 2;
+        return {QTableWidget::sizeHint().width(), natural <= half ? natural : heightFor(smallestRow_, rowCount())};
+    }
     // A small window still shows a few rows, the rest then scroll.
     QSize minimumSizeHint() const override
     {
@@ -427,6 +434,14 @@ void FrmScope::createToggles(QVBoxLayout* column)
         toggleRows->addWidget(toggle, channel / 16, 1 + channel % 16);
         toggles_[channel] = toggle;
     }
+    // Every channel at once, as lanes of 32 want, in one press.
+    auto* all = new QPushButton(tr("全部"), this);
+    all->setObjectName(QStringLiteral("showAll"));
+    all->setAutoDefault(false);
+    all->setToolTip(tr("显示全部32个通道（Ctrl+A）"));
+    all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(all, &QPushButton::clicked, this, &FrmScope::showAllChannels);
+    toggleRows->addWidget(all, 1, 0);
     toggleRows->setColumnStretch(17, 1);
     column->addLayout(toggleRows);
 }
@@ -868,6 +883,17 @@ void FrmScope::resetStatistics()
 
 // ---- Display mode and lanes ----
 
+void FrmScope::showAllChannels()
+{
+    // One change for all: the toggles follow the model without a redraw each.
+    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
+        model_.setChannelShown(channel, true);
+        const QSignalBlocker quiet(toggles_[channel]);
+        toggles_[channel]->setChecked(true);
+    }
+    channelsChanged();
+}
+
 void FrmScope::setDisplayMode(ScopeModel::DisplayMode mode)
 {
     model_.setDisplayMode(mode);
@@ -886,6 +912,13 @@ void FrmScope::autoscaleLane(int channel)
     model_.autoscaleChannel(channel, mainWindow_.windowState());
     plot_->channelsChanged();
     showVerticalScaleOf(scaleChannel_->currentIndex());
+}
+
+void FrmScope::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    readings_->updateGeometry();
+    statisticsTable_->updateGeometry();
 }
 
 FrmScope::~FrmScope()

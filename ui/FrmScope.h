@@ -96,6 +96,8 @@ public:
 
     // Overlaid or in lanes; the lanes' order; one lane's autoscale.
     void setDisplayMode(ScopeModel::DisplayMode mode);
+    // 全部: every channel shown.
+    void showAllChannels();
     void moveLane(int channel, int index);
     void autoscaleLane(int channel);
     // The table's choice: which measurements it shows, which channels have a row.
@@ -125,6 +127,10 @@ signals:
     void viewChanged();
     // The table shows the measurements of the view last drawn.
     void measurementsShown();
+
+protected:
+    // The table's share of the height follows the window's.
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     // After cmdStart's own handler: a start sizes the ring anew, zero-filled.
