@@ -7,6 +7,7 @@
 #include "ui/FrmMultiBuf.h"
 #include "ui/ScopeExport.h"
 #include "ui/ScopePlot.h"
+#include "ui/ScopePlotAccessible.h"
 #include "ui/ScopeRecorder.h"
 #include "ui/TriggerPanel.h"
 #include "waveform/Cursors.h"
@@ -51,10 +52,9 @@ QAccessibleInterface* accessibleScopeWindow(const QString& className, QObject* o
     if (className == QLatin1String("FrmScope")) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
-    // The plot is a chart, which a reader names and describes, not a filler it skips.
-    if (className == QLatin1String("ScopePlot")) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
-    }
+    // The plot is a chart, which a reader names and describes, not a filler it skips;
+    // in lanes, the lanes are its parts.
+    if (className == QLatin1String("ScopePlot")) return new ScopePlotAccessible(static_cast<ScopePlot*>(object));
     return nullptr;
 }
 

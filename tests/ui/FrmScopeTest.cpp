@@ -932,4 +932,38 @@ TEST_F(ScopeTest, StatisticsCountTheFramesSinceSwitchedOnOrReset)
     EXPECT_FALSE(scope->statistics()->isVisible());
 }
 
+TEST_F(ScopeTest, LanesReadAsPartsOfTheChart)
+{
+    open();
+    start();
+    tick(20);
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(plot());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    const auto laneNames = [chart] {
+        QStringList names;
+        for (int index = 0; index < chart->childCount(); ++index) {
+            QAccessibleInterface* part = chart->child(index);
+            if (part != nullptr && part->role() == QAccessible::Graphic) names << part->text(QAccessible::Name);
+        }
+        return names;
+    };
+    EXPECT_TRUE(laneNames().isEmpty()) << "overlaid, the chart has no lanes";
+    scope->setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    scope->setChannelScale(2, {0.5, 1.0});
+    EXPECT_EQ(laneNames(), (QStringList{QStringLiteral("通道1"), QStringLiteral("通道2"), QStringLiteral("通道3"),
+                                        QStringLiteral("通道4")}));
+    QAccessibleInterface* third = chart->child(2);
+    EXPECT_EQ(third->text(QAccessible::Description), QStringLiteral("分道，500 mV/格，中线 1.000 V"));
+    EXPECT_EQ(chart->indexOfChild(third), 2);
+    EXPECT_EQ(third->parent(), chart);
+    const QRect band = third->rect();
+    EXPECT_EQ(chart->childAt(band.center().x(), band.center().y()), third);
+    scope->moveLane(2, 0);
+    EXPECT_EQ(laneNames().front(), QStringLiteral("通道3")) << "the parts in the lanes' order";
+    EXPECT_EQ(chart->child(0), third) << "the same part for the same lane";
+    scope->toggle(2)->setChecked(false);
+    EXPECT_FALSE(third->isValid()) << "a hidden lane's part is gone";
+}
+
 }  // namespace
