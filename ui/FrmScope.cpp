@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -73,6 +74,10 @@ QLabel* captionFor(QWidget* control, const QString& caption, QWidget* parent)
     control->setAccessibleName(name);
     return label;
 }
+
+// The table's rows are measured on up to this many threads at once: a few, so that 32
+// channels' figures come in good time without taking the machine.
+constexpr size_t MeasuringThreads = 4;
 
 // The reading table's first columns; the chosen measurements follow them.
 enum Column { NameColumn, AtA, AtB, FirstMeasurement };
@@ -704,11 +709,22 @@ void FrmScope::updateMeasurements()
         if (restart) statistics->switchOn();
         if (!on) statistics->switchOff();
         auto results = std::make_shared<std::vector<RowFigures>>(codes->size());
+        // The rows shared among a few threads: the measurers read and change nothing.
+        const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MeasuringThreads);
+        {
+            std::vector<std::jthread> threads;
+            for (size_t worker = 0; worker < std::min(workers, codes->size()); ++worker) {
+                threads.emplace_back([&, worker] {
+                    for (size_t row = worker; row < codes->size(); row += workers) {
+                        const CodeRun run{(*codes)[row], {}};
+                        (*results)[row].readings = measurer->measure(run);
+                        (*results)[row].pulses = pulseMeasurer.measure(run);
+                    }
+                });
+            }
+        }
         for (size_t row = 0; row < codes->size(); ++row) {
-            const CodeRun run{(*codes)[row], {}};
             RowFigures& figures = (*results)[row];
-            figures.readings = measurer->measure(run);
-            figures.pulses = pulseMeasurer.measure(run);
             if (!statistics->on()) continue;
             if (countFrame) statistics->addFrame(channels[row], figures.readings, figures.pulses);
             for (size_t kind = 0; kind < MeasurementKindCount; ++kind) {
