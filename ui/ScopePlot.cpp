@@ -90,7 +90,7 @@ ScopePlot::ScopePlot(const ScopeModel& model, const DllDef::WindowState& window,
     bandOf_.fill(-1);
     laneScrollBar_ = new QScrollBar(Qt::Vertical, this);
     laneScrollBar_->setObjectName(QStringLiteral("laneScroll"));
-    laneScrollBar_->setAccessibleName(QStringLiteral("通道滚动"));
+    laneScrollBar_->setAccessibleName(tr("通道滚动"));
     laneScrollBar_->hide();
     connect(laneScrollBar_, &QScrollBar::valueChanged, this, [this](int rows) {
         if (rows == laneScroll_) return;
