@@ -18,7 +18,7 @@ void writeSettings(DllDef::ModuleState& module, int32_t scansPerSecond)
     module.StartArg1 = 10;
     module.ScansPerBlock = 300;
     module.StartArg3 = 0;
-    module.ChannelCount = 32;
+    module.ChannelCount = DllDef::ScanChannels;
     module.StartArg5 = scansPerSecond;
     module.StartArg6 = 0;
     module.StartArg7 = 1;

@@ -14,6 +14,8 @@ enum class CaptureFormat { Csv, Session };
 
 struct CaptureOptions {
     std::string output;                   // -o FILE; "-" is standard output
+    bool overwrite = false;               // --overwrite: a file at FILE is replaced at the end
+    bool strftime = false;                // --strftime: FILE expanded by strftime at the start
     std::optional<CaptureFormat> format;  // --format; empty: from the file's extension
     std::optional<int64_t> blocks;        // --blocks N
     std::optional<double> seconds;        // --seconds S

@@ -53,6 +53,8 @@ struct RecordingSetup {
     // Asked when a signal interrupts a blocked open or write of a FIFO or pipe: true
     // gives up waiting. Empty: such a wait goes on.
     std::function<bool()> stopRequested;
+    // A regular file at `path`: replaced when finished, or refused at open.
+    ExistingFile existing = ExistingFile::Replace;
 };
 
 // What a recording ends with, for the user.

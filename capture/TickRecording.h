@@ -5,7 +5,7 @@
 // reads the ring the tick has filled and calls nothing on the card.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "acquisition/RingReading.h"
 #include "capture/Recording.h"
 #include "driver/DllDef.h"
 

@@ -185,9 +185,11 @@ It runs on the card's driver library: the simulated card of
 qal4410-simcard, or a real card's driver from a package that provides
 qal4410-driver.")
 # The window draws its captions with these two fonts; without them every Chinese
-# caption is a row of empty boxes. dpkg-shlibdeps adds the libraries to this list.
+# caption is a row of empty boxes. The toolkit's own translations give its file
+# dialogs and buttons the window's language. dpkg-shlibdeps adds the libraries to
+# this list.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-    "fonts-wqy-microhei, fonts-arphic-uming, qal4410-simcard | qal4410-driver")
+    "fonts-wqy-microhei, fonts-arphic-uming, qt6-translations-l10n, qal4410-simcard | qal4410-driver")
 # The libraries come from dpkg-shlibdeps on the program. The card library is opened
 # with dlopen, never linked, so no binary needs it to be resolved.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)

@@ -11,6 +11,8 @@ namespace DllDef {
 
 // Channels the per-channel tables have room for; ChannelCount may not exceed it.
 inline constexpr int MaxChannels = 66;
+// The channels in every scan the program acquires: the start command always asks for 32.
+inline constexpr int ScanChannels = 32;
 // Size of each card query table (indices 0 to 32000).
 inline constexpr int CardTableSize = 32001;
 

@@ -9,8 +9,9 @@ set -euo pipefail
 run_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libgl-dev
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   fonts-wqy-microhei fonts-arphic-uming
-  zlib1g-dev libzip-dev libfftw3-dev scdoc librsvg2-bin
+  zlib1g-dev libdeflate-dev libzip-dev libfftw3-dev libsamplerate0-dev scdoc librsvg2-bin
 )
 test_packages=(
   "${run_packages[@]}"

@@ -32,6 +32,8 @@ struct ReplayFileInfo {
     std::vector<ValueUnit> units;           // one per channel
     std::optional<double> scansPerSecond;   // the file's own rate, when it gives one
     uint64_t scans = 0;                     // every scan, the gaps the file marks included
+    double firstSeconds = 0.0;              // the file's time of its first scan: a triggered
+                                            // CSV's is negative, its trigger at 0
 };
 
 class ReplayFile {

@@ -167,6 +167,7 @@ void SessionReplayFile::findChunks()
     struct Chunk {
         uint64_t entry;
         uint64_t bytes;
+        bool stored;
     };
     std::map<int, std::map<int64_t, Chunk>> chunksByKey;
     const zip_int64_t entries = zip_get_num_entries(archive_, 0);
@@ -188,7 +189,8 @@ void SessionReplayFile::findChunks()
         if (zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
             fail("the entry " + std::string(name) + " cannot be read");
         }
-        chunksByKey[static_cast<int>(key)][chunk] = {static_cast<uint64_t>(index), stat.size};
+        const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
+        chunksByKey[static_cast<int>(key)][chunk] = {static_cast<uint64_t>(index), stat.size, stored};
     }
 
     channels_.resize(metadataKeys_.size());
@@ -210,11 +212,13 @@ void SessionReplayFile::findChunks()
                      " bytes are not whole 4-byte samples");
             }
             channel.entries.push_back(chunk.entry);
+            channel.stored.push_back(chunk.stored);
             channel.chunkStarts.push_back(total);
             total += chunk.bytes / sizeof(float);
             ++expected;
         }
         channel.chunkStarts.push_back(total);
+        channel.checked.assign(channel.entries.size(), false);
         if (k == 0) {
             info_.scans = total;
         } else if (total != info_.scans) {
@@ -264,29 +268,52 @@ void SessionReplayFile::moveTo(Channel& channel, uint64_t sample)
     const auto after =
         std::upper_bound(channel.chunkStarts.begin(), channel.chunkStarts.end() - 1, sample);
     const auto chunk = static_cast<size_t>(after - channel.chunkStarts.begin() - 1);
+    // Ahead in the chunk already open, the replay reads on from where it is (the case
+    // after dropped blocks); anything else starts the chunk again.
     if (channel.open == nullptr || chunk != channel.chunk || sample < channel.sample) {
         closeChunk(channel, false);
         openChunk(channel, chunk);
     }
     if (sample == channel.sample) return;
-    // A stored entry moves at once. A compressed one cannot, and a refused move leaves
-    // the entry unusable: it is opened again and read through instead.
-    const uint64_t offset = (sample - channel.chunkStarts[chunk]) * sizeof(float);
-    if (zip_fseek(channel.open, static_cast<zip_int64_t>(offset), SEEK_SET) == 0) {
+    // A stored entry moves at once. A compressed one cannot: it is read on to the sample,
+    // which is at most the rest of the chunk.
+    if (channel.stored[chunk]) {
+        const uint64_t offset = (sample - channel.chunkStarts[chunk]) * sizeof(float);
+        if (zip_fseek(channel.open, static_cast<zip_int64_t>(offset), SEEK_SET) != 0) {
+            fail("the chunk " + entryName(channel.entries[chunk]) + " cannot be read (" +
+                 zip_file_strerror(channel.open) + ")");
+        }
         channel.sample = sample;
         return;
     }
-    closeChunk(channel, false);
-    openChunk(channel, chunk);
-    float discarded[1024];
-    while (channel.sample < sample) {
-        const uint64_t piece = std::min<uint64_t>(sample - channel.sample, std::size(discarded));
+    skipSamples(channel, sample - channel.sample);
+}
+
+void SessionReplayFile::skipSamples(Channel& channel, uint64_t count)
+{
+    float discarded[4096];
+    while (count > 0) {
+        const uint64_t piece = std::min<uint64_t>(count, std::size(discarded));
         readBytes(channel, discarded, piece * sizeof(float));
         channel.sample += piece;
+        count -= piece;
     }
 }
 
 void SessionReplayFile::openChunk(Channel& channel, size_t chunk)
+{
+    // A streamed entry's checksum is known only at its end: a chunk is read through
+    // once before any of its samples is given, so that damaged data is never replayed.
+    if (!channel.checked[chunk]) {
+        openEntry(channel, chunk);
+        skipSamples(channel, channel.chunkStarts[chunk + 1] - channel.chunkStarts[chunk]);
+        closeChunk(channel, true);
+        channel.checked[chunk] = true;
+    }
+    openEntry(channel, chunk);
+}
+
+void SessionReplayFile::openEntry(Channel& channel, size_t chunk)
 {
     channel.chunk = chunk;
     channel.sample = channel.chunkStarts[chunk];
@@ -320,6 +347,7 @@ void SessionReplayFile::closeChunk(Channel& channel, bool atEnd)
 void SessionReplayFile::readBytes(Channel& channel, void* bytes, uint64_t count)
 {
     const zip_int64_t got = zip_fread(channel.open, bytes, count);
+    if (got > 0) bytesRead_ += static_cast<uint64_t>(got);
     if (got != static_cast<zip_int64_t>(count)) {
         const std::string reason = got < 0 ? zip_file_strerror(channel.open) : "it ends early";
         fail("the chunk " + entryName(channel.entries[channel.chunk]) + " cannot be read (" +

@@ -5,7 +5,6 @@
 #include "capture/OutputFile.h"
 #include "capture/Recording.h"
 #include "ui/FrmMultiBuf.h"
-#include "ui/FrmScope.h"
 #include "ui/ScopePlot.h"
 
 #include <QBuffer>
@@ -27,8 +26,8 @@ const std::vector<Format>& ScopeExport::formats()
     return offered;
 }
 
-ScopeExport::ScopeExport(FrmMultiBuf& mainWindow, FrmScope& scope)
-    : QWidget(&scope), mainWindow_(mainWindow), scope_(scope)
+ScopeExport::ScopeExport(FrmMultiBuf& mainWindow, const ScopeModel& model, ScopePlot& plot, QWidget* scope)
+    : QWidget(scope), mainWindow_(mainWindow), model_(model), plot_(plot), scope_(*scope)
 {
     button_ = new QPushButton(QStringLiteral("导出…"), this);
     button_->setObjectName(QStringLiteral("export"));
@@ -79,7 +78,7 @@ bool ScopeExport::exportPicture(const QString& path)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!scope_.plot()->grab().toImage().save(&buffer, "PNG")) {
+    if (!plot_.grab().toImage().save(&buffer, "PNG")) {
         say(QStringLiteral("无法生成图像"), true);
         return false;
     }
@@ -105,9 +104,9 @@ bool ScopeExport::exportPicture(const QString& path)
 bool ScopeExport::exportScans(const QString& path, Format format)
 {
     const DllDef::WindowState& window = mainWindow_.windowState();
-    const std::vector<int32_t>& channels = scope_.plot()->drawnChannels();
-    const ScanHistory& history = scope_.shownHistory();
-    const HistoryStretch stretch = heldStretch(history, scope_.viewFirstScan(), scope_.viewScans());
+    const std::vector<int32_t> channels = model_.drawnChannels();
+    const ScanHistory& history = model_.shownHistory();
+    const HistoryStretch stretch = heldStretch(history, model_.viewFirstScan(), model_.viewScans());
     if (window.CodeSpan == 0) {
         say(QStringLiteral("导出失败：卡的精度未知，码值没有电压"), true);
         return false;
@@ -116,10 +115,13 @@ bool ScopeExport::exportScans(const QString& path, Format format)
         say(QStringLiteral("导出失败：显示跨度内没有显示的通道的扫描"), true);
         return false;
     }
-    const auto rate = static_cast<int32_t>(std::lround(scope_.shownRate()));
+    const auto rate = static_cast<int32_t>(std::lround(model_.shownRate()));
     std::string error;
-    std::unique_ptr<Recording> recording =
-        Recording::open(ScopeFiles::recordingSetup(path, format, channels, window, rate), error);
+    RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, rate);
+    // The screen's time: a triggered frame has its trigger at 0, as the recorder's
+    // triggered files have it; any other starts at 0 at its first scan.
+    if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();
+    std::unique_ptr<Recording> recording = Recording::open(std::move(setup), error);
     if (!recording) {
         say(QStringLiteral("导出失败：") + ScopeFiles::messageText(error), true);
         return false;

@@ -9,7 +9,8 @@
 #include <QWidget>
 
 class FrmMultiBuf;
-class FrmScope;
+class ScopeModel;
+class ScopePlot;
 class QFileDialog;
 class QLabel;
 class QPushButton;
@@ -20,11 +21,13 @@ public:
     // The formats offered, the first chosen at first.
     static const std::vector<ScopeFiles::Format>& formats();
 
-    // A button and a line for what the last export did, for the end of `scope`'s toolbar.
-    ScopeExport(FrmMultiBuf& mainWindow, FrmScope& scope);
+    // A button and a line for what the last export did, for the end of the scope's
+    // toolbar: the picture of `plot`, the scans and channels `model` shows.
+    ScopeExport(FrmMultiBuf& mainWindow, const ScopeModel& model, ScopePlot& plot, QWidget* scope);
 
     // Writes the file and says in the window what it holds or why it could not. An
-    // exported CSV or session starts at time 0 at its first scan, as a recording does.
+    // exported CSV carries the screen's time: the trigger at 0 in a triggered frame, as
+    // in the recorder's triggered files; else 0 at its first scan, as a recording starts.
     bool exportTo(const QString& path, ScopeFiles::Format format);
 
     QPushButton* button() const { return button_; }
@@ -40,7 +43,9 @@ private:
     void say(const QString& text, bool error);
 
     FrmMultiBuf& mainWindow_;
-    FrmScope& scope_;
+    const ScopeModel& model_;
+    ScopePlot& plot_;
+    QWidget& scope_;
     QPushButton* button_ = nullptr;
     QLabel* note_ = nullptr;
     QFileDialog* dialog_ = nullptr;

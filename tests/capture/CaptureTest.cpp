@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <locale>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -133,6 +136,26 @@ TEST(CommandLineTest, TheLargestLimitsThatFitAreTaken)
     RecordSettings settings;
     settings.blocks = blocks.options.blocks;
     EXPECT_EQ(scanLimit(settings, 300), 30744573456182586LL * 300);
+    // The documented bound of --pre-trigger is taken; one past it is not.
+    const CommandLine bound =
+        parse({"-o", "x.csv", "--trigger", "1:rising:0.5", "--pre-trigger", "2000000"});
+    ASSERT_EQ(bound.action, CommandLineAction::Capture) << bound.error;
+    EXPECT_EQ(bound.options.preTrigger, MostPreTriggerScans);
+    EXPECT_EQ(MostPreTriggerScans, 2000000);
+    EXPECT_EQ(parse({"-o", "x.csv", "--trigger", "1:rising:0.5", "--pre-trigger", "2000001"}).action,
+              CommandLineAction::UsageError);
+}
+
+TEST(CommandLineTest, AnExistingFileIsReplacedOnlyWithOverwriteAndNamesMayBeStrftimeFormats)
+{
+    const CommandLine plain = parse({"-o", "run.sr"});
+    EXPECT_FALSE(plain.options.overwrite);
+    EXPECT_FALSE(plain.options.strftime);
+    const CommandLine asked = parse({"-o", "run-%Y%m%d-%H%M%S.sr", "--overwrite", "--strftime"});
+    ASSERT_EQ(asked.action, CommandLineAction::Capture) << asked.error;
+    EXPECT_TRUE(asked.options.overwrite);
+    EXPECT_TRUE(asked.options.strftime);
+    EXPECT_EQ(captureFormat(asked.options), CaptureFormat::Session);
 }
 
 TEST(CommandLineTest, RepairTakesOneFileAlone)
@@ -314,6 +337,137 @@ TEST(CsvWriterTest, UnknownScaleLeavesTheVoltageFieldsEmptyButCodesStillWork)
     EXPECT_EQ(lines(csvOf({0, 1, 2}, unknown, false, {block}))[1], "0,,,");
     EXPECT_EQ(lines(csvOf({0, 1, 2}, unknown, true, {block}))[1], "0,1000,1000,1000");
 }
+
+// The CSV a line-by-line writer makes: each field formatted on its own, as text
+// appended to text. The writer must give the same bytes, however it builds them.
+struct CsvStep {
+    int32_t scans = 0;  // a block of this many scans of random codes, or
+    int64_t lost = 0;   // this many scans lost before the next block
+};
+
+std::string plainCsv(const CaptureColumns& columns, const std::vector<float>& values, int32_t rate,
+                     int64_t firstScan, const std::vector<CsvStep>& steps,
+                     const std::vector<TestBlock>& blocks)
+{
+    std::string text = CsvWriter::header(columns) + "\n";
+    char field[64];
+    int64_t scan = firstScan;
+    size_t nextBlock = 0;
+    for (const CsvStep& step : steps) {
+        scan += step.lost;
+        if (step.scans == 0) continue;
+        const TestBlock& block = blocks[nextBlock++];
+        for (int32_t s = 0; s < step.scans; ++s, ++scan) {
+            const double seconds = static_cast<double>(scan) / rate;
+            text.append(field, std::to_chars(field, field + sizeof field, seconds,
+                                             std::chars_format::fixed).ptr);
+            for (const int32_t channel : columns.channels) {
+                text += ',';
+                const float value = values[codeOf(block.words[size_t(s) * 32 + channel])];
+                if (std::isnan(value)) continue;
+                auto result = std::to_chars(field, field + 15, value, std::chars_format::fixed);
+                if (result.ec != std::errc()) result = std::to_chars(field, field + 15, value);
+                text.append(field, result.ptr);
+            }
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+// A scale far wider than the card's, so that some values need an exponent to fit.
+DllDef::WindowState hugeScale()
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 65536;
+    scale.CodeOffset = 32768;
+    scale.VoltSpan = 3e17f;
+    return scale;
+}
+
+DllDef::WindowState twelveBitScale()
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 4096;
+    scale.CodeOffset = 2048;
+    scale.VoltSpan = 10.0f;
+    return scale;
+}
+
+struct CsvBytesCase {
+    const char* name;
+    std::vector<int32_t> channels;
+    DllDef::WindowState scale;
+    bool codes;
+    int32_t rate;
+    int64_t firstScan;
+    std::vector<CsvStep> steps;
+};
+
+void PrintTo(const CsvBytesCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<int32_t> allChannels()
+{
+    std::vector<int32_t> channels(32);
+    for (int32_t c = 0; c < 32; ++c) channels[c] = c;
+    return channels;
+}
+
+class CsvBytesTest : public ::testing::TestWithParam<CsvBytesCase> {};
+
+// Random codes over the whole 16-bit range, so every length of text comes up; blocks
+// enough for several of the writer's pieces to the file.
+TEST_P(CsvBytesTest, TheFileIsByteForByteTheLineByLineText)
+{
+    const CsvBytesCase& row = GetParam();
+    std::mt19937 random(4410);
+    std::uniform_int_distribution<int32_t> anyCode(0, 65535);
+    std::vector<TestBlock> blocks;
+    for (const CsvStep& step : row.steps) {
+        if (step.scans > 0) blocks.push_back(makeBlock(step.scans, [&](int32_t, int32_t) { return anyCode(random); }));
+    }
+    const CaptureColumns columns = captureColumns(row.channels, false, row.codes);
+    const std::vector<float> values = codeValues(row.scale, row.codes);
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        CsvWriter writer(output, columns, values, row.rate, row.firstScan);
+        size_t nextBlock = 0;
+        for (const CsvStep& step : row.steps) {
+            if (step.lost > 0) writer.lose(step.lost);
+            if (step.scans > 0) writer.write(blocks[nextBlock++].view());
+        }
+        writer.finish();
+        output.finish();
+    }
+    const std::string expected = plainCsv(columns, values, row.rate, row.firstScan, row.steps, blocks);
+    const std::string written = file.contents();
+    ASSERT_EQ(written.size(), expected.size());
+    const auto differ = std::mismatch(written.begin(), written.end(), expected.begin());
+    EXPECT_TRUE(differ.first == written.end())
+        << "first difference at byte " << (differ.first - written.begin()) << ", line "
+        << std::count(written.begin(), differ.first, '\n') + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CsvBytesTest,
+    ::testing::Values(
+        CsvBytesCase{"AllChannelsInVoltsAtTheTopRate", allChannels(), sixteenBitScale(), false, 250000, 0,
+                     {{300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}}},
+        CsvBytesCase{"AllChannelsAsCodes", allChannels(), sixteenBitScale(), true, 250000, 0,
+                     {{300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}}},
+        CsvBytesCase{"TwelveBitVolts", {0, 1, 2, 3}, twelveBitScale(), false, 20000, 0, {{2000}, {2000}}},
+        CsvBytesCase{"UnknownScaleEmptyFields", {0, 31}, DllDef::WindowState{}, false, 20000, 0, {{300}}},
+        CsvBytesCase{"UnknownScaleCodes", {5}, DllDef::WindowState{}, true, 20000, 0, {{300}}},
+        CsvBytesCase{"ValuesWithAnExponent", allChannels(), hugeScale(), false, 20000, 0, {{300}, {300}}},
+        CsvBytesCase{"ChannelsOutOfOrderAndTwice", {31, 0, 17, 0}, sixteenBitScale(), false, 20000, 0,
+                     {{300}, {300}}},
+        CsvBytesCase{"LostScansAndALateFirstScan", {0, 1, 30, 31}, sixteenBitScale(), false, 7919,
+                     123456789, {{300}, {0, 600}, {1}, {0, 5}, {299}}},
+        CsvBytesCase{"OneScanBlocks", allChannels(), sixteenBitScale(), false, 1, 86399,
+                     {{1}, {1}, {1}}},
+        CsvBytesCase{"OneLongBlock", allChannels(), sixteenBitScale(), false, 250000, 0, {{20000}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CsvWriterTest, WindowNamesCountFromOne)
 {
@@ -785,6 +939,88 @@ TEST_F(RecordTest, WriteErrorStopsTheCardAndFails)
     // The first failed block ends it: no later block is handed on.
     EXPECT_EQ(writer.channel0.size(), 300u);
 }
+
+TEST_F(RecordTest, ACardErrorAfterTheStartEndsTheRecordingKeepingWhatWasWritten)
+{
+    // A replay that ends in a fault: two blocks, then error 9 and no more blocks.
+    settings.blocks = 10;
+    card.queue("QueryBuf", {1, 1});
+    card.queue("GetLastADError", {0, 9});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitFailure);
+    EXPECT_EQ(outcome.cardError, 9);
+    EXPECT_EQ(writer.channel0.size(), 600u) << "what was taken is kept";
+    EXPECT_EQ(card.callsOf("QueryBuf").size(), 2u) << "no poll after the error";
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "the card failed with error 9 after the start; the recording ends "
+                           "with what it took"}));
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+}
+
+TEST_F(RecordTest, TheOverrunCodeIsNoErrorThatEndsTheRecording)
+{
+    settings.blocks = 3;
+    card.queue("QueryBuf", {1, 1, 1});
+    card.queue("GetLastADError", {OverrunError, OverrunError, OverrunError});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.cardError, 0);
+    EXPECT_EQ(outcome.progress.blocks, 3);
+}
+
+// A stall longer than the block numbers' wrap: the card's clock tells how many wraps
+// went by, so the count and every later time stay true.
+struct StallCase {
+    const char* name;
+    int32_t bits;
+    int32_t rate;
+    double stallSeconds;  // the card's time between the two polls
+    int64_t lost;         // the blocks the card dropped between the two blocks
+    bool timesMayBeEarly;  // the line says the count is not known
+};
+
+void PrintTo(const StallCase& row, std::ostream* out) { *out << row.name; }
+
+class StallTest : public RecordTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StallTest, LostBlocksAreCountedAcrossTheWrapsOfTheirNumbers)
+{
+    const StallCase& row = GetParam();
+    settings.sequenceModulus = sequenceModulus(static_cast<uint8_t>(row.bits));
+    settings.scansPerSecond = row.rate;
+    settings.blocks = 2;
+    numberOf = [&](int32_t block) {
+        return static_cast<int32_t>((block == 1 ? 1 : 2 + row.lost) % settings.sequenceModulus);
+    };
+    double now = 100;
+    hooks.cardSeconds = [&] { return now; };
+    hooks.waitForNextPoll = [&] {
+        now += row.stallSeconds;
+        return ++polls >= interruptAfterPolls;
+    };
+    card.queue("QueryBuf", {1, 1});
+    card.queue("GetLastADError", {0, OverrunError});  // the card's code for its drops
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.blocksLost, row.lost);
+    EXPECT_EQ(outcome.status, ExitBlocksLost);
+    ASSERT_EQ(writer.gaps.size(), 1u);
+    EXPECT_EQ(writer.gaps[0], (std::pair<size_t, int64_t>{300, row.lost * 300}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].find("early by an unknown number") != std::string::npos, row.timesMayBeEarly)
+        << reports[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StallTest,
+    ::testing::Values(
+        // 12 bits at 250 kS/s wrap every 4.9 s: a 6.2 s stall drops 5168 blocks.
+        StallCase{"TwelveBitsSixSeconds", 12, 250000, 6.2, 5168, false},
+        // 16 bits at the default rate wrap every 16.4 minutes.
+        StallCase{"SixteenBitsSeventeenMinutes", 16, 20000, 1020, 67870, false},
+        StallCase{"TwelveBitsTwoWraps", 12, 250000, 11.0, 9030, false},
+        StallCase{"AShortGapIsNoWrap", 12, 250000, 0.1, 3, false},
+        // Numbers that wrap within the card's queue cannot tell their wraps.
+        StallCase{"EightBitsCannotTell", 8, 20000, 0.5, 20, true}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(RecordTest, WithoutASequenceChannelNumbersAreNotChecked)
 {

@@ -29,6 +29,8 @@ depends_lines=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
 check "qal4410: depends on the simulated card or any driver" grep -qx 'qal4410-simcard | qal4410-driver' <<<"$depends_lines"
 check "qal4410: depends on the font of the captions" grep -qx 'fonts-wqy-microhei' <<<"$depends_lines"
 check "qal4410: depends on the font of the input bits" grep -qx 'fonts-arphic-uming' <<<"$depends_lines"
+check "qal4410: depends on the toolkit's translations of its dialogs" \
+  grep -qx 'qt6-translations-l10n' <<<"$depends_lines"
 check "qal4410: library dependencies from the binary: the C library" contains "$depends" 'libc6 (>='
 check "qal4410: library dependencies from the binary: Qt Widgets" contains "$depends" 'libqt6widgets6 (>='
 check "qal4410: provides no driver itself" test -z "$(field "$program_deb" Provides)"
@@ -88,6 +90,7 @@ for file in /usr/share/man/man1/qal4410.1.gz \
             /usr/share/applications/org.qal4410.qal4410.desktop \
             /usr/share/metainfo/org.qal4410.qal4410.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/qal4410.svg \
+            /usr/share/qal4410/translations/qal4410_en.qm \
             /usr/share/doc/qal4410/copyright /usr/share/doc/qal4410/changelog.gz; do
   check "qal4410 ships $file" grep -qx "$file" <<<"$program_files"
 done

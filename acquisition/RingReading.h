@@ -1,13 +1,12 @@
-// The block ring as a waveform view reads it: the blocks it holds in time order, oldest
-// first across the wrap at RingPos, and each channel's lowest and highest code per pixel
-// column. Program side of the card boundary: it reads RingBuf and calls nothing on the card.
+// The block ring as the waveform window reads it after each tick: the blocks it holds in
+// time order, oldest first across the wrap at RingPos, and how many of them are new.
+// Program side of the card boundary: it reads RingBuf and calls nothing on the card.
 #pragma once
 
 #include "driver/DllDef.h"
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 // The scans of the ring that hold data, oldest first. Scan i of them starts at word
 // firstWord + i x channels, counted on past the ring's end from word 0 again.
@@ -58,16 +57,3 @@ private:
     int32_t lastDelivered_ = 0;
 };
 
-// The lowest and highest code of one channel over the scans of one pixel column.
-struct CodeRange {
-    uint16_t low;
-    uint16_t high;
-};
-
-// Min/max decimation, as oscilloscopes draw: the held scans are shared out in order over
-// `columns` columns (column x takes scans x*S/W up to (x+1)*S/W, at least one), and each
-// column gets every listed channel's lowest and highest code. `ranges` receives them
-// channel after channel: ranges[k * columns + x] for channels[k]; it must hold
-// channels.size() x columns entries. One pass over the held scans; nothing allocated.
-void ringEnvelope(const RingScans& scans, std::span<const int32_t> channels, int32_t columns,
-                  std::span<CodeRange> ranges);
