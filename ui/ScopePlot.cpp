@@ -202,7 +202,7 @@ void ScopePlot::paintGroundMarkers(QPainter& painter) const
 {
     // A bench scope's ground flag: a small triangle pointing into the screen at the
     // channel's 0 V, held at the top or bottom edge when 0 V is off the screen.
-    const int size = std::max(4, fontMetrics().height() / 3);
+    const int size = std::max(6, fontMetrics().height() * 2 / 3);
     for (const int32_t channel : drawnChannels_) {
         const int y = yOf(channel, 0.0);
         const QPoint tip(plotArea_.left() + size, y);
@@ -479,8 +479,9 @@ void ScopePlot::paintEvent(QPaintEvent* /*event*/)
             painter.setBrush(clipColour);
             painter.drawRects(clips_.data(), static_cast<int>(clips_.size()));
         }
-        paintGroundMarkers(painter);
         if (triggerMarks_) paintTriggerMarks(painter);
+        painter.setPen(Qt::NoPen);
+        paintGroundMarkers(painter);
         if (const auto cursors = model_.cursorScans()) {
             const int line = fontMetrics().height();
             for (int cursor = 0; cursor < 2; ++cursor) {
