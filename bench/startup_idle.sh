@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Whole-process cost of the program, side by side with an empty Qt 6 window built the
-# same way (bench/EmptyWindow.cpp): start-up time to the first shown window, peak
-# resident memory, and CPU used while idle, the poll timer ticking, for 60 s.
+# Whole-process cost of the program, in the design's Chinese and in English, side by
+# side with a bare Qt 6 window of the same controls, captions and fonts built the same
+# way (bench/EmptyWindow.cpp): start-up time to the first shown window, peak resident
+# memory, and CPU used while idle, the poll timer ticking, for 60 s.
 #   bash bench/startup_idle.sh [build folder]        (default: build)
 # It builds qal4410, libadcard.so and empty_window in that folder first.
 #
@@ -17,13 +18,14 @@
 # - Idle CPU: user + system time from /proc/PID/stat, read 2 s after the window is shown
 #   and again 60 s later, as a share of one core. The program is not started acquiring,
 #   so its timer polls the simulated card five times a second and finds nothing.
-# Goals: start-up and peak memory within 1.3x of the empty window; idle under 0.5 % of
-# one core.
+# Goals: start-up within 1.15x and peak memory within 1.05x of the bare window; idle
+# under 0.5 % of one core.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 
 program_title='QAL4410测试及编程源程序'
+english_title='QAL4410 test and programming sample'
 empty_title='EmptyWindow'
 startup_runs=5
 idle_seconds=60
@@ -38,7 +40,7 @@ if [ "${1:-}" != "--on-display" ]; then
 fi
 build=$2
 export LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM LD_LIBRARY_PATH
+unset QT_QPA_PLATFORM LD_LIBRARY_PATH QAL4410_LANGUAGE
 
 work=$(mktemp -d)
 ticks_per_second=$(getconf CLK_TCK)
@@ -107,20 +109,27 @@ measure() {
 echo "$build/qal4410 beside $build/bench/empty_window:" \
      "median of $startup_runs start-ups, ${idle_seconds} s idle"
 program=$(measure "$build/qal4410" "$program_title")
+english=$(QAL4410_LANGUAGE=en measure "$build/qal4410" "$english_title")
 empty=$(measure "$build/bench/empty_window" "$empty_title")
-read -r program_startup program_peak program_idle <<<"$program"
 read -r empty_startup empty_peak empty_idle <<<"$empty"
 
 verdict() { awk -v ok="$1" 'BEGIN {print (ok ? "met" : "NOT MET")}'; }
-startup_ratio=$(awk -v a="$program_startup" -v b="$empty_startup" 'BEGIN {printf "%.2f", a / b}')
-peak_ratio=$(awk -v a="$program_peak" -v b="$empty_peak" 'BEGIN {printf "%.2f", a / b}')
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+within() { verdict "$(awk -v r="$1" -v g="$2" 'BEGIN {print r <= g}')"; }
 
-printf '%-28s %10s %13s %7s %10s  %s\n' "" qal4410 "empty window" ratio goal verdict
-printf '%-28s %10s %13s %7s %10s  %s\n' "start-up to window (ms)" "$program_startup" "$empty_startup" \
-  "$startup_ratio" "<= 1.3x" "$(verdict "$(awk -v r="$startup_ratio" 'BEGIN {print r <= 1.3}')")"
-printf '%-28s %10s %13s %7s %10s  %s\n' "peak memory (MiB)" \
-  "$(awk -v k="$program_peak" 'BEGIN {printf "%.1f", k / 1024}')" \
-  "$(awk -v k="$empty_peak" 'BEGIN {printf "%.1f", k / 1024}')" \
-  "$peak_ratio" "<= 1.3x" "$(verdict "$(awk -v r="$peak_ratio" 'BEGIN {print r <= 1.3}')")"
-printf '%-28s %10s %13s %7s %10s  %s\n' "idle CPU, ${idle_seconds} s (% of a core)" "$program_idle" "$empty_idle" \
-  "" "< 0.5 %" "$(verdict "$(awk -v p="$program_idle" 'BEGIN {print p < 0.5}')")"
+printf '%-34s %10s %14s %7s %10s  %s\n' "" measured "bare window" ratio goal verdict
+for row in "qal4410:$program" "qal4410 --language en:$english"; do
+  name=${row%%:*}
+  read -r startup peak idle <<<"${row#*:}"
+  startup_ratio=$(ratio "$startup" "$empty_startup")
+  peak_ratio=$(ratio "$peak" "$empty_peak")
+  echo "$name"
+  printf '%-34s %10s %14s %7s %10s  %s\n' "  start-up to window (ms)" "$startup" "$empty_startup" \
+    "$startup_ratio" "<= 1.15x" "$(within "$startup_ratio" 1.15)"
+  printf '%-34s %10s %14s %7s %10s  %s\n' "  peak memory (MiB)" \
+    "$(awk -v k="$peak" 'BEGIN {printf "%.2f", k / 1024}')" \
+    "$(awk -v k="$empty_peak" 'BEGIN {printf "%.2f", k / 1024}')" \
+    "$peak_ratio" "<= 1.05x" "$(within "$peak_ratio" 1.05)"
+  printf '%-34s %10s %14s %7s %10s  %s\n' "  idle CPU, ${idle_seconds} s (% of a core)" "$idle" "$empty_idle" \
+    "" "< 0.5 %" "$(verdict "$(awk -v p="$idle" 'BEGIN {print p < 0.5}')")"
+done

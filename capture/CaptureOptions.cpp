@@ -14,7 +14,7 @@
 namespace {
 
 enum class OptionId {
-    Output, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Trigger, PreTrigger,
+    Output, Overwrite, Strftime, Format, Blocks, Seconds, Channels, Rate, Codes, WindowNames, Trigger, PreTrigger,
     Quiet, Repair, Help, Version
 };
 
@@ -30,6 +30,10 @@ struct OptionEntry {
 constexpr OptionEntry optionTable[] = {
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE; - writes to standard output (CSV, or a session with -O sr)"},
+    {OptionId::Overwrite, "overwrite", 0, nullptr,
+     "replace a file that exists at FILE, once the new recording is finished"},
+    {OptionId::Strftime, "strftime", 0, nullptr,
+     "expand FILE as strftime(3) does, at the start: -o 'run-%Y%m%d-%H%M%S.sr'"},
     {OptionId::Format, "format", 'O', "csv|sr",
      "the file's format; by default from its extension (.csv, .sr)"},
     {OptionId::Blocks, "blocks", 0, "N", "stop after N blocks of 300 scans"},
@@ -42,7 +46,7 @@ constexpr OptionEntry optionTable[] = {
     {OptionId::WindowNames, "window-names", 0, nullptr,
      "name the channels 通道1 to 通道32, as the window does, not CH0 to CH31"},
     {OptionId::Trigger, "trigger", 0, "CH:SLOPE:LEVEL",
-     "write nothing until channel CH (0-31) passes LEVEL volts (codes with --codes), SLOPE "
+     "write nothing until channel CH (0-31, as the columns CH0 to CH31) passes LEVEL volts (codes with --codes), SLOPE "
      "rising, falling or either; time 0 is that scan, and the limit counts from it"},
     {OptionId::PreTrigger, "pre-trigger", 0, "N",
      "with --trigger, begin the file N scans before the trigger (default 0)"},
@@ -96,6 +100,8 @@ std::optional<std::string> apply(const OptionEntry& entry, const std::string& ar
         if (argument.empty()) return bad("a file name");
         options.output = argument;
         break;
+    case OptionId::Overwrite: options.overwrite = true; break;
+    case OptionId::Strftime: options.strftime = true; break;
     case OptionId::Format:
         if (argument == "csv") options.format = CaptureFormat::Csv;
         else if (argument == "sr") options.format = CaptureFormat::Session;
@@ -327,7 +333,8 @@ std::string helpText()
     text +=
         "\n"
         "Acquisition always runs all 32 channels, in blocks of 300 scans.\n"
-        "A file is written as FILE.part and renamed to FILE when it ends.\n"
+        "A file is written as FILE.part and renamed to FILE when it ends; a FILE that\n"
+        "exists is kept, and nothing recorded, unless --overwrite is given.\n"
         "On a terminal a progress line is shown on standard error.\n"
         "\n"
         "Exit status:\n"

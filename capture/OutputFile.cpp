@@ -3,8 +3,11 @@
 #include "capture/OutputFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +16,48 @@ namespace {
 // A FIFO, device or socket takes data as it comes; it is never replaced by a file.
 bool takesDataDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISSOCK(mode); }
 
+// The folder a path's last part is in: "." for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name, std::function<bool()> stopRequested)
-    : name_(name), path_(name), stopRequested_(std::move(stopRequested))
+std::string partNameOf(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    const long longest = ::pathconf(folderOf(name).c_str(), _PC_NAME_MAX);
+    const size_t room = (longest > 5 ? static_cast<size_t>(longest) : NAME_MAX) - 5;
+    size_t baseLength = name.size() - baseStart;
+    if (baseLength > room) {
+        // Cut at a character's start, never inside a UTF-8 sequence.
+        baseLength = room;
+        while (baseLength > 0 && (name[baseStart + baseLength] & 0xC0) == 0x80) --baseLength;
+    }
+    return name.substr(0, baseStart + baseLength) + ".part";
+}
+
+namespace {
+
+// Takes the lock a recorder holds on its NAME.part as long as it writes it; true
+// when taken, false when another process holds it.
+bool lockForWriting(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(const std::string& name, std::function<bool()> stopRequested,
+                       ExistingFile existing)
+    : name_(name), path_(name), stopRequested_(std::move(stopRequested)), existing_(existing)
 {
     if (name == "-") {
         name_ = path_ = "standard output";
@@ -32,6 +73,10 @@ OutputFile::OutputFile(const std::string& name, std::function<bool()> stopReques
                                    (S_ISLNK(link.st_mode) && ::stat(name.c_str(), &target) == 0 &&
                                     takesDataDirectly(target.st_mode)));
     if (exists && S_ISDIR(link.st_mode)) fail("cannot write", EISDIR);
+    if (exists && !direct && existing_ == ExistingFile::Refuse) {
+        throw WriteError(name_ + " exists, and is kept: nothing was recorded (--overwrite "
+                                 "replaces it once the new recording is finished)");
+    }
     if (direct) {
         openDirectly(name);
     } else {
@@ -61,19 +106,49 @@ void OutputFile::openDirectly(const std::string& name)
 
 void OutputFile::openPart(const std::string& name)
 {
-    path_ = name + ".part";
+    path_ = partNameOf(name);
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         if (errno == EEXIST) {
-            throw WriteError("cannot create " + path_ +
-                             ": it exists; another recorder is writing " + name_ +
-                             ", or one that ended abruptly left it (a session is made whole "
-                             "with: qal4410-capture --repair " + path_ + ")");
+            if (partIsLocked(path_)) {
+                throw WriteError("cannot create " + path_ + ": it exists; another recorder is "
+                                 "writing " + name_ + " (it holds the lock of " + path_ + ")");
+            }
+            throw WriteError("cannot create " + path_ + ": it exists, left by a recorder that "
+                             "ended abruptly ('qal4410-capture --repair " + path_ +
+                             "' makes it whole and gives it its name)");
         }
         fail("cannot create", errno);
     }
     ownsFd_ = true;
     part_ = true;
+    // Held until the file is closed: repair and other recorders leave it alone meanwhile.
+    if (!lockForWriting(fd_)) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
+        fail("cannot lock", error);
+    }
+}
+
+bool partIsLocked(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    int result = 0;
+    while ((result = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const bool locked = result != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+std::string OutputFile::scratchFolder() const
+{
+    if (part_) return folderOf(path_);
+    const char* temporary = std::getenv("TMPDIR");
+    return temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
 }
 
 OutputFile::~OutputFile()
@@ -181,13 +256,22 @@ void OutputFile::finish()
         return;
     }
     if (fd_ < 0) return;
+    if (part_) {
+        // A file replaced keeps its mode, as an editor's save keeps it.
+        struct stat replaced {};
+        if (::lstat(name_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+            ::fchmod(fd_, replaced.st_mode & 07777);
+        }
+    }
     // Durable before it takes the name, so that a power cut never leaves NAME empty.
     if (part_ && ::fdatasync(fd_) != 0) fail("cannot write", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) fail("cannot write", errno);
     if (part_) {
-        if (::rename(path_.c_str(), name_.c_str()) != 0) {
+        // Refusing to replace, a NAME made while recording is not replaced either.
+        const unsigned flags = existing_ == ExistingFile::Refuse ? RENAME_NOREPLACE : 0;
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name_.c_str(), flags) != 0) {
             const int error = errno;
             throw WriteError("cannot rename " + path_ + " to " + name_ + ": " +
                              std::strerror(error) + "; the recording is whole in " + path_);

@@ -26,6 +26,17 @@ public:
     using WriteError::WriteError;
 };
 
+// What to do with a regular file that stands at NAME: replace it once the recording is
+// finished (the window asked the user already), or refuse before anything is made.
+enum class ExistingFile { Replace, Refuse };
+
+// The temporary name a recording to NAME is written as: NAME.part, with NAME's last part
+// cut short (at a character's start) when NAME.part would be too long a name.
+std::string partNameOf(const std::string& name);
+
+// True when a running recorder holds the lock of the NAME.part at `path`.
+bool partIsLocked(const std::string& path);
+
 class OutputFile {
 public:
     // Opens the output:
@@ -37,8 +48,12 @@ public:
     // Throws WriteError: the folder is missing or unwritable, NAME is a folder, or
     // NAME.part exists (another recorder writes NAME, or one that crashed left it).
     // `stopRequested`, when given, is asked whenever a signal interrupts a blocked open
-    // or write; true gives up with OutputInterrupted instead of waiting on.
-    explicit OutputFile(const std::string& name, std::function<bool()> stopRequested = {});
+    // or write; true gives up with OutputInterrupted instead of waiting on. With
+    // ExistingFile::Refuse, a NAME that exists (other than a FIFO or a device) is a
+    // WriteError, and finish() does not rename over one made meanwhile. The NAME.part is
+    // locked (flock) for as long as this object has it open.
+    explicit OutputFile(const std::string& name, std::function<bool()> stopRequested = {},
+                        ExistingFile existing = ExistingFile::Replace);
     // Closes the file without finishing it: a NAME.part stays where it is, plainly
     // unfinished, as a crash leaves it.
     ~OutputFile();
@@ -76,6 +91,9 @@ public:
     bool isPart() const { return part_; }
     // Bytes in the file.
     uint64_t size() const { return size_; }
+    // Where a writer's scratch files go: beside NAME.part, so that they need no other
+    // file system; $TMPDIR (or /tmp) for standard output, FIFOs and devices.
+    std::string scratchFolder() const;
 
 private:
     void openDirectly(const std::string& name);
@@ -87,6 +105,7 @@ private:
     std::string name_;
     std::string path_;
     std::function<bool()> stopRequested_;
+    ExistingFile existing_ = ExistingFile::Replace;
     int fd_ = -1;
     bool ownsFd_ = false;  // false for standard output, which is not ours to close
     bool part_ = false;    // written as NAME.part

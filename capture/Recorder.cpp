@@ -19,15 +19,21 @@ constexpr int LossReportsShown = 10;
 constexpr size_t GapsNamedInALine = 5;
 
 // Follows the block numbers the simulated card puts in its last channel: each block
-// must carry the number after the last one's.
+// must carry the number after the last one's. The numbers wrap with the codes (at 4096
+// on a 12-bit card), so a long stall can hide whole wraps; the time since the start at
+// the nominal rate tells how many blocks the card made, and so how many wraps a gap spans.
 class SequenceCheck {
 public:
     explicit SequenceCheck(int32_t modulus) : modulus_(modulus) {}
 
     bool active() const { return modulus_ != 0; }
+    // True when a gap's wraps can be told: the card's queue makes the block a poll
+    // finds up to that many blocks older than the newest, which a wrap must outgrow.
+    bool wrapsKnown() const { return modulus_ > 2 * CardQueueBlocks; }
 
-    // The blocks missing before this one: 0 when it follows the last one.
-    int64_t missingBefore(const BlockView& block)
+    // The blocks missing before this one: 0 when it follows the last one. `blocksMade`,
+    // when known, is how many blocks the card has made since the start by now.
+    int64_t missingBefore(const BlockView& block, std::optional<double> blocksMade)
     {
         if (modulus_ == 0) return 0;
         // Every scan of a block carries its number; the first scan's is enough.
@@ -35,16 +41,27 @@ public:
         // The first block after the start is number 1, so 0 blocks went before it.
         const int32_t previous = last_.value_or(0);
         last_ = number;
-        // The numbers wrap with the codes (at 4096 on a 12-bit card): the distance is
-        // taken modulo that count.
-        return (number - previous - 1 + modulus_) % modulus_;
+        int64_t missing = (number - previous - 1 + modulus_) % modulus_;
+        if (blocksMade && wrapsKnown()) {
+            // The block found is one of the newest the card keeps: half its queue
+            // behind the newest, on the average.
+            const double expected = *blocksMade - CardQueueBlocks / 2.0;
+            const double wraps = std::round((expected - (counted_ + 1 + missing)) / modulus_);
+            if (wraps > 0) missing += static_cast<int64_t>(wraps) * modulus_;
+        }
+        counted_ += missing + 1;
+        return missing;
     }
 
     int32_t last() const { return last_.value_or(0); }
 
 private:
+    // The finished blocks the card keeps before it drops the oldest.
+    static constexpr int32_t CardQueueBlocks = 256;
+
     int32_t modulus_;
     std::optional<int32_t> last_;
+    int64_t counted_ = 0;  // blocks since the start, delivered or counted lost
 };
 
 // What one poll found lost, told in one line.
@@ -138,7 +155,16 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
     };
     int lossReports = 0;
     SequenceCheck sequence(settings.sequenceModulus);
+    // Without numbers that tell every gap, the card's overrun code leaves a gap unsized.
+    const bool countsKnown = sequence.active() && sequence.wrapsKnown();
     bool failed = false;
+    // The card's clock when it started: blocks made since then, at the nominal rate.
+    const std::optional<double> startedAt =
+        hooks.cardSeconds ? std::optional(hooks.cardSeconds()) : std::nullopt;
+    const auto blocksMade = [&]() -> std::optional<double> {
+        if (!startedAt) return std::nullopt;
+        return (hooks.cardSeconds() - *startedAt) * settings.scansPerSecond / scansPerBlock;
+    };
     std::optional<TriggerGate> trigger;
     if (settings.trigger) trigger.emplace(*settings.trigger);
     progress.waitingForTrigger = trigger.has_value();
@@ -146,20 +172,23 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
     const auto lose = [&](int64_t scans) {
         if (progress.waitingForTrigger) {
             trigger->gap();
-        } else if (!sink.lose(scans)) {
-            failed = true;
+        } else {
+            outcome.gapsInFile = true;
+            if (!sink.lose(scans)) failed = true;
         }
     };
 
     while (true) {
         PollLosses losses;
+        const bool armedAtPollStart = progress.waitingForTrigger;
+        const std::optional<double> madeByNow = blocksMade();
         // Only the low 16 bits of the answer count, read as signed, as in the window.
         const auto announced = static_cast<int16_t>(card.QueryBuf());
         int32_t delivered = 0;
         drainBlocks(module, card, announced, [&](const BlockView& block) {
             ++delivered;
             if (failed || limitReached()) return;  // finished after the limit: not wanted
-            if (const int64_t missing = sequence.missingBefore(block); missing > 0) {
+            if (const int64_t missing = sequence.missingBefore(block, madeByNow); missing > 0) {
                 outcome.blocksLost += missing;
                 losses.gaps.emplace_back(missing, sequence.last());
                 // The next scan written comes that many scans later than the last one.
@@ -194,18 +223,28 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
             outcome.blocksLost += losses.undelivered;
             lose(int64_t{losses.undelivered} * scansPerBlock);
         }
-        if (!outcome.overrun && card.GetLastADError() == OverrunError) {
+        const int32_t cardCode = card.GetLastADError();
+        if (!outcome.overrun && cardCode == OverrunError) {
             // The card keeps the code until it is readied again: said once.
             outcome.overrun = true;
             losses.overrunCode = true;
+            // Its oldest blocks went, those before this poll's: the file's, once armed.
+            if (!armedAtPollStart) outcome.gapsInFile = true;
         }
         // At most one line a poll, however many gaps it found.
         if (losses.any() && ++lossReports <= LossReportsShown) {
-            hooks.report(losses.line(sequence.active()));
+            hooks.report(losses.line(countsKnown));
+        }
+        if (cardCode != 0 && cardCode != OverrunError) {
+            // Any other code means the card stopped giving data: waiting on would never
+            // end. What was written is kept.
+            outcome.cardError = cardCode;
+            hooks.report("the card failed with error " + std::to_string(cardCode) +
+                         " after the start; the recording ends with what it took");
         }
         if (!failed && !sink.tick()) failed = true;
         if (hooks.progress) hooks.progress(progress);
-        if (failed || limitReached()) break;
+        if (failed || outcome.cardError || limitReached()) break;
         if (hooks.waitForNextPoll()) {
             outcome.interrupted = true;
             break;
@@ -216,9 +255,9 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
     if (lossReports > LossReportsShown) {
         hooks.report(countOf(outcome.blocksLost, "block", "blocks") + " lost in all");
     }
-    if (failed) {
+    if (failed || outcome.cardError) {
         outcome.status = ExitFailure;
-    } else if (outcome.blocksLost > 0 || outcome.overrun) {
+    } else if (outcome.gapsInFile) {
         outcome.status = ExitBlocksLost;
     } else if (outcome.interrupted && (progress.scanLimit || progress.waitingForTrigger)) {
         outcome.status = ExitInterrupted;

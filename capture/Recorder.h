@@ -8,6 +8,7 @@
 #include "capture/CaptureOptions.h"
 #include "capture/Recording.h"
 #include "capture/TriggerGate.h"
+#include "driver/CardCodes.h"
 #include "driver/CardDriver.h"
 #include "driver/DllDef.h"
 
@@ -16,11 +17,9 @@
 #include <optional>
 #include <string>
 
-// The code the card gives for an overrun: it fell behind and dropped its oldest blocks.
-inline constexpr int32_t OverrunError = 6;
 
 struct RecordSettings {
-    int32_t scansPerSecond = 20000;      // StartArg5
+    int32_t scansPerSecond = DllDef::DefaultScanRate;  // StartArg5
     std::optional<int64_t> blocks;       // stop after this many blocks
     std::optional<double> seconds;       // or after this many seconds of scans
     // The simulated card numbers its blocks in its last channel; 0 for a card that
@@ -44,6 +43,9 @@ struct RecordHooks {
     std::function<void(const std::string&)> report;
     // Called after every poll.
     std::function<void(const RecordProgress&)> progress;
+    // The card's clock in seconds from any fixed point, running at the nominal rate: it
+    // tells how many blocks a long gap in the card's numbers spans. Empty: not known.
+    std::function<double()> cardSeconds;
 };
 
 struct RecordOutcome {
@@ -53,6 +55,8 @@ struct RecordOutcome {
     // blocks announced and not delivered.
     int64_t blocksLost = 0;
     bool overrun = false;     // the card gave OverrunError
+    bool gapsInFile = false;  // lost blocks fell inside the file, not while armed
+    int32_t cardError = 0;    // a code other than OverrunError the card gave after the start
     bool interrupted = false;
     bool started = false;     // the card started: false after a refusal
 };
@@ -64,9 +68,10 @@ std::optional<int64_t> scanLimit(const RecordSettings& settings, int32_t scansPe
 // The count the simulated card's block numbers wrap at, from its resolution byte.
 int32_t sequenceModulus(uint8_t resolutionBits);
 
-// Starts the card, records until the limit or an interrupt, stops the card. The status:
-// ExitFailure when the start was refused or the recording failed (the recording says
-// why), ExitBlocksLost when blocks were lost, ExitInterrupted when an interrupt came
+// Starts the card, records until the limit, an interrupt or an error the card gives,
+// stops the card. The status: ExitFailure when the start was refused, the card gave an
+// error or the recording failed (the recording says why), ExitBlocksLost when blocks
+// were lost inside the file (not while armed), ExitInterrupted when an interrupt came
 // before the limit or the trigger, ExitComplete otherwise. With a trigger, the scans
 // written before it are the pre-trigger ones; blocks and scans count from the trigger.
 RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& sink,

@@ -31,7 +31,7 @@ std::unique_ptr<Recording> Recording::open(RecordingSetup setup, std::string& er
     }
     std::unique_ptr<OutputFile> file;
     try {
-        file = std::make_unique<OutputFile>(setup.path, setup.stopRequested);
+        file = std::make_unique<OutputFile>(setup.path, setup.stopRequested, setup.existing);
     } catch (const WriteError& failure) {
         error = failure.what();
         return nullptr;
@@ -132,7 +132,8 @@ RecordingEnd Recording::finish()
 RecordingEnd Recording::discard()
 {
     if (end_) return *end_;
-    if (scans_ > 0) return finish();
+    // Standard output, a FIFO or a device took the head already; it is ended as it is.
+    if (scans_ > 0 || !file_->isPart()) return finish();
     file_->discard();
     end_ = RecordingEnd{};
     return *end_;

@@ -18,6 +18,7 @@ SessionWriter::SessionWriter(OutputFile& file, CaptureColumns columns,
     archive_.addEntry("version", "2", 1);
     const std::string meta = metadata(columns_, scansPerSecond);
     archive_.addEntry("metadata", meta.data(), static_cast<uint32_t>(meta.size()));
+    archive_.markWhole();
 }
 
 std::string SessionWriter::metadata(const CaptureColumns& columns, int32_t scansPerSecond)
@@ -71,6 +72,8 @@ void SessionWriter::storeChunks()
         archive_.addEntry("analog-1-" + std::to_string(k + 1) + suffix, chunks_[k].data(),
                           static_cast<uint32_t>(filled_ * sizeof(float)));
     }
+    // A set is kept whole or not at all: every channel ends at the same sample.
+    archive_.markWhole();
     samplesStored_ += filled_;
     lostStored_ += lostFilled_;
     scansInFile_ = samplesStored_ - lostStored_;

@@ -3,9 +3,12 @@
 #include "capture/ZipStream.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <libdeflate.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,10 +44,26 @@ void put64(std::string& out, uint64_t value)
     put32(out, static_cast<uint32_t>(value >> 32));
 }
 
-WriteError temporaryFileError(const char* action)
+WriteError temporaryFileError(const char* action, const std::string& folder)
 {
-    return WriteError(std::string("cannot ") + action +
-                      " the archive's temporary directory file: " + std::strerror(errno));
+    return WriteError(std::string("cannot ") + action + " the archive's directory file in " +
+                      folder + ": " + std::strerror(errno));
+}
+
+// A file with no name in `folder`, gone when closed: O_TMPFILE, or where the file system
+// lacks it, a name made and removed at once.
+std::FILE* unnamedFile(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        std::string name = folder + "/.qal4410-directory-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 }  // namespace
@@ -115,9 +134,10 @@ std::string zipEndRecords(uint64_t entries, uint64_t directorySize, uint64_t dir
 }
 
 ZipStream::ZipStream(OutputFile& file)
-    : file_(file), directory_(std::tmpfile()), wholeSize_(file.size())
+    : file_(file), directoryFolder_(file.scratchFolder()),
+      directory_(unnamedFile(directoryFolder_)), wholeSize_(file.size())
 {
-    if (directory_ == nullptr) throw temporaryFileError("create");
+    if (directory_ == nullptr) throw temporaryFileError("create", directoryFolder_);
     // Every entry carries the time the capture began, in the archive's DOS form.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -158,26 +178,32 @@ void ZipStream::addEntry(const std::string& name, const void* bytes, uint32_t si
     local += name;
     file_.write(local.data(), local.size());
     file_.write(bytes, size);
-    wholeSize_ = file_.size();
 
     // The entry is listed only once it is whole in the archive.
     const std::string central = zipCentralRecord(entry);
     if (std::fwrite(central.data(), 1, central.size(), directory_) != central.size()) {
-        throw temporaryFileError("write");
+        throw temporaryFileError("write", directoryFolder_);
     }
     directorySize_ += central.size();
     ++entries_;
 }
 
+void ZipStream::markWhole()
+{
+    wholeSize_ = file_.size();
+    wholeDirectorySize_ = directorySize_;
+    wholeEntries_ = entries_;
+}
+
 void ZipStream::finish()
 {
     const uint64_t directoryOffset = file_.size();
-    if (std::fflush(directory_) != 0) throw temporaryFileError("write");
+    if (std::fflush(directory_) != 0) throw temporaryFileError("write", directoryFolder_);
     std::rewind(directory_);
     std::vector<char> piece(1 << 16);
     for (uint64_t left = directorySize_; left > 0;) {
         const size_t want = left < piece.size() ? static_cast<size_t>(left) : piece.size();
-        if (std::fread(piece.data(), 1, want, directory_) != want) throw temporaryFileError("read");
+        if (std::fread(piece.data(), 1, want, directory_) != want) throw temporaryFileError("read", directoryFolder_);
         file_.write(piece.data(), want);
         left -= want;
     }
@@ -189,8 +215,14 @@ bool ZipStream::salvage() noexcept
 {
     try {
         if (file_.size() != wholeSize_ && !file_.cutTo(wholeSize_)) return false;
-        // The directory file is read from its start again; what a failed finish wrote
+        // The directory keeps the records of the entries kept; what a failed finish wrote
         // of it in the archive has just been cut away.
+        if (std::fflush(directory_) != 0 ||
+            ::ftruncate(fileno(directory_), static_cast<off_t>(wholeDirectorySize_)) != 0) {
+            return false;
+        }
+        directorySize_ = wholeDirectorySize_;
+        entries_ = wholeEntries_;
         std::fseek(directory_, 0, SEEK_END);
         finish();
         return true;

@@ -43,10 +43,13 @@ public:
 
     // Appends one entry holding these bytes (less than 4 GiB). Throws WriteError.
     void addEntry(const std::string& name, const void* bytes, uint32_t size);
+    // Marks the entries added so far as a whole the archive keeps: salvage() cuts back
+    // to here, so that a set of entries that belong together is kept whole or not at all.
+    void markWhole();
     // Writes the central directory and the end records; the archive is then complete.
     void finish();
-    // After a WriteError: cuts the file back to its last whole entry and writes the
-    // directory of the whole entries. True when the archive is then complete; false
+    // After a WriteError: cuts the file back to where markWhole() was last called and
+    // writes the directory of the entries before it. True when the archive is then complete; false
     // when it ends at its last whole entry with no directory, to be repaired.
     bool salvage() noexcept;
 
@@ -54,12 +57,16 @@ public:
 
 private:
     OutputFile& file_;
+    std::string directoryFolder_;  // where the directory's file is, for its errors
     // The central directory waits in an unnamed temporary file, not in memory, so a
     // capture of any length holds the same memory.
     std::FILE* directory_ = nullptr;
     uint64_t directorySize_ = 0;
     uint64_t entries_ = 0;
-    uint64_t wholeSize_ = 0;  // the archive's size at the end of its last whole entry
+    // At the last markWhole(): the archive's size, its directory's size and entries.
+    uint64_t wholeSize_ = 0;
+    uint64_t wholeDirectorySize_ = 0;
+    uint64_t wholeEntries_ = 0;
     uint16_t dosTime_ = 0;
     uint16_t dosDate_ = 0;
 };

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
@@ -34,6 +36,16 @@ constexpr int PollMilliseconds = 5;
 constexpr auto ProgressPeriod = std::chrono::milliseconds(250);
 
 void say(const std::string& line) { std::fprintf(stderr, "qal4410-capture: %s\n", line.c_str()); }
+
+// QALSIM_SPEED, as the simulated card reads it: its clock runs that many times the wall's.
+double simulatedSpeed()
+{
+    const char* text = std::getenv("QALSIM_SPEED");
+    if (text == nullptr) return 1.0;
+    char* end = nullptr;
+    const double speed = std::strtod(text, &end);
+    return end != text && *end == '\0' && speed > 0 ? speed : 1.0;
+}
 
 std::string clockText(double seconds)
 {
@@ -99,10 +111,27 @@ private:
     Clock::time_point lastDrawn_{};
 };
 
+// The output's name with --strftime: expanded as strftime expands it, at the local time
+// of the start, so that runs one after another get names of their own.
+std::optional<std::string> expandedName(const std::string& name)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // A format that expands to nothing, as "%p" may, is given room until it is clear.
+    for (size_t room = name.size() * 4 + 64; room <= 65536; room *= 4) {
+        std::string expanded(room, '\0');
+        const size_t length = std::strftime(expanded.data(), expanded.size(), name.c_str(), &local);
+        if (length > 0) return expanded.substr(0, length);
+    }
+    return std::nullopt;
+}
+
 RecordingSetup recordingSetup(const CaptureOptions& options, const DllDef::WindowState& scale)
 {
     RecordingSetup setup;
     setup.path = options.output;
+    setup.existing = options.overwrite ? ExistingFile::Replace : ExistingFile::Refuse;
     setup.format = *captureFormat(options);
     setup.columns = captureColumns(options.channels, options.windowNames, options.codes);
     setup.values = codeValues(scale, options.codes);
@@ -154,8 +183,17 @@ int capture(const CaptureOptions& options, int signalFd)
     }
     const bool limited = options.blocks || options.seconds;
 
+    RecordingSetup setup = recordingSetup(options, window);
+    if (options.strftime && setup.path != "-") {
+        const std::optional<std::string> expanded = expandedName(setup.path);
+        if (!expanded) {
+            say("--strftime: '" + setup.path + "' expands to no name");
+            return ExitUsage;
+        }
+        setup.path = *expanded;
+    }
     std::string openError;
-    std::unique_ptr<Recording> recording = Recording::open(recordingSetup(options, window), openError);
+    std::unique_ptr<Recording> recording = Recording::open(std::move(setup), openError);
     if (!recording) {
         say(openError);
         // Asked to end while a FIFO waited for its reader: an interrupt like any other.
@@ -168,9 +206,8 @@ int capture(const CaptureOptions& options, int signalFd)
     settings.blocks = options.blocks;
     settings.seconds = options.seconds;
     // Only the simulated card numbers its blocks; it has extras a real driver lacks.
-    if (dlsym(card->handle(), "QalSim_DroppedBlocks") != nullptr) {
-        settings.sequenceModulus = sequenceModulus(module.CardInfo[3]);
-    }
+    const bool simulated = dlsym(card->handle(), "QalSim_DroppedBlocks") != nullptr;
+    if (simulated) settings.sequenceModulus = sequenceModulus(module.CardInfo[3]);
     if (edge) {
         settings.trigger =
             RecordTrigger{options.trigger->channel, *edge, options.preTrigger.value_or(0)};
@@ -192,14 +229,28 @@ int capture(const CaptureOptions& options, int signalFd)
         say(line);
     };
     hooks.progress = [&](const RecordProgress& progress) { progressLine.update(progress); };
+    // The simulated card's clock runs QALSIM_SPEED times the wall's; a real card's is the wall's.
+    const double clockFactor = simulated ? simulatedSpeed() : 1.0;
+    hooks.cardSeconds = [clockFactor] {
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * clockFactor;
+    };
 
     const RecordOutcome outcome = record(module, *card, *recording, settings, hooks);
-    if (outcome.started && outcome.progress.waitingForTrigger && !recording->failed()) {
-        // Interrupted while armed: no scan came to the file, so none is left at the path.
-        recording->discard();
+    if (outcome.started && recording->scans() == 0 && !recording->failed()) {
+        // No scan came to the file (an interrupt while armed or before the first block,
+        // or a card that failed at once): nothing is renamed over what stands at NAME.
+        const RecordingEnd end = recording->discard();
         progressLine.end();
-        if (!options.quiet) say("interrupted while waiting for the trigger: nothing was recorded");
-        return ExitInterrupted;
+        if (!options.quiet || outcome.cardError) {
+            say(std::string(outcome.progress.waitingForTrigger
+                                ? "interrupted while waiting for the trigger"
+                                : outcome.interrupted ? "interrupted before the first scan"
+                                                      : "the recording ended before the first scan") +
+                ": nothing was recorded" + (end.failed ? "; " + end.message : ""));
+        }
+        if (outcome.cardError || end.failed) return ExitFailure;
+        return outcome.progress.waitingForTrigger || outcome.progress.scanLimit ? ExitInterrupted
+                                                                                : ExitComplete;
     }
     if (!outcome.started) {
         // The card refused: the NAME.part made for it goes, and NAME is as it was.

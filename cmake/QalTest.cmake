@@ -2,9 +2,15 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# qal_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
+# qal_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#              [TIMEOUT <seconds>])
+# TIMEOUT bounds each of its cases, which CTest then names when one runs over.
 function(qal_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(timeout "")
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qal_core GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -20,5 +26,5 @@ function(qal_add_test name)
     PROPERTIES TIMEOUT 300
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=set:${CMAKE_BINARY_DIR}"
-               LABELS "${ARG_LABELS}")
+               LABELS "${ARG_LABELS}" ${timeout})
 endfunction()

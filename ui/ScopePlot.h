@@ -1,13 +1,15 @@
 // The plot of the scope window: a stretch of the window's history as min/max columns,
 // each channel on its own volts per division and offset, against time at the nominal
-// scan rate, with a legend and two time cursors. It draws what it is given and turns the
-// mouse and keys into requests; the window decides what to show. The window side of the
-// program; the history is read through waveform/Envelope.
+// scan rate, with a legend, each channel's ground marker and two time cursors. It draws
+// what the model says (the channels shown, their scales, the axis' channel, the cursors)
+// and turns the mouse and keys into requests; the model decides what to show. The window
+// side of the program; the history is read through waveform/Envelope.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "waveform/Envelope.h"
 #include "driver/DllDef.h"
 #include "waveform/ScanHistory.h"
+#include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
 #include <QPixmap>
@@ -24,8 +26,8 @@ class QPainter;
 class ScopePlot : public QWidget {
     Q_OBJECT
 public:
-    // The channels the plot can show: the 32 the program acquires.
-    static constexpr int ChannelCount = 32;
+    // The channels the plot can show: every channel the program acquires.
+    static constexpr int ChannelCount = ScopeModel::ChannelCount;
 
     // What the plot shows: the waves, or a sentence saying why there are none.
     enum class Shows { NotStarted, NoBlockYet, UnknownScale, Waves };
@@ -41,27 +43,27 @@ public:
         double rate = 0.0;
     };
 
-    // `window` is the main window's state, whose code-to-volts scale the plot uses; it
+    // `model` says which channels are shown at which scale, and where the cursors stand;
+    // `window` is the main window's state, whose code-to-volts scale the plot uses. Both
     // must outlive the plot.
-    explicit ScopePlot(const DllDef::WindowState& window, QWidget* parent = nullptr);
+    ScopePlot(const ScopeModel& model, const DllDef::WindowState& window, QWidget* parent = nullptr);
 
     // Draws `view` anew (or the message of `shows` in place of the waves).
     void setView(Shows shows, const View& view);
     const View& view() const { return view_; }
 
-    void setChannelShown(int channel, bool shown);
-    bool channelShown(int channel) const { return shown_.at(channel); }
+    // The model's channels changed (shown, scales, the axis' channel): the frame and the
+    // legend are laid out again.
+    void channelsChanged();
+    bool channelShown(int channel) const { return model_.channelShown(channel); }
     // The shown channels the history holds, in channel order.
     const std::vector<int32_t>& drawnChannels() const { return drawnChannels_; }
+    const VerticalScale::Scale& channelScale(int channel) const { return model_.channelScale(channel); }
+    // The channel whose volts the vertical axis is labelled in; none while none is shown.
+    std::optional<int> axisChannel() const { return model_.axisChannel(); }
 
-    void setChannelScale(int channel, const VerticalScale::Scale& scale);
-    const VerticalScale::Scale& channelScale(int channel) const { return scales_.at(channel); }
-    // The channel whose volts the vertical axis is labelled in.
-    void setAxisChannel(int channel);
-    int axisChannel() const { return axisChannel_; }
-
-    // The cursors, as scan numbers of the view's history; none hides them.
-    void setCursors(std::optional<std::array<int64_t, 2>> scans);
+    // The model's cursors moved or were shown or hidden.
+    void cursorsChanged();
 
     // The trigger's marks: a line at its level on its source channel's scale, and one at
     // its scan when the frame drawn was triggered; none hides them.
@@ -130,17 +132,16 @@ private:
     void decimate();
     int yOf(int channel, double volts) const;
     void paintTriggerMarks(QPainter& painter) const;
+    // A small flag at each drawn channel's 0 V on the plot's left edge, in its colour.
+    void paintGroundMarkers(QPainter& painter) const;
     // The time axis' first label and unit: whether the frame must be painted again.
     bool timeAxisMoved() const;
 
+    const ScopeModel& model_;
     const DllDef::WindowState& window_;
 
-    std::array<bool, ChannelCount> shown_{};
-    std::array<VerticalScale::Scale, ChannelCount> scales_{};
-    int axisChannel_ = 0;
     Shows shows_ = Shows::NotStarted;
     View view_;
-    std::optional<std::array<int64_t, 2>> cursors_;
     std::optional<TriggerMarks> triggerMarks_;
 
     QRect plotArea_;
@@ -161,4 +162,5 @@ private:
     std::vector<int32_t> drawnChannels_;
     std::vector<CodeRange> ranges_;
     std::vector<std::vector<QRect>> traces_;  // one column rectangle per pixel, per channel
+    std::vector<QRect> clips_;                 // the marks of clipped columns, every channel's
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 EdgeFinder::EdgeFinder(const EdgeSettings& settings)
     : settings_(settings),
@@ -170,7 +171,7 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 }  // namespace
 
-TriggerTextResult parseTriggerText(std::string_view text)
+TriggerTextResult parseTriggerText(std::string_view text, int32_t firstNumber)
 {
     TriggerTextResult result;
     const size_t first = text.find(':');
@@ -188,11 +189,12 @@ TriggerTextResult parseTriggerText(std::string_view text)
     const auto [end, error] =
         std::from_chars(channelText.data(), channelText.data() + channelText.size(), channel);
     if (error != std::errc() || end != channelText.data() + channelText.size() ||
-        channelText.empty() || channel < 0 || channel >= TriggerChannels) {
-        result.error = "channel " + quoted(channelText) + " is not a channel number 0 to 31";
+        channelText.empty() || channel < firstNumber || channel >= firstNumber + TriggerChannels) {
+        result.error = "channel " + quoted(channelText) + " is not a channel number " +
+                       std::to_string(firstNumber) + " to " + std::to_string(firstNumber + TriggerChannels - 1);
         return result;
     }
-    trigger.channel = channel;
+    trigger.channel = channel - firstNumber;
 
     if (slopeText == "rising") trigger.slope = Slope::Rising;
     else if (slopeText == "falling") trigger.slope = Slope::Falling;
@@ -255,6 +257,24 @@ TriggerSettingsResult triggerSettings(const TriggerText& trigger, bool levelInCo
             return result;
         }
         edge.level = *code;
+    }
+    // An edge fires only once the signal was past the hysteresis band on the other side:
+    // a level too near an end of the span for that band would wait for ever.
+    const int32_t top = topCode(scale);
+    const bool risingCrossable = int32_t{edge.level} - edge.hysteresis > 0;
+    const bool fallingCrossable = int32_t{edge.level} + edge.hysteresis < top;
+    const bool crossable = edge.slope == Slope::Rising    ? risingCrossable
+                           : edge.slope == Slope::Falling ? fallingCrossable
+                                                          : risingCrossable || fallingCrossable;
+    if (!crossable) {
+        char volts[32];
+        std::snprintf(volts, sizeof volts, "%.2g V", edge.hysteresis * scale.voltSpan / scale.codeSpan);
+        const std::string band = levelInCodes ? std::to_string(edge.hysteresis) + " codes" : volts;
+        result.error = "level " + level + (levelInCodes ? "" : " V") + " is never crossed " +
+                       slopeName(edge.slope) + ": the signal would first have to go " +
+                       (edge.slope == Slope::Rising ? "below" : "above") +
+                       " it by the hysteresis of " + band + ", past the card's span";
+        return result;
     }
     result.edge = edge;
     return result;

@@ -137,6 +137,26 @@ TEST(CommandLineTest, TheLargestLimitsThatFitAreTaken)
     RecordSettings settings;
     settings.blocks = blocks.options.blocks;
     EXPECT_EQ(scanLimit(settings, 300), 30744573456182586LL * 300);
+    // The documented bound of --pre-trigger is taken; one past it is not.
+    const CommandLine bound =
+        parse({"-o", "x.csv", "--trigger", "1:rising:0.5", "--pre-trigger", "2000000"});
+    ASSERT_EQ(bound.action, CommandLineAction::Capture) << bound.error;
+    EXPECT_EQ(bound.options.preTrigger, MostPreTriggerScans);
+    EXPECT_EQ(MostPreTriggerScans, 2000000);
+    EXPECT_EQ(parse({"-o", "x.csv", "--trigger", "1:rising:0.5", "--pre-trigger", "2000001"}).action,
+              CommandLineAction::UsageError);
+}
+
+TEST(CommandLineTest, AnExistingFileIsReplacedOnlyWithOverwriteAndNamesMayBeStrftimeFormats)
+{
+    const CommandLine plain = parse({"-o", "run.sr"});
+    EXPECT_FALSE(plain.options.overwrite);
+    EXPECT_FALSE(plain.options.strftime);
+    const CommandLine asked = parse({"-o", "run-%Y%m%d-%H%M%S.sr", "--overwrite", "--strftime"});
+    ASSERT_EQ(asked.action, CommandLineAction::Capture) << asked.error;
+    EXPECT_TRUE(asked.options.overwrite);
+    EXPECT_TRUE(asked.options.strftime);
+    EXPECT_EQ(captureFormat(asked.options), CaptureFormat::Session);
 }
 
 TEST(CommandLineTest, RepairTakesOneFileAlone)
@@ -993,6 +1013,88 @@ TEST_F(RecordTest, WriteErrorStopsTheCardAndFails)
     // The first failed block ends it: no later block is handed on.
     EXPECT_EQ(writer.channel0.size(), 300u);
 }
+
+TEST_F(RecordTest, ACardErrorAfterTheStartEndsTheRecordingKeepingWhatWasWritten)
+{
+    // A replay that ends in a fault: two blocks, then error 9 and no more blocks.
+    settings.blocks = 10;
+    card.queue("QueryBuf", {1, 1});
+    card.queue("GetLastADError", {0, 9});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitFailure);
+    EXPECT_EQ(outcome.cardError, 9);
+    EXPECT_EQ(writer.channel0.size(), 600u) << "what was taken is kept";
+    EXPECT_EQ(card.callsOf("QueryBuf").size(), 2u) << "no poll after the error";
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "the card failed with error 9 after the start; the recording ends "
+                           "with what it took"}));
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+}
+
+TEST_F(RecordTest, TheOverrunCodeIsNoErrorThatEndsTheRecording)
+{
+    settings.blocks = 3;
+    card.queue("QueryBuf", {1, 1, 1});
+    card.queue("GetLastADError", {OverrunError, OverrunError, OverrunError});
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.cardError, 0);
+    EXPECT_EQ(outcome.progress.blocks, 3);
+}
+
+// A stall longer than the block numbers' wrap: the card's clock tells how many wraps
+// went by, so the count and every later time stay true.
+struct StallCase {
+    const char* name;
+    int32_t bits;
+    int32_t rate;
+    double stallSeconds;  // the card's time between the two polls
+    int64_t lost;         // the blocks the card dropped between the two blocks
+    bool timesMayBeEarly;  // the line says the count is not known
+};
+
+void PrintTo(const StallCase& row, std::ostream* out) { *out << row.name; }
+
+class StallTest : public RecordTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StallTest, LostBlocksAreCountedAcrossTheWrapsOfTheirNumbers)
+{
+    const StallCase& row = GetParam();
+    settings.sequenceModulus = sequenceModulus(static_cast<uint8_t>(row.bits));
+    settings.scansPerSecond = row.rate;
+    settings.blocks = 2;
+    numberOf = [&](int32_t block) {
+        return static_cast<int32_t>((block == 1 ? 1 : 2 + row.lost) % settings.sequenceModulus);
+    };
+    double now = 100;
+    hooks.cardSeconds = [&] { return now; };
+    hooks.waitForNextPoll = [&] {
+        now += row.stallSeconds;
+        return ++polls >= interruptAfterPolls;
+    };
+    card.queue("QueryBuf", {1, 1});
+    card.queue("GetLastADError", {0, OverrunError});  // the card's code for its drops
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.blocksLost, row.lost);
+    EXPECT_EQ(outcome.status, ExitBlocksLost);
+    ASSERT_EQ(writer.gaps.size(), 1u);
+    EXPECT_EQ(writer.gaps[0], (std::pair<size_t, int64_t>{300, row.lost * 300}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].find("early by an unknown number") != std::string::npos, row.timesMayBeEarly)
+        << reports[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StallTest,
+    ::testing::Values(
+        // 12 bits at 250 kS/s wrap every 4.9 s: a 6.2 s stall drops 5168 blocks.
+        StallCase{"TwelveBitsSixSeconds", 12, 250000, 6.2, 5168, false},
+        // 16 bits at the default rate wrap every 16.4 minutes.
+        StallCase{"SixteenBitsSeventeenMinutes", 16, 20000, 1020, 67870, false},
+        StallCase{"TwelveBitsTwoWraps", 12, 250000, 11.0, 9030, false},
+        StallCase{"AShortGapIsNoWrap", 12, 250000, 0.1, 3, false},
+        // Numbers that wrap within the card's queue cannot tell their wraps.
+        StallCase{"EightBitsCannotTell", 8, 20000, 0.5, 20, true}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(RecordTest, WithoutASequenceChannelNumbersAreNotChecked)
 {

@@ -226,7 +226,7 @@ TEST_F(TriggeredRecordTest, BlocksLostWhileArmedAreNoGapInTheFile)
     card.queue("QueryBuf", {1, 1, 1, 1, 1, 1});
     const RecordOutcome outcome = run();
     EXPECT_EQ(outcome.blocksLost, 2);
-    EXPECT_EQ(outcome.status, ExitBlocksLost);
+    EXPECT_EQ(outcome.status, ExitComplete) << "status 3 is for a file with gaps; this one has none";
     EXPECT_TRUE(sink.losses.empty()) << "nothing was written before the loss";
     ASSERT_EQ(sink.scans.size(), 350u);
     EXPECT_EQ(sink.scans, counting(950, 1300));

@@ -28,7 +28,7 @@ echo "== kill -9: the session is left as NAME.part, NAME untouched, and --repair
 crash() {
   local name=$1 rate=$2 wait_blocks=$3
   echo "what was there" >"$name.sr"
-  QALSIM_TRACE=1 "$program" -q --rate "$rate" -C 0-3,31 -o "$name.sr" 2>"$name.err" &
+  QALSIM_TRACE=1 "$program" -q --overwrite --rate "$rate" -C 0-3,31 -o "$name.sr" 2>"$name.err" &
   program_pid=$!
   wait_for 60 at_least "$name.err" "$wait_blocks"
   taken=$(delivered "$name.err")
@@ -149,10 +149,10 @@ assert len(lines) > 3000 and all(len(l.split(",")) == 3 for l in lines[1:])
 echo "== links: their targets are never written"
 echo "the target" >target.csv
 ln -s target.csv link.csv
-QALSIM_START_ERROR=-2 "$program" --blocks 1 -o link.csv 2>/dev/null; status=$?
+QALSIM_START_ERROR=-2 "$program" --overwrite --blocks 1 -o link.csv 2>/dev/null; status=$?
 check "a refused start: status 1 (got $status), the link and its target as they were" \
   test "$status" -eq 1 -a -L link.csv -a "$(cat target.csv)" = "the target"
-run link --blocks 1 -C 0 -o link.csv
+run link --overwrite --blocks 1 -C 0 -o link.csv
 check "a capture to a link: status 0 (got $status)" test "$status" -eq 0
 check "the link's target is untouched" test "$(cat target.csv)" = "the target"
 check "the link is replaced by the recording" test ! -L link.csv -a "$(wc -l <link.csv)" -eq 301
@@ -162,7 +162,7 @@ run closed --blocks 1 -o - >&-
 check "-o - with standard output closed: status 1 (got $status)" test "$status" -eq 1
 check "it says standard output is closed" grep -q "standard output is closed" closed.err
 echo "what was there" >closing.csv
-LD_PRELOAD=$failing_close "$program" --blocks 3 -C 0 -o closing.csv 2>closing.err; status=$?
+LD_PRELOAD=$failing_close "$program" --overwrite --blocks 3 -C 0 -o closing.csv 2>closing.err; status=$?
 check "close() fails: status 1 (got $status)" test "$status" -eq 1
 check "the message names the file and the reason" grep -q "cannot write closing.csv.part: Input/output error" closing.err
 check "what stood at the path is untouched" test "$(cat closing.csv)" = "what was there"

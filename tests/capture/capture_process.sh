@@ -351,20 +351,20 @@ expect_error "the card refused to start: Error=-2"
 echo precious >old.csv
 for failing in "QALSIM_START_ERROR=-2" "QALSIM_INITIAL_ERROR=7"; do
   set +e
-  env "$failing" "$program" --blocks 1 -o old.csv 2>err.txt
+  env "$failing" "$program" --overwrite --blocks 1 -o old.csv 2>err.txt
   status=$?
   set -e
   expect_status 1 "$failing"
   [ "$(cat old.csv)" = precious ] || fail "$failing changed the file that was there"
   [ ! -e old.csv.part ] || fail "$failing left old.csv.part"
 done
-run --blocks 1 --rate 9000000 -o old.csv
+run --overwrite --blocks 1 --rate 9000000 -o old.csv
 expect_status 2 "a usage error"
 [ "$(cat old.csv)" = precious ] || fail "a usage error changed the file that was there"
 mkdir alone
 cp "$program" alone/
 set +e
-env -u LD_LIBRARY_PATH alone/qal4410-capture --blocks 1 -o old.csv 2>err.txt
+env -u LD_LIBRARY_PATH alone/qal4410-capture --overwrite --blocks 1 -o old.csv 2>err.txt
 status=$?
 set -e
 expect_status 1 "no driver"

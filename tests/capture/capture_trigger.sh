@@ -105,7 +105,7 @@ wait_for() {
 }
 echo "what was there" >kept.csv
 set -m
-"$program" --trigger 5:rising:4 --blocks 1 -o kept.csv 2>err.txt &
+"$program" --overwrite --trigger 5:rising:4 --blocks 1 -o kept.csv 2>err.txt &
 pid=$!
 set +m
 wait_for kept.csv.part

@@ -326,6 +326,28 @@ TEST(TriggerText, ReadsChannelSlopeAndLevel)
     }
 }
 
+// The window numbers its channels from 1, as it names them: 1 is 通道1, channel 0.
+TEST(TriggerText, ChannelsNumberedFromOneMeanTheChannelShownUnderThatNumber)
+{
+    struct Case {
+        const char* text;
+        std::optional<int32_t> channel;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1:rising:0", 0, ""},
+        {"32:falling:0", 31, ""},
+        {"0:rising:0", std::nullopt, "channel '0' is not a channel number 1 to 32"},
+        {"33:rising:0", std::nullopt, "channel '33' is not a channel number 1 to 32"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseTriggerText(c.text, 1);
+        ASSERT_EQ(parsed.trigger.has_value(), c.channel.has_value()) << c.text;
+        if (c.channel) EXPECT_EQ(parsed.trigger->channel, *c.channel) << c.text;
+        else EXPECT_EQ(parsed.error, c.error) << c.text;
+    }
+}
+
 TEST(TriggerText, AnErrorNamesTheFieldThatIsWrong)
 {
     struct Case {
@@ -378,6 +400,28 @@ TEST(TriggerText, TheLevelIsCheckedAgainstTheCardsScale)
         {"1:rising:65536", true, Scale16, std::nullopt, "level 65536 is not a code 0 to 65535"},
         {"1:rising:0.5", true, Scale16, std::nullopt, "level 0.5 is not a code 0 to 65535"},
         {"1:rising:-1", true, Scale16, std::nullopt, "level -1 is not a code 0 to 65535"},
+        // A level the slope can never cross, since the signal must first be past the band.
+        {"1:rising:-5", false, Scale16, std::nullopt,
+         "level -5 V is never crossed rising: the signal would first have to go below it by "
+         "the hysteresis of 0.1 V, past the card's span"},
+        {"1:rising:-4.95", false, Scale16, std::nullopt,
+         "level -4.95 V is never crossed rising: the signal would first have to go below it "
+         "by the hysteresis of 0.1 V, past the card's span"},
+        {"1:rising:-4.8", false, Scale16, 1311, ""},
+        {"1:falling:5", false, Scale12, std::nullopt,
+         "level 5 V is never crossed falling: the signal would first have to go above it by "
+         "the hysteresis of 0.098 V, past the card's span"},
+        {"1:either:-5", false, Scale16, 0, ""},
+        {"1:rising:0", true, Scale16, std::nullopt,
+         "level 0 is never crossed rising: the signal would first have to go below it by the "
+         "hysteresis of 655 codes, past the card's span"},
+        {"1:falling:65535", true, Scale16, std::nullopt,
+         "level 65535 is never crossed falling: the signal would first have to go above it "
+         "by the hysteresis of 655 codes, past the card's span"},
+        {"1:rising:655", true, Scale16, std::nullopt,
+         "level 655 is never crossed rising: the signal would first have to go below it by "
+         "the hysteresis of 655 codes, past the card's span"},
+        {"1:rising:656", true, Scale16, 656, ""},
     };
     for (const Case& c : cases) {
         const auto text = parseTriggerText(c.text);
