@@ -2,9 +2,14 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# qal_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
+# qal_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#              [TIMEOUT <seconds>])
+# Each case is a CTest test of its own, so a case that hangs is named by its time-out.
 function(qal_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 1500)  # CTest's own default
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qal_core GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -18,5 +23,6 @@ function(qal_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=set:${CMAKE_BINARY_DIR}"
-               LABELS "${ARG_LABELS}")
+               LABELS "${ARG_LABELS}"
+               TIMEOUT ${ARG_TIMEOUT})
 endfunction()
