@@ -853,6 +853,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStart{"StartIntr", "StartIntr", -2, "the card refused to start: Error=-2"}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(RecordTest, AStartBrokenByASignalIsAnInterruptNotTheCardsRefusal)
+{
+    // A replay's Initial waits to open a FIFO with no writer; the signal breaks the wait.
+    card.queue("Initial", {0});
+    card.queue("GetLastADError", {8});
+    hooks.interruptRequested = [] { return true; };
+    settings.blocks = 3;
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitInterrupted);
+    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "interrupted while the card was starting: nothing was recorded"}));
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+}
+
 TEST_F(RecordTest, FewerBlocksThanAnnouncedAreCountedLostAndTheCaptureIncomplete)
 {
     settings.sequenceModulus = 0;  // a card that does not number its blocks
