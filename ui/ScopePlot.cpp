@@ -199,11 +199,13 @@ void ScopePlot::paintTriggerMarks(QPainter& painter) const
     tag(QRect(x - line / 2, plotArea_.top(), line, line));
 }
 
+int ScopePlot::groundMarkerSize() const { return std::max(6, fontMetrics().height() * 2 / 3); }
+
 void ScopePlot::paintGroundMarkers(QPainter& painter) const
 {
     // A bench scope's ground flag: a small triangle pointing into the screen at the
     // channel's 0 V, held at the top or bottom edge when 0 V is off the screen.
-    const int size = std::max(6, fontMetrics().height() * 2 / 3);
+    const int size = groundMarkerSize();
     for (const int32_t channel : drawnChannels_) {
         const int y = yOf(channel, 0.0);
         const QPoint tip(plotArea_.left() + size, y);

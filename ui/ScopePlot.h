@@ -80,6 +80,8 @@ public:
     // is not drawn.
     std::optional<int> triggerColumn() const;
 
+    // The width of the ground markers at the plot area's left edge, in pixels.
+    int groundMarkerSize() const;
     Shows shows() const { return shows_; }
     // The sentence shown in place of the waves; empty while they are drawn.
     QString message() const;

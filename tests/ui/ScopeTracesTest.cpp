@@ -260,7 +260,7 @@ TEST_P(TracePictureScopeTest, ShowsTheEnvelopesSpansPixelForPixel)
     // The ground markers stand over the traces at the area's left edge: compared beyond them.
     const qreal ratio = drawn.devicePixelRatio();
     const QRect area = plot.plotArea();
-    const int markers = std::max(4, plot.fontMetrics().height() / 3) + 2;
+    const int markers = plot.groundMarkerSize() + 2;
     const QRect compared(static_cast<int>(std::lround((area.left() + markers) * ratio)),
                          static_cast<int>(std::lround(area.top() * ratio)),
                          static_cast<int>(std::lround((area.width() - markers) * ratio)),
