@@ -419,8 +419,26 @@ void ScopePlot::paintFrame()
                      Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(unit.title));
     if (lanes) {
         paintLaneFrame(painter);
-        return;
+    } else {
+        paintAxisTitleAndLegend(painter);
     }
+
+    // The plot area alone, the background the traces are written over on every redraw.
+    painter.end();
+    const QRect devicePlot(devicePixels(plotArea_.left()), devicePixels(plotArea_.top()),
+                           devicePixels(plotArea_.width()), devicePixels(plotArea_.height()));
+    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
+    backdrop_.setDevicePixelRatio(ratio);
+    tracesWritten_ = false;
+}
+
+void ScopePlot::paintAxisTitleAndLegend(QPainter& painter) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int line = metrics.height();
+    const int gap = line / 2;
+    const QColor text = palette().color(QPalette::WindowText);
+    const std::optional<int> axisChannel = model_.axisChannel();
     painter.save();
     painter.translate(gap, plotArea_.center().y());
     painter.rotate(-90);
@@ -448,14 +466,6 @@ void ScopePlot::paintFrame()
                          Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("%1 %2/格").arg(channelName(channels[i]), perDivision));
     }
-
-    // The plot area alone, the background the traces are written over on every redraw.
-    painter.end();
-    const QRect devicePlot(devicePixels(plotArea_.left()), devicePixels(plotArea_.top()),
-                           devicePixels(plotArea_.width()), devicePixels(plotArea_.height()));
-    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
-    backdrop_.setDevicePixelRatio(ratio);
-    tracesWritten_ = false;
 }
 
 void ScopePlot::decimate()
@@ -476,9 +486,10 @@ void ScopePlot::decimate()
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
         const int channel = drawnChannels_[k];
         TraceColumns& trace = traces_[k];
-        trace.clear(imageWidth, 0, imageHeight);
+        // A lane's trace stays within its band; a lane scrolled away is not drawn at all.
+        const auto [bandTop, bandEnd] = traceRows(channel, imageHeight);
+        trace.clear(imageWidth, bandTop, bandEnd);
         trace.colour = channelColour(channel).rgb();
-        // A lane scrolled away is not drawn at all.
         if (showsLanes() && !laneOnScreen(channel)) continue;
         const CodeRun run = view_.history->run(channel, view_.firstScan, view_.scans);
         const int64_t runFirst = std::max(view_.firstScan, view_.history->firstScan());
@@ -786,6 +797,14 @@ void ScopePlot::layOutLaneBands()
     laneScrollBar_->setSingleStep(line);
     laneScrollBar_->setValue(laneScroll_);
     laneScrollBar_->setVisible(lanes_.scrolls());
+}
+
+std::pair<int, int> ScopePlot::traceRows(int channel, int imageHeight) const
+{
+    if (!showsLanes() || bandOf_[channel] < 0) return {0, imageHeight};
+    const LaneBand& band = lanes_.bands[bandOf_[channel]];
+    return {std::clamp(devicePixels(band.top), 0, imageHeight),
+            std::clamp(devicePixels(band.top + band.height), 0, imageHeight)};
 }
 
 bool ScopePlot::laneOnScreen(int channel) const

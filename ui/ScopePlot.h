@@ -22,6 +22,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -163,9 +164,13 @@ private:
     void paintGroundMarkers(QPainter& painter) const;
     // The lanes' bands for the plot area's height and the scroll, and the scroll bar.
     void layOutLaneBands();
+    // The overlaid plot's volts title and its legend of the drawn channels.
+    void paintAxisTitleAndLegend(QPainter& painter) const;
     // Each lane's band, middle line and name with its volts per division at its left edge.
     void paintLaneFrame(QPainter& painter) const;
     int laneYOf(int channel, double volts) const;
+    // The rows of the trace image a channel's trace may cover: its lane's, or all of them.
+    std::pair<int, int> traceRows(int channel, int imageHeight) const;
     // Whether a drawn lane's band reaches into the plot area, the scroll taken off.
     bool laneOnScreen(int channel) const;
     // Each lane's ground marker, pointing up or down when its 0 V lies beyond the band.

@@ -733,22 +733,25 @@ TEST_F(ScopeTest, EachLaneDrawsItsChannelOnItsOwnScaleInItsOwnBand)
         {"+2.5 V a quarter of the lane above it", 1, 1.0, 2.5},
         {"-1 V at 0.5 V a division, a fifth below it", 2, 0.5, -1.0},
     };
-    const int x = plot()->plotArea().width() / 2;
+    // Across the whole width: the plot area is wider in lanes, which have no legend.
+    const int width = plot()->plotArea().width();
     for (const Row& row : rows) {
         const LaneBand& band = lanes.bands[static_cast<size_t>(row.channel)];
         ASSERT_EQ(band.channel, row.channel) << row.name;
         const int expected = plot()->plotArea().top() +
                              static_cast<int>(std::lround(band.top + band.height / 2.0 -
                                                           row.volts / row.voltsPerDivision * band.height / 10.0));
-        const int top = topRow(row.channel, x);
-        EXPECT_NEAR(top, expected, 1) << row.name;
-        EXPECT_GE(top, plot()->plotArea().top() + band.top) << row.name << ": within its band";
-        EXPECT_LT(top, plot()->plotArea().top() + band.top + band.height) << row.name;
+        for (const int x : {width / 4, width / 2, width - 1}) {  // clear of the ground markers
+            const int top = topRow(row.channel, x);
+            EXPECT_NEAR(top, expected, 1) << row.name << ", column " << x;
+            EXPECT_GE(top, plot()->plotArea().top() + band.top) << row.name << ": within its band";
+            EXPECT_LT(top, plot()->plotArea().top() + band.top + band.height) << row.name;
+        }
     }
     // Overlaid again, the same channel stands on the one graticule.
     scope->setDisplayMode(ScopeModel::DisplayMode::Overlaid);
     EXPECT_TRUE(plot()->laneLayout().bands.empty());
-    EXPECT_NEAR(topRow(1, x), rowOf(2.5), 1);
+    EXPECT_NEAR(topRow(1, plot()->plotArea().width() - 1), rowOf(2.5), 1);
 }
 
 TEST_F(ScopeTest, ThirtyTwoLanesStayAsTallAsTheirNamesAndScroll)
