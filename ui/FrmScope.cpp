@@ -90,7 +90,11 @@ enum StatisticsColumn { StatisticsChannel, StatisticsMeasurement, StatisticsMean
 // it scroll: no row hides behind a scroll bar while there is room to show it.
 class FittedTable : public QTableWidget {
 public:
-    FittedTable(int columns, QWidget* parent) : QTableWidget(0, columns, parent), naturalFont_(parent->font())
+    // `capped`: beyond its natural rows the table asks for a quarter of the window at
+    // most, so that one of many rows (the statistics of every measurement of 32
+    // channels) scrolls rather than take the plot's room.
+    FittedTable(int columns, QWidget* parent, bool capped = false)
+        : QTableWidget(0, columns, parent), naturalFont_(parent->font()), capped_(capped)
     {
         const QFontMetrics metrics(naturalFont_);
         naturalRow_ = metrics.height() + metrics.height() / 3;
@@ -109,7 +113,9 @@ public:
     {
         const int natural = heightFor(naturalRow_, rowCount());
         const int half = window()->height() / 2;
-        return {QTableWidget::sizeHint().width(), natural <= half ? natural : heightFor(smallestRow_, rowCount())};
+        const int smallest = heightFor(smallestRow_, rowCount());
+        const int height = natural <= half ? natural : capped_ ? std::min(smallest, std::max(half / 2, 1)) : smallest;
+        return {QTableWidget::sizeHint().width(), height};
     }
     // A small window still shows a few rows, the rest then scroll.
     QSize minimumSizeHint() const override
@@ -148,6 +154,7 @@ private:
     }
 
     QFont naturalFont_;
+    bool capped_ = false;
     int naturalRow_ = 0;
     int smallestRow_ = 0;
 };
@@ -388,7 +395,7 @@ void FrmScope::createReadouts(QVBoxLayout* column)
     readings_->setObjectName(QStringLiteral("readings"));
     readings_->setAccessibleName(QStringLiteral("读数"));
     readings_->setAccessibleDescription(QStringLiteral("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
-    statisticsTable_ = new FittedTable(StatisticsColumns, this);
+    statisticsTable_ = new FittedTable(StatisticsColumns, this, true);
     statisticsTable_->setObjectName(QStringLiteral("statistics"));
     statisticsTable_->setAccessibleName(tr("统计"));
     statisticsTable_->setAccessibleDescription(
