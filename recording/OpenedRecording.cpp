@@ -57,6 +57,8 @@ bool OpenedRecording::summarise(std::stop_token stop,
     const uint64_t fineScans = LevelScans[0];
     Level& fine = levels_[0];
     const uint64_t entries = (total + fineScans - 1) / fineScans;
+    // Before the entries are made anew: passedScreens reads none of them meanwhile.
+    passedScans_.store(0, std::memory_order_release);
     fine.entries.assign(entries * channels, MinMax{});
     fine.hasGap.assign(entries * channels, 0);
     gaps_.clear();
@@ -92,6 +94,9 @@ bool OpenedRecording::summarise(std::stop_token stop,
                 }
             }
             done += got;
+            // Whole entries only: the one being filled is still written to.
+            passedScans_.store(done == total ? total : done / fineScans * fineScans,
+                               std::memory_order_release);
             if (progress) progress(done, total);
         }
     } catch (const ReplayFileError& error) {
@@ -189,6 +194,30 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
         for (uint64_t e = begin / entryScans; e * entryScans < end; ++e) {
             for (size_t k = 0; k < channels.size(); ++k) {
                 result[k][column].add(summary.entries[e * fileChannels + channels[k]]);
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vector<size_t>& channels,
+                                                                uint64_t first, uint64_t count,
+                                                                size_t columns) const
+{
+    std::vector<std::vector<MinMax>> result(channels.size(), std::vector<MinMax>(columns));
+    const uint64_t passed = passedScans();
+    count = std::min(count, scans() - std::min(first, scans()));
+    if (passed == 0 || columns == 0 || count < LevelScans[0] * columns) return result;
+    const Level& fine = levels_[0];
+    const uint64_t fineScans = LevelScans[0];
+    const uint64_t passedEntries = (passed + fineScans - 1) / fineScans;
+    const size_t fileChannels = channelCount();
+    for (size_t column = 0; column < columns; ++column) {
+        const uint64_t begin = columnStart(first, count, columns, column);
+        const uint64_t end = columnStart(first, count, columns, column + 1);
+        for (uint64_t e = begin / fineScans; e * fineScans < end && e < passedEntries; ++e) {
+            for (size_t k = 0; k < channels.size(); ++k) {
+                result[k][column].add(fine.entries[e * fileChannels + channels[k]]);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "simcard/ReplayFile.h"
 #include "waveform/Trigger.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -109,6 +110,20 @@ public:
     std::optional<uint64_t> nextEdge(const EdgeSearch& search, uint64_t from);
     std::optional<uint64_t> previousEdge(const EdgeSearch& search, uint64_t from);
 
+    // One channel's values over scans [first, first + count), NaN in a gap.
+    void values(size_t channel, uint64_t first, uint64_t count, std::vector<float>& into)
+    {
+        readChannel(channel, first, count, into);
+    }
+
+    // While the pass runs on another thread, the only call another thread may make: a
+    // screen drawn from the summary of the scans passed so far, columns past them empty,
+    // so a long file is drawn as the pass goes. Columns of fewer than LevelScans[0] scans
+    // stay empty until the pass is done.
+    std::vector<std::vector<MinMax>> passedScreens(const std::vector<size_t>& channels, uint64_t first,
+                                                   uint64_t count, size_t columns) const;
+    uint64_t passedScans() const { return passedScans_.load(std::memory_order_acquire); }
+
     // Scans read from the file since the pass, by screens, spans and searches.
     uint64_t scansRead() const { return scansRead_; }
 
@@ -135,6 +150,8 @@ private:
     Level levels_[LevelCount];
     std::vector<RecordingGap> gaps_;
     bool summarised_ = false;
+    // Scans the pass has summarised into whole finest entries: what passedScreens may read.
+    std::atomic<uint64_t> passedScans_ = 0;
     std::vector<float> piece_;  // scans as read, all channels
     uint64_t scansRead_ = 0;
 };
