@@ -155,8 +155,10 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
                                                           uint64_t first, uint64_t count, size_t columns)
 {
     std::vector<std::vector<MinMax>> result(channels.size(), std::vector<MinMax>(columns));
-    count = std::min(count, scans() - std::min(first, scans()));
-    if (count == 0 || columns == 0) return result;
+    // Columns keep their width past the file's end, where they stay empty: the last
+    // screen of a file is drawn at the scale of all the others.
+    const uint64_t inFile = std::min(count, scans() - std::min(first, scans()));
+    if (inFile == 0 || columns == 0) return result;
     // The coarsest level no coarser than a column.
     std::optional<size_t> level;
     for (size_t l = 0; l < LevelCount && summarised_; ++l) {
@@ -169,8 +171,8 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
             file_->seek(first);
             uint64_t column = 0;
             uint64_t columnEnd = columnStart(0, count, columns, 1);
-            for (uint64_t done = 0; done < count;) {
-                const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, count - done));
+            for (uint64_t done = 0; done < inFile;) {
+                const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, inFile - done));
                 if (got == 0) fail("it ends before the scans it promised");
                 for (uint64_t s = 0; s < got; ++s, ++done) {
                     while (done >= columnEnd) columnEnd = columnStart(0, count, columns, ++column + 1);
@@ -182,7 +184,7 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
         } catch (const ReplayFileError& error) {
             throw RecordingError(error.what());
         }
-        scansRead_ += count;
+        scansRead_ += inFile;
         return result;
     }
     // Every entry a column touches, so that no scan is left out.
@@ -190,7 +192,7 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
     const uint64_t entryScans = LevelScans[*level];
     for (size_t column = 0; column < columns; ++column) {
         const uint64_t begin = columnStart(first, count, columns, column);
-        const uint64_t end = columnStart(first, count, columns, column + 1);
+        const uint64_t end = std::min(columnStart(first, count, columns, column + 1), first + inFile);
         for (uint64_t e = begin / entryScans; e * entryScans < end; ++e) {
             for (size_t k = 0; k < channels.size(); ++k) {
                 result[k][column].add(summary.entries[e * fileChannels + channels[k]]);
@@ -206,7 +208,7 @@ std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vecto
 {
     std::vector<std::vector<MinMax>> result(channels.size(), std::vector<MinMax>(columns));
     const uint64_t passed = passedScans();
-    count = std::min(count, scans() - std::min(first, scans()));
+    const uint64_t end = first + std::min(count, scans() - std::min(first, scans()));
     if (passed == 0 || columns == 0 || count < LevelScans[0] * columns) return result;
     const Level& fine = levels_[0];
     const uint64_t fineScans = LevelScans[0];
@@ -214,8 +216,8 @@ std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vecto
     const size_t fileChannels = channelCount();
     for (size_t column = 0; column < columns; ++column) {
         const uint64_t begin = columnStart(first, count, columns, column);
-        const uint64_t end = columnStart(first, count, columns, column + 1);
-        for (uint64_t e = begin / fineScans; e * fineScans < end && e < passedEntries; ++e) {
+        const uint64_t columnEnd = std::min(columnStart(first, count, columns, column + 1), end);
+        for (uint64_t e = begin / fineScans; e * fineScans < columnEnd && e < passedEntries; ++e) {
             for (size_t k = 0; k < channels.size(); ++k) {
                 result[k][column].add(fine.entries[e * fileChannels + channels[k]]);
             }

@@ -94,7 +94,8 @@ public:
     const std::vector<RecordingGap>& gaps() const { return gaps_; }
 
     // One channel over scans [first, first + count) as `columns` min/max pairs, column k
-    // holding scans first + k x count / columns on. Coarse screens come from the summary
+    // holding scans first + k x count / columns on; columns past the file's end stay
+    // empty, so a screen reaching past it keeps its scale. Coarse screens come from the summary
     // (a column may take in a few scans of its neighbour's, never lose one); a screen of
     // fewer than LevelScans[0] scans a column reads the file's scans.
     std::vector<MinMax> screen(size_t channel, uint64_t first, uint64_t count, size_t columns);

@@ -540,6 +540,7 @@ void FrmRecording::updateReadings()
         if (shown_[channel]) channels.push_back(channel);
     }
     readings_->setRowCount(static_cast<int>(channels.size()));
+    spanReadings_.clear();
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
     std::vector<float> values;
@@ -587,6 +588,14 @@ void FrmRecording::updateReadings()
             item->setText(cell);
         };
         const bool haveRange = range && !range->empty();
+        SpanReading reading{channel};
+        if (haveRange) {
+            reading.minimum = range->min;
+            reading.maximum = range->max;
+        }
+        reading.mean = mean;
+        reading.rms = rms;
+        spanReadings_.push_back(reading);
         set(Name, QString::fromStdString(recording_->info().channelNames[channel]));
         set(Unit, unit);
         set(Minimum, text(haveRange ? std::optional<double>(range->min) : std::nullopt));

@@ -27,6 +27,16 @@ class QToolButton;
 class QHBoxLayout;
 class RecordingPlot;
 
+// One row of the readings: a shown channel's figures over the shown span, in its unit;
+// empty where the span holds no value or (mean, RMS) is too long to read whole.
+struct SpanReading {
+    size_t channel = 0;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::optional<double> mean;
+    std::optional<double> rms;
+};
+
 class FrmRecording : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +69,10 @@ public:
     QTableWidget* readings() const { return readings_; }
     // The lost stretches; choosing one puts it on the screen.
     QListWidget* gaps() const { return gaps_; }
+    // The figures the readings show, a row each.
+    const std::vector<SpanReading>& spanReadings() const { return spanReadings_; }
+    // The edge the last search found.
+    std::optional<uint64_t> foundEdge() const { return edge_; }
     QToolButton* toggle(size_t channel) const { return toggles_.at(channel); }
     QComboBox* edgeSource() const { return edgeSource_; }
     QComboBox* edgeSlope() const { return edgeSlope_; }
@@ -113,6 +127,7 @@ private:
     std::vector<bool> shown_;
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
     std::optional<uint64_t> edge_;
+    std::vector<SpanReading> spanReadings_;
 
     RecordingPlot* plot_ = nullptr;
     QPushButton* open_ = nullptr;

@@ -52,15 +52,24 @@ void RecordingPlot::setMessage(const QString& message)
 
 uint64_t RecordingPlot::scanAt(int x) const
 {
-    const double place = std::clamp(static_cast<double>(x - plotArea_.left()) / plotArea_.width(), 0.0, 1.0);
-    return picture_.firstScan +
-           std::min<uint64_t>(picture_.scans - 1, static_cast<uint64_t>(place * picture_.scans));
+    // The first scan of the column, as OpenedRecording splits a screen into columns.
+    const auto width = static_cast<unsigned __int128>(plotArea_.width());
+    const auto column = static_cast<unsigned __int128>(std::clamp(x - plotArea_.left(), 0, plotArea_.width() - 1));
+    return picture_.firstScan + static_cast<uint64_t>(picture_.scans * column / width);
 }
 
 int RecordingPlot::columnOf(uint64_t scan) const
 {
-    const double place = (static_cast<double>(scan) - static_cast<double>(picture_.firstScan)) / picture_.scans;
-    return static_cast<int>(std::floor(place * plotArea_.width()));
+    if (scan < picture_.firstScan) {
+        // Left of the screen: only its side matters.
+        return -1 - static_cast<int>(std::min<uint64_t>(picture_.firstScan - scan, 1u << 30) *
+                                     plotArea_.width() / picture_.scans);
+    }
+    // The column k whose scans first + floor(k x scans / width) on hold it.
+    const auto offset = static_cast<unsigned __int128>(scan - picture_.firstScan);
+    const auto width = static_cast<unsigned __int128>(plotArea_.width());
+    const unsigned __int128 column = ((offset + 1) * width + picture_.scans - 1) / picture_.scans - 1;
+    return static_cast<int>(std::min<unsigned __int128>(column, 1u << 30));
 }
 
 int RecordingPlot::xOfScan(uint64_t scan) const
