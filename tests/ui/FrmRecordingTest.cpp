@@ -3,7 +3,11 @@
 // across chunks, gaps drawn at their times, files that can't be read, nothing written,
 // and the pass stopped by another open or the window's end.
 #include "simcard/ReplayFiles.h"
+#include "support/FakeCard.h"
+#include "ui/FrmMultiBuf.h"
 #include "ui/FrmRecording.h"
+#include "ui/FrmScope.h"
+#include "ui/ScopeOpenFile.h"
 #include "ui/RecordingPlot.h"
 #include "ui/ScopePlot.h"
 
@@ -12,6 +16,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -538,6 +545,58 @@ TEST(RecordingWindowPass, AnotherOpenOrTheWindowsEndStopsItAndOnlyTheNewFileIsSh
         EXPECT_TRUE(window.passing());
     }
     SUCCEED();
+}
+
+// ---- Beside the live scope ----
+
+TEST(RecordingWindowBesideTheScope, OpenShowsTheFileInAWindowOfItsOwnAndTheLiveViewGoesOn)
+{
+    FakeCard card;
+    card.cardRecord = {12, 34, 10, 16, 2};
+    DllDef::ModuleState module;
+    FrmMultiBuf window(module, card);
+    window.show();
+    FrmScope scope(window);
+    scope.resize(900, 700);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    window.findChild<QTimer*>(QStringLiteral("TimerAD"))->stop();
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton);
+    ASSERT_TRUE(scope.running());
+
+    // The key is the scope's, as the button is.
+    bool openKey = false;
+    for (const QShortcut* key : scope.findChildren<QShortcut*>()) {
+        openKey = openKey || key->key() == QKeySequence(QKeySequence::Open);
+    }
+    EXPECT_TRUE(openKey);
+    ScopeOpenFile& opener = *scope.openFile();
+    EXPECT_FALSE(opener.accessibleName().isEmpty());
+    EXPECT_EQ(opener.recordingWindow(), nullptr) << "no window before a file";
+
+    ScratchFolder folder;
+    const std::string path = writeSessionOf(folder.file("beside.sr"), {"A0"}, {std::vector<float>(40'000, 1.5f)}, 4096);
+    ASSERT_TRUE(opener.openFile(qPath(path)));
+    FrmRecording* recording = opener.recordingWindow();
+    ASSERT_NE(recording, nullptr);
+    EXPECT_TRUE(recording->isWindow());
+    EXPECT_TRUE(recording->isVisible());
+    ASSERT_TRUE(passEnds(*recording));
+    EXPECT_EQ(recording->plot()->picture().traces.at(0).columns.at(0).max, 1.5f);
+
+    // The live view still follows the card: it runs, and new blocks move it on.
+    EXPECT_TRUE(scope.running());
+    const int64_t before = scope.viewZeroScan();
+    card.queue("QueryBuf", {4});
+    QMetaObject::invokeMethod(window.findChild<QTimer*>(QStringLiteral("TimerAD")), "timeout");
+    QCoreApplication::processEvents();
+    EXPECT_GT(scope.viewZeroScan(), before);
+
+    // A file that can't be read: said in the recording window, the scope untouched.
+    EXPECT_FALSE(opener.openFile(qPath(folder.file("missing.sr"))));
+    EXPECT_NE(recording->statusLine()->text().indexOf(QStringLiteral("missing.sr")), -1);
+    EXPECT_TRUE(scope.running());
+    EXPECT_EQ(recording->recording()->path(), path);
 }
 
 }  // namespace
