@@ -145,6 +145,23 @@ void OpenedRecording::readChannel(size_t channel, uint64_t first, uint64_t count
     scansRead_ += count;
 }
 
+void OpenedRecording::scanValues(uint64_t first, uint64_t count, std::vector<float>& into)
+{
+    count = std::min(count, scans() - std::min(first, scans()));
+    into.resize(count * channelCount());
+    try {
+        file_->seek(first);
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t got = file_->read(into.data() + done * channelCount(), count - done);
+            if (got == 0) fail("it ends before the scans it promised");
+            done += got;
+        }
+    } catch (const ReplayFileError& error) {
+        throw RecordingError(error.what());
+    }
+    scansRead_ += count;
+}
+
 std::vector<MinMax> OpenedRecording::screen(size_t channel, uint64_t first, uint64_t count,
                                             size_t columns)
 {

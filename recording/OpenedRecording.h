@@ -117,6 +117,10 @@ public:
         readChannel(channel, first, count, into);
     }
 
+    // Every channel's values over scans [first, first + count), scan after scan, as the
+    // file holds them: read once for all channels.
+    void scanValues(uint64_t first, uint64_t count, std::vector<float>& into);
+
     // While the pass runs on another thread, the only call another thread may make: a
     // screen drawn from the summary of the scans passed so far, columns past them empty,
     // so a long file is drawn as the pass goes. Columns of fewer than LevelScans[0] scans

@@ -31,7 +31,7 @@ namespace {
 
 // The mean and RMS read every scan of the screen: up to this many, beyond it only the
 // lowest and highest value, which the summary gives at once.
-constexpr uint64_t MostMeasuredScans = 200'000;
+constexpr uint64_t MostMeasuredScans = 131'072;
 // The pass's news reaches the window at most this often, so it draws without falling behind.
 constexpr auto ProgressEvery = std::chrono::milliseconds(100);
 
@@ -543,41 +543,52 @@ void FrmRecording::updateReadings()
     spanReadings_.clear();
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
+    const size_t fileChannels = recording_->channelCount();
+    // A short span is read once for every channel, and measured exactly; a longer one
+    // gives its lowest and highest value from the summary.
     std::vector<float> values;
+    const bool readWhole = !passing_ && scans <= MostMeasuredScans;
+    try {
+        if (readWhole) recording_->scanValues(first, scans, values);
+    } catch (const RecordingError&) {
+        values.clear();  // the status line names the fault the picture met
+    }
     for (size_t row = 0; row < channels.size(); ++row) {
         const size_t channel = channels[row];
-        const QString unit = unitOf(channel);
-        const std::string unitText = unit.toStdString();
-        std::optional<MinMax> range;
-        std::optional<double> mean;
-        std::optional<double> rms;
-        try {
-            if (!passing_ && scans <= MostMeasuredScans) {
-                recording_->values(channel, first, scans, values);
-                MinMax exact;
-                double sum = 0.0;
-                double squares = 0.0;
-                uint64_t counted = 0;
-                for (const float value : values) {
-                    if (std::isnan(value)) continue;
-                    exact.add(value);
-                    sum += value;
-                    squares += double(value) * value;
-                    ++counted;
-                }
-                range = exact;
-                if (counted > 0) {
-                    mean = sum / counted;
-                    rms = std::sqrt(squares / counted);
-                }
-            } else if (!passing_ && !passFailed_) {
-                range = recording_->span(channel, first, scans);
+        SpanReading reading{channel};
+        MinMax range;
+        if (readWhole && !values.empty()) {
+            double sum = 0.0;
+            double squares = 0.0;
+            uint64_t counted = 0;
+            for (uint64_t s = 0; s < scans; ++s) {
+                const float value = values[s * fileChannels + channel];
+                if (std::isnan(value)) continue;
+                range.add(value);
+                sum += value;
+                squares += double(value) * value;
+                ++counted;
             }
-        } catch (const RecordingError&) {
-            // The status line names the fault the picture met.
+            if (counted > 0) {
+                reading.mean = sum / counted;
+                reading.rms = std::sqrt(squares / counted);
+            }
+        } else if (!passing_ && !passFailed_) {
+            try {
+                range = recording_->span(channel, first, scans);
+            } catch (const RecordingError&) {
+            }
         }
+        if (!range.empty()) {
+            reading.minimum = range.min;
+            reading.maximum = range.max;
+        }
+        spanReadings_.push_back(reading);
+
+        const QString unit = unitOf(channel);
+        const std::string unitText = unit == QStringLiteral("V") ? "V" : "";
         const auto text = [&](std::optional<double> value) {
-            return QString::fromStdString(value ? quantityText(*value, unitText == "V" ? "V" : "", 5) : "—");
+            return QString::fromStdString(value ? quantityText(*value, unitText, 5) : "—");
         };
         const auto set = [&](int column, const QString& cell) {
             auto* item = readings_->item(static_cast<int>(row), column);
@@ -587,22 +598,15 @@ void FrmRecording::updateReadings()
             }
             item->setText(cell);
         };
-        const bool haveRange = range && !range->empty();
-        SpanReading reading{channel};
-        if (haveRange) {
-            reading.minimum = range->min;
-            reading.maximum = range->max;
-        }
-        reading.mean = mean;
-        reading.rms = rms;
-        spanReadings_.push_back(reading);
+        const std::optional<double> peakToPeak =
+            range.empty() ? std::nullopt : std::optional<double>(double(range.max) - range.min);
         set(Name, QString::fromStdString(recording_->info().channelNames[channel]));
         set(Unit, unit);
-        set(Minimum, text(haveRange ? std::optional<double>(range->min) : std::nullopt));
-        set(Maximum, text(haveRange ? std::optional<double>(range->max) : std::nullopt));
-        set(PeakToPeak, text(haveRange ? std::optional<double>(double(range->max) - range->min) : std::nullopt));
-        set(Mean, text(mean));
-        set(Rms, text(rms));
+        set(Minimum, text(reading.minimum));
+        set(Maximum, text(reading.maximum));
+        set(PeakToPeak, text(peakToPeak));
+        set(Mean, text(reading.mean));
+        set(Rms, text(reading.rms));
     }
 }
 
