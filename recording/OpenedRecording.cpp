@@ -269,6 +269,31 @@ MinMax OpenedRecording::span(size_t channel, uint64_t first, uint64_t count)
     return result;
 }
 
+std::vector<MinMax> OpenedRecording::spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
+{
+    std::vector<MinMax> result(channels.size());
+    count = std::min(count, scans() - std::min(first, scans()));
+    const uint64_t fineScans = LevelScans[0];
+    const uint64_t end = first + count;
+    uint64_t innerBegin = (first + fineScans - 1) / fineScans * fineScans;
+    uint64_t innerEnd = end / fineScans * fineScans;
+    if (!summarised_ || innerBegin >= innerEnd) innerBegin = innerEnd = end;
+    const size_t fileChannels = channelCount();
+    std::vector<float> values;
+    const auto addScans = [&](uint64_t from, uint64_t to) {
+        scanValues(from, to - from, values);
+        for (size_t s = 0; s < to - from; ++s) {
+            for (size_t k = 0; k < channels.size(); ++k) result[k].add(values[s * fileChannels + channels[k]]);
+        }
+    };
+    addScans(first, innerBegin);
+    for (uint64_t e = innerBegin / fineScans; e < innerEnd / fineScans; ++e) {
+        for (size_t k = 0; k < channels.size(); ++k) result[k].add(levels_[0].entries[e * fileChannels + channels[k]]);
+    }
+    if (innerEnd < end) addScans(innerEnd, end);
+    return result;
+}
+
 std::optional<uint64_t> OpenedRecording::nextEdge(const EdgeSearch& search, uint64_t from)
 {
     const auto side = [&search](float sign) {

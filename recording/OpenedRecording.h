@@ -105,6 +105,8 @@ public:
     // The exact lowest and highest value over a span, from the summary inside it and the
     // file's scans at its ends.
     MinMax span(size_t channel, uint64_t first, uint64_t count);
+    // The same for several channels, the scans at the ends read once for all of them.
+    std::vector<MinMax> spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
 
     // The first edge at or after scan `from`, or the last one before it, through the whole
     // file: the summary skips what cannot hold one.

@@ -548,8 +548,13 @@ void FrmRecording::updateReadings()
     // gives its lowest and highest value from the summary.
     std::vector<float> values;
     const bool readWhole = !passing_ && scans <= MostMeasuredScans;
+    std::vector<MinMax> ranges;
     try {
-        if (readWhole) recording_->scanValues(first, scans, values);
+        if (readWhole) {
+            recording_->scanValues(first, scans, values);
+        } else if (!passing_ && !passFailed_) {
+            ranges = recording_->spans(channels, first, scans);
+        }
     } catch (const RecordingError&) {
         values.clear();  // the status line names the fault the picture met
     }
@@ -573,11 +578,8 @@ void FrmRecording::updateReadings()
                 reading.mean = sum / counted;
                 reading.rms = std::sqrt(squares / counted);
             }
-        } else if (!passing_ && !passFailed_) {
-            try {
-                range = recording_->span(channel, first, scans);
-            } catch (const RecordingError&) {
-            }
+        } else if (row < ranges.size()) {
+            range = ranges[row];
         }
         if (!range.empty()) {
             reading.minimum = range.min;

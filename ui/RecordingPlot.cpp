@@ -106,21 +106,30 @@ void RecordingPlot::paintEvent(QPaintEvent*)
         painter.fillRect(QRect(plotArea_.left() + column, plotArea_.top(), 1, plotArea_.height()), gapColour);
     }
     painter.setClipRect(plotArea_);
-    for (const Trace& trace : picture_.traces) {
+    // Each channel in a lane of its own, top to bottom in channel order: 32 channels
+    // drawn over each other would hide one another.
+    const int lanes = static_cast<int>(picture_.traces.size());
+    for (int lane = 0; lane < lanes; ++lane) {
+        const Trace& trace = picture_.traces[lane];
         painter.setPen(ScopePlot::channelColour(static_cast<int>(trace.channel)));
         const double range = trace.top - trace.bottom;
         if (!(range > 0.0)) continue;
+        const int laneTop = plotArea_.top() + lane * plotArea_.height() / lanes;
+        const int laneBottom = plotArea_.top() + (lane + 1) * plotArea_.height() / lanes - 1;
         const auto yOf = [&](float value) {
-            const double share = (value - trace.bottom) / range;
-            return plotArea_.bottom() - static_cast<int>(std::lround(share * (plotArea_.height() - 1)));
+            const double share = std::clamp((value - trace.bottom) / range, 0.0, 1.0);
+            return laneBottom - static_cast<int>(std::lround(share * (laneBottom - laneTop)));
         };
+        // One line a column, handed to the painter at once.
+        lines_.clear();
         for (size_t column = 0; column < trace.columns.size(); ++column) {
             const MinMax& values = trace.columns[column];
             if (values.empty()) continue;
             const int x = plotArea_.left() + static_cast<int>(column);
             // One pixel at least, so a column of one value shows.
-            painter.drawLine(x, yOf(values.max), x, yOf(values.min));
+            lines_.emplace_back(x, yOf(values.max), x, yOf(values.min));
         }
+        painter.drawLines(lines_);
     }
     if (picture_.edge) {
         painter.setPen(QPen(palette().text().color(), 1, Qt::DashLine));

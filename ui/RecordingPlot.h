@@ -1,5 +1,5 @@
 // The plot of an opened recording: each shown channel's min/max columns across the plot's
-// width on its own range, the file's gaps shaded, the time axis in the file's time, two
+// width on its own range in a lane of its own, the file's gaps shaded, the time axis in the file's time, two
 // cursors and the last found edge. It draws the columns its window hands it and turns the
 // wheel, drags and keys into requests; the view's rules are the RecordingView's. The
 // window side of the program.
@@ -7,6 +7,8 @@
 
 #include "recording/OpenedRecording.h"
 
+#include <QLine>
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 
@@ -87,4 +89,5 @@ private:
     std::optional<int> dragging_;  // a cursor's (0 or 1), or the view's (-1)
     int dragX_ = 0;
     int wheelPending_ = 0;
+    QList<QLine> lines_;  // kept between paints, so that a paint allocates nothing
 };
