@@ -154,15 +154,19 @@ check "it reports the interrupt, not the card's refusal" \
   grep -qx "qal4410-capture: interrupted while the card was starting: nothing was recorded" replay.err
 check "and leaves no file" test ! -e replayed.csv.part -a ! -e replayed.csv
 mkfifo stalled.csv
-# A reader that opens the FIFO and never reads: the recorder fills it, then blocks.
-sleep 30 <stalled.csv &
+# A reader that opens the FIFO and reads nothing until the recorder has ended: the
+# recorder fills it, then blocks; what it took is read afterwards.
+{ sleep 6; cat >stalled.got; } <stalled.csv &
 helper_pid=$!
 started=$(date +%s)
 timeout -k 10 3 "$program" -C 0-31 -o stalled.csv 2>stalled.err; status=$?
 check "a stalled FIFO: SIGTERM ends the blocked write (status $status)" test "$status" -eq 124
 check "it says the FIFO took no more data" grep -q "interrupted while stalled.csv took no more data" stalled.err
 check "within moments of the signal" test $(($(date +%s) - started)) -lt 9
-kill "$helper_pid" 2>/dev/null; wait "$helper_pid" 2>/dev/null; helper_pid=""
+wait "$helper_pid" 2>/dev/null; helper_pid=""
+taken=$(grep -o "stalled.csv took [0-9]* scans" stalled.err | grep -o "[0-9]*")
+check "the end counts the whole lines the reader got: $(($(wc -l <stalled.got) - 1)), said ${taken:-none}" \
+  test "${taken:-x}" = "$(($(wc -l <stalled.got) - 1))" -a "${taken:-0}" -gt 0
 
 started=$(date +%s)
 set -m  # its own process group: the signal reaches the recorder alone
