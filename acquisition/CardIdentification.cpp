@@ -6,7 +6,7 @@
 using NumberText::leadingSpaceDecimal;
 
 std::string identifyCard(DllDef::ModuleState& module, DllDef::WindowState& window,
-                         CardDriver& card)
+                         CardDriver& card, const CardLineWords& words)
 {
     module.BlockCount = 20;
     module.RingPos = 0;
@@ -28,11 +28,11 @@ std::string identifyCard(DllDef::ModuleState& module, DllDef::WindowState& windo
     const int cardType = info[4];
 
     // The speed byte counts units of 10 k samples per second: 25 reads " 250K".
-    const std::string cardLine = "卡名:" + leadingSpaceDecimal(nameFirst) +
-                                 leadingSpaceDecimal(nameSecond) + " 类型:" +
-                                 leadingSpaceDecimal(cardType) + "  速度:" +
-                                 leadingSpaceDecimal(speedIn10k * 10) + "K  精度:" +
-                                 leadingSpaceDecimal(resolutionBits) + "位";
+    const std::string cardLine = words.name + leadingSpaceDecimal(nameFirst) +
+                                 leadingSpaceDecimal(nameSecond) + words.type +
+                                 leadingSpaceDecimal(cardType) + words.speed +
+                                 leadingSpaceDecimal(speedIn10k * 10) + words.resolution +
+                                 leadingSpaceDecimal(resolutionBits) + words.bits;
 
     // The scale every later voltage depends on. An unknown resolution leaves it as it
     // was (0 on the first load); the voltage stages then show no number.

@@ -1,5 +1,5 @@
 // The acquisition tick's own work, each figure beside a reference measured in the
-// same run: draining blocks into the ring against memcpy of the same bytes, channel
+// same run: draining blocks into the ring against memcpy of the same bytes in turns, channel
 // values and block averages against the fastest integer sum of the same words, and
 // the whole tick's logic against the 200 ms poll period.
 #include "acquisition/BlockPolling.h"
@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -72,39 +73,50 @@ int32_t samplesPerBlock(const DllDef::ModuleState& module)
     return module.ChannelCount * module.ScansPerBlock;
 }
 
-// ---- Draining k blocks into the ring, and memcpy of the same bytes ----
+// ---- Draining k blocks into the ring, in turns with memcpy of the same bytes ----
 
-void BM_DrainIntoRing(benchmark::State& state)
+// Each iteration drains k blocks into the ring, then copies the same k blocks' bytes
+// with memcpy into a ring of the same size, each timed apart: both meet the same state
+// of the caches and of the machine, so their ratio holds from run to run. The time
+// shown is the drain's; memcpy_us is the copy's, ratio the drain's over it.
+void BM_DrainBesideMemcpy(benchmark::State& state)
 {
     Acquisition acquisition;
     const auto blocks = static_cast<int16_t>(state.range(0));
-    for (auto _ : state) {
-        drainBlocks(acquisition.module, acquisition.card, blocks);
-        benchmark::DoNotOptimize(acquisition.module.RingBuf.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * blocks * samplesPerBlock(acquisition.module) * 2);
-}
-
-void BM_MemcpyIntoRing(benchmark::State& state)
-{
-    Acquisition acquisition;
     const int32_t samples = samplesPerBlock(acquisition.module);
     const int32_t ringSpan = samples * acquisition.module.BlockCount;
     std::vector<int16_t> ring(acquisition.module.RingBuf.size());
     const int16_t* block = acquisition.module.BlockBuf.data() + 1;
-    const auto blocks = state.range(0);
     int32_t position = 0;
+    const auto secondsOf = [](auto work) {
+        const auto begin = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    double draining = 0;
+    double copying = 0;
     for (auto _ : state) {
-        for (int64_t i = 0; i < blocks; ++i) {
-            std::memcpy(ring.data() + position, block, static_cast<size_t>(samples) * 2);
-            position += samples;
-            if (position >= ringSpan) position = 0;
-        }
-        benchmark::DoNotOptimize(ring.data());
-        benchmark::ClobberMemory();
+        const double seconds = secondsOf([&] {
+            drainBlocks(acquisition.module, acquisition.card, blocks);
+            benchmark::DoNotOptimize(acquisition.module.RingBuf.data());
+            benchmark::ClobberMemory();
+        });
+        draining += seconds;
+        state.SetIterationTime(seconds);
+        copying += secondsOf([&] {
+            for (int32_t i = 0; i < blocks; ++i) {
+                std::memcpy(ring.data() + position, block, static_cast<size_t>(samples) * 2);
+                position += samples;
+                if (position >= ringSpan) position = 0;
+            }
+            benchmark::DoNotOptimize(ring.data());
+            benchmark::ClobberMemory();
+        });
     }
     state.SetBytesProcessed(state.iterations() * blocks * samples * 2);
+    state.counters["memcpy_us"] =
+        benchmark::Counter(copying * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = copying > 0 ? draining / copying : 0.0;
 }
 
 // ---- Channel values and block averages of one block, and an integer sum ----
@@ -248,8 +260,8 @@ void BM_TickLogic(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_DrainIntoRing)->Arg(1)->Arg(13)->Arg(20);
-BENCHMARK(BM_MemcpyIntoRing)->Arg(1)->Arg(13)->Arg(20);
+BENCHMARK(BM_DrainBesideMemcpy)->Arg(1)->Arg(13)->Arg(20)->UseManualTime()
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChannelValues);
 BENCHMARK(BM_ChannelValuesHighCodes);
 BENCHMARK(BM_IntegerSumOneAccumulator);
@@ -289,7 +301,11 @@ public:
             const double seconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string name = run.run_name.str();
-            if (median || !medianSeen_[name]) seconds_[name] = seconds;
+            if (median || !medianSeen_[name]) {
+                seconds_[name] = seconds;
+                const auto copy = run.counters.find("memcpy_us");
+                if (copy != run.counters.end()) copySeconds_[name] = copy->second.value * 1e-6;
+            }
             if (median) medianSeen_[name] = true;
         }
     }
@@ -298,8 +314,13 @@ public:
     {
         std::printf("\nEach figure beside its reference (real time):\n");
         for (const char* blocks : {"1", "13", "20"}) {
-            ratio(std::string("BM_DrainIntoRing/") + blocks, std::string("BM_MemcpyIntoRing/") + blocks,
-                  1.5);
+            const std::string name = std::string("BM_DrainBesideMemcpy/") + blocks + "/repeats:5/manual_time";
+            const auto drain = seconds_.find(name);
+            const auto copy = copySeconds_.find(name);
+            if (drain == seconds_.end() || copy == copySeconds_.end()) continue;
+            std::printf("  drain %-2s blocks into the ring %10.2f us  vs memcpy in turns %10.2f us  = %.2fx"
+                        "  (goal within 1.5x)\n",
+                        blocks, drain->second * 1e6, copy->second * 1e6, drain->second / copy->second);
         }
         const std::string fastestSum = fastestOf({"BM_IntegerSumOneAccumulator",
                                                   "BM_IntegerSumAccumulators<4>",
@@ -348,6 +369,7 @@ private:
     }
 
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> copySeconds_;  // memcpy's beside the drain, in turns
     std::map<std::string, bool> medianSeen_;
 };
 

@@ -2,8 +2,12 @@
 // session, and writing the same samples as raw float bytes (the floor any format
 // stands on). Each pass writes 100 blocks of the simulated card (32 channels x 300
 // scans at 250 000 scans a second) to /dev/null; x_top_rate is the samples per second
-// over the card's top rate of 8 M (the goal is 3 or more). bench/capture_compare.py
-// runs this beside numpy.savetxt and pandas.DataFrame.to_csv on the same samples.
+// over the card's top rate of 8 M (the goal is 3 or more). The blocks are fresh in
+// every pass, taken in turn from far more of them than the caches hold, as a recording
+// meets them, not the same blocks warm again. SessionBesideMemcpy times the session
+// writer and memcpy of the same bytes in turns in one loop, for their ratio.
+// bench/capture_compare.py runs this beside numpy.savetxt and pandas.DataFrame.to_csv
+// on the same samples.
 #include "capture/CaptureColumns.h"
 #include "capture/CsvWriter.h"
 #include "capture/OutputFile.h"
@@ -14,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,25 +26,46 @@ namespace {
 
 constexpr int32_t Channels = 32;
 constexpr int32_t ScansPerBlock = 300;
+constexpr int32_t SamplesPerBlock = Channels * ScansPerBlock;
 constexpr int32_t TopRate = 250000;
-constexpr int32_t Blocks = 100;
+constexpr int32_t Blocks = 100;  // in one pass
 constexpr double TopRateSamples = double{TopRate} * Channels;
+// Blocks to take the passes' blocks from in turn: 79 MB, well past the last-level cache,
+// so each block comes from memory as a new one from the card does.
+constexpr int32_t FreshBlocks = 4096;
 
-// Blocks 1 to 100 as the simulated card makes them (16 bits, seed 1): the samples
-// `qal4410-capture --rate 250000 --blocks 100` records.
+// Blocks 1 to 4096 as the simulated card makes them (16 bits, seed 1): the samples
+// `qal4410-capture --rate 250000 --blocks 4096` records.
 const std::vector<int16_t>& cardBlocks()
 {
     static const std::vector<int16_t> samples = [] {
-        std::vector<int16_t> all(size_t{Blocks} * Channels * ScansPerBlock);
+        std::vector<int16_t> all(size_t{FreshBlocks} * SamplesPerBlock);
         const SimSignals signals(16, 1);
-        for (int32_t k = 0; k < Blocks; ++k) {
+        for (int32_t k = 0; k < FreshBlocks; ++k) {
             signals.produceBlock({Channels, ScansPerBlock, TopRate}, k + 1,
-                                 all.data() + size_t(k) * Channels * ScansPerBlock);
+                                 all.data() + size_t(k) * SamplesPerBlock);
         }
         return all;
     }();
     return samples;
 }
+
+// The next block not taken for a while, round the fresh blocks.
+class FreshBlock {
+public:
+    // Made before any pass is timed.
+    FreshBlock() { cardBlocks(); }
+
+    const int16_t* next()
+    {
+        const int16_t* block = cardBlocks().data() + size_t(number_) * SamplesPerBlock;
+        number_ = (number_ + 1) % FreshBlocks;
+        return block;
+    }
+
+private:
+    int32_t number_ = 0;
+};
 
 DllDef::WindowState sixteenBitScale()
 {
@@ -65,12 +91,10 @@ void report(benchmark::State& state)
         benchmark::Counter(samples / TopRateSamples, benchmark::Counter::kIsRate);
 }
 
-void writeAllBlocks(CaptureWriter& writer)
+// One pass: the next 100 fresh blocks, written.
+void writeBlocks(CaptureWriter& writer, FreshBlock& fresh)
 {
-    const auto& samples = cardBlocks();
-    for (int32_t k = 0; k < Blocks; ++k) {
-        writer.write({samples.data() + size_t(k) * Channels * ScansPerBlock, Channels, ScansPerBlock});
-    }
+    for (int32_t k = 0; k < Blocks; ++k) writer.write({fresh.next(), Channels, ScansPerBlock});
 }
 
 void CsvVolts(benchmark::State& state)
@@ -78,7 +102,8 @@ void CsvVolts(benchmark::State& state)
     OutputFile file("/dev/null");
     CsvWriter writer(file, captureColumns(allChannels(), false),
                      codeValues(sixteenBitScale(), false), TopRate);
-    for (auto _ : state) writeAllBlocks(writer);
+    FreshBlock fresh;
+    for (auto _ : state) writeBlocks(writer, fresh);
     writer.finish();
     file.finish();
     report(state);
@@ -90,7 +115,8 @@ void CsvCodes(benchmark::State& state)
     OutputFile file("/dev/null");
     CsvWriter writer(file, captureColumns(allChannels(), false),
                      codeValues(sixteenBitScale(), true), TopRate);
-    for (auto _ : state) writeAllBlocks(writer);
+    FreshBlock fresh;
+    for (auto _ : state) writeBlocks(writer, fresh);
     writer.finish();
     file.finish();
     report(state);
@@ -102,7 +128,8 @@ void SessionVolts(benchmark::State& state)
     OutputFile file("/dev/null");
     SessionWriter writer(file, captureColumns(allChannels(), false),
                          codeValues(sixteenBitScale(), false), TopRate);
-    for (auto _ : state) writeAllBlocks(writer);
+    FreshBlock fresh;
+    for (auto _ : state) writeBlocks(writer, fresh);
     writer.finish();
     file.finish();
     report(state);
@@ -114,11 +141,11 @@ void RawFloatBytes(benchmark::State& state)
 {
     OutputFile file("/dev/null");
     const std::vector<float> volts = codeValues(sixteenBitScale(), false);
-    const auto& samples = cardBlocks();
-    std::vector<float> block(size_t{Channels} * ScansPerBlock);
+    std::vector<float> block(SamplesPerBlock);
+    FreshBlock fresh;
     for (auto _ : state) {
         for (int32_t k = 0; k < Blocks; ++k) {
-            const int16_t* words = samples.data() + size_t(k) * block.size();
+            const int16_t* words = fresh.next();
             for (size_t i = 0; i < block.size(); ++i) block[i] = volts[codeOf(words[i])];
             file.write(block.data(), block.size() * sizeof(float));
         }
@@ -126,6 +153,48 @@ void RawFloatBytes(benchmark::State& state)
     report(state);
 }
 BENCHMARK(RawFloatBytes)->Unit(benchmark::kMillisecond);
+
+// The session writer against memcpy of the same bytes, in turns in one loop: 100 fresh
+// blocks written, then the next 100 fresh blocks copied into a buffer of their size.
+// share_of_memcpy is the writer's speed over memcpy's on the blocks' bytes (the goal is
+// 0.25 or more); the time shown is the writer's.
+void SessionBesideMemcpy(benchmark::State& state)
+{
+    OutputFile file("/dev/null");
+    SessionWriter writer(file, captureColumns(allChannels(), false),
+                         codeValues(sixteenBitScale(), false), TopRate);
+    std::vector<int16_t> copies(size_t{Blocks} * SamplesPerBlock);
+    FreshBlock fresh;
+    const auto secondsOf = [](auto work) {
+        const auto begin = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    double writing = 0;
+    double copying = 0;
+    for (auto _ : state) {
+        const double seconds = secondsOf([&] { writeBlocks(writer, fresh); });
+        writing += seconds;
+        state.SetIterationTime(seconds);
+        copying += secondsOf([&] {
+            for (int32_t k = 0; k < Blocks; ++k) {
+                std::memcpy(copies.data() + size_t(k) * SamplesPerBlock, fresh.next(),
+                            SamplesPerBlock * sizeof(int16_t));
+            }
+            benchmark::DoNotOptimize(copies.data());
+            benchmark::ClobberMemory();
+        });
+    }
+    writer.finish();
+    file.finish();
+    report(state);
+    const double bytes = double(state.iterations()) * Blocks * SamplesPerBlock * sizeof(int16_t);
+    state.counters["memcpy_GBps"] = bytes / copying / 1e9;
+    state.counters["session_GBps"] = bytes / writing / 1e9;
+    state.counters["share_of_memcpy"] = copying / writing;
+}
+BENCHMARK(SessionBesideMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
 
 // What keeping a recording durable costs: five seconds of CSV at the window's rate (all
 // 32 channels, 333 blocks) written to a file in the current folder, then the one
@@ -148,8 +217,7 @@ void SyncFiveSecondsOfCsv(benchmark::State& state)
             CsvWriter writer(file, captureColumns(allChannels(), false),
                              codeValues(sixteenBitScale(), false), WindowRate);
             for (int32_t k = 0; k < BlocksInFiveSeconds; ++k) {
-                writer.write({samples.data() + size_t(k % Blocks) * Channels * ScansPerBlock,
-                              Channels, ScansPerBlock});
+                writer.write({samples.data() + size_t(k) * SamplesPerBlock, Channels, ScansPerBlock});
             }
             writer.flush();
             const auto started = std::chrono::steady_clock::now();

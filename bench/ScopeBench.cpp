@@ -15,6 +15,7 @@
 #include "ui/ScopeRecorder.h"
 #include "ui/ScopePlot.h"
 #include "waveform/Envelope.h"
+#include "waveform/ScopeModel.h"
 #include "waveform/ScopeTrigger.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/TimeBase.h"
@@ -34,6 +35,15 @@
 #include <vector>
 
 namespace {
+
+// A history handed to a model as its source, filled by the benchmark itself.
+struct HeldHistory : HistorySource {
+    explicit HeldHistory(const ScanHistory& held) : held(held) {}
+    const ScanHistory& history() const override { return held; }
+    double rate() const override { return 20000.0; }
+    int64_t lostBlocks() const override { return 0; }
+    const ScanHistory& held;
+};
 
 constexpr double PeriodSeconds = 0.200;
 constexpr double Rate = 20000.0;
@@ -93,10 +103,12 @@ void ScopeRedraw(benchmark::State& state)
     const auto shown = static_cast<int>(state.range(0));
     const double span = static_cast<double>(state.range(1)) / 1000.0;
     static FullHistory full;
-    ScopePlot plot(full.window);
+    HeldHistory source{full.history};
+    ScopeModel model(source, 1.0);
     for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
-        plot.setChannelShown(channel, channel < shown);
+        model.setChannelShown(channel, channel < shown);
     }
+    ScopePlot plot(model, full.window);
     plot.resize(plot.sizeHint());
     plot.show();
     const int64_t scans = TimeBase::scansIn(span, Rate);
@@ -138,10 +150,12 @@ void TriggeredRedraw(benchmark::State& state)
     history.reset(32, 200100);
     for (int tick = 0; tick < 52; ++tick) history.append(tickWords.data(), TickScans, 32);
 
-    ScopePlot plot(full.window);
+    HeldHistory source{history};
+    ScopeModel model(source, 1.0);
     for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
-        plot.setChannelShown(channel, channel < shown);
+        model.setChannelShown(channel, channel < shown);
     }
+    ScopePlot plot(model, full.window);
     plot.resize(plot.sizeHint());
     plot.show();
     const int64_t scans = TimeBase::scansIn(span, Rate);

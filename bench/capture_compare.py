@@ -2,10 +2,11 @@
 """CSV writing of the recorder beside numpy.savetxt and pandas.DataFrame.to_csv, on
 the same samples in the same run, and beside writing the raw float bytes.
 
-The samples are blocks 1 to 100 of the simulated card at 250 000 scans a second,
-32 channels: what `qal4410-capture --rate 250000 --blocks 100` records and what
-build/bench/bench_capture writes. Every writer goes to /dev/null, so the figures are
-formatting and the write calls, not the disk.
+The samples are blocks of the simulated card at 250 000 scans a second, 32 channels:
+numpy and pandas write blocks 1 to 100, what `qal4410-capture --rate 250000 --blocks
+100` records, and build/bench/bench_capture writes 100 blocks a pass, fresh ones in
+each pass. Every writer goes to /dev/null, so the figures are formatting and the write
+calls, not the disk. Then the whole recorder, at the card's pace and at four times it.
 
     bench/capture_compare.py [build folder]     (Debian's python3, with numpy and pandas)
 """
@@ -77,21 +78,26 @@ def main():
         print("%-34s %14.3g %11.2f %9.2fx" % (name, rate, rate / TOP_RATE_SAMPLES, ours / rate))
 
     # The whole process at the card's top rate, to /dev/null: the share of one core it
-    # takes to poll, drain, convert and write, and what is left for a slower disk.
+    # takes to poll, drain, convert and write, and what is left for a slower disk. Then
+    # the simulated card four times faster than the wall clock (QALSIM_SPEED=4), so one
+    # core has to keep up with four times the top rate, the card's own signals included:
+    # status 0 means no block was lost.
     print()
-    print("whole process, 10 s at 250 000 scans/s, 32 channels, to /dev/null:")
-    for format in ("csv", "sr"):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        started = time.perf_counter()
-        subprocess.run([os.path.join(build, "qal4410-capture"), "--rate", "250000",
-                        "--seconds", "10", "--format", format, "-q", "-o", "/dev/null"],
-                       check=True)
-        wall = time.perf_counter() - started
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-        print("  %-4s %5.1f s wall, %5.2f s CPU: %4.1f %% of a core"
-              % (format, wall, cpu, 100 * cpu / wall))
-
+    print("whole process, 32 channels at 250 000 scans/s, to /dev/null:")
+    for speed, card_seconds in ((1, 10), (4, 40)):
+        for format in ("csv", "sr"):
+            environment = dict(os.environ, QALSIM_SPEED=str(speed))
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            started = time.perf_counter()
+            run = subprocess.run([os.path.join(build, "qal4410-capture"), "--rate", "250000",
+                                  "--seconds", str(card_seconds), "--format", format, "-q",
+                                  "-o", "/dev/null"], env=environment)
+            wall = time.perf_counter() - started
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+            print("  card x%d  %-4s %5.1f s wall, %5.2f s CPU: %5.1f %% of a core, status %d%s"
+                  % (speed, format, wall, cpu, 100 * cpu / wall, run.returncode,
+                     "" if run.returncode == 0 else " (blocks lost)"))
 
 if __name__ == "__main__":
     main()

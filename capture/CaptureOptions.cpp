@@ -46,7 +46,7 @@ constexpr OptionEntry optionTable[] = {
     {OptionId::WindowNames, "window-names", 0, nullptr,
      "name the channels 通道1 to 通道32, as the window does, not CH0 to CH31"},
     {OptionId::Trigger, "trigger", 0, "CH:SLOPE:LEVEL",
-     "write nothing until channel CH (0-31) passes LEVEL volts (codes with --codes), SLOPE "
+     "write nothing until channel CH (0-31, as the columns CH0 to CH31) passes LEVEL volts (codes with --codes), SLOPE "
      "rising, falling or either; time 0 is that scan, and the limit counts from it"},
     {OptionId::PreTrigger, "pre-trigger", 0, "N",
      "with --trigger, begin the file N scans before the trigger (default 0)"},

@@ -1,15 +1,15 @@
-// Writing scans as CSV lines. Every code's text is worked out once, so a line costs a
-// time stamp and a copy of a few characters per channel.
+// Writing scans as CSV lines. Every code's field is worked out once, so a line costs a
+// time stamp and one fixed copy per channel.
 #include "capture/CsvWriter.h"
 
 #include <algorithm>
-
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-// Lines are handed to the file in pieces of at most about this many bytes, and at the
+// Lines are handed to the file in pieces of at least about this many bytes, and at the
 // latest when the recording flushes (each second).
 constexpr size_t FlushBytes = 1 << 18;
 
@@ -17,26 +17,30 @@ constexpr size_t FlushBytes = 1 << 18;
 
 CsvWriter::CsvWriter(OutputFile& file, CaptureColumns columns, const std::vector<float>& values,
                      int32_t scansPerSecond, int64_t firstScan)
-    : file_(file), columns_(std::move(columns)), codeTexts_(values.size()),
-      scansPerSecond_(scansPerSecond), scan_(firstScan)
+    : file_(file), columns_(std::move(columns)), fields_(values.size()), fieldSizes_(values.size()),
+      scansPerSecond_(scansPerSecond), scan_(firstScan),
+      lineBound_(TimeBytes + FieldBytes * columns_.channels.size() + 1)
 {
     // The shortest text that reads back as the same single-precision value, in plain
     // decimals with "." whatever the locale: to_chars knows no locale.
     for (size_t code = 0; code < values.size(); ++code) {
-        CodeText& text = codeTexts_[code];
-        text.length = 0;
+        Field& field = fields_[code];
+        field.bytes.fill(0);
+        field.bytes[0] = ',';
+        fieldSizes_[code] = 1;
         if (std::isnan(values[code])) continue;
-        char* const first = text.characters.data();
-        char* const last = first + text.characters.size();
+        char* const first = field.bytes.data() + 1;
+        char* const last = field.bytes.data() + FieldBytes;
         auto result = std::to_chars(first, last, values[code], std::chars_format::fixed);
         // Only a value far outside the card's span needs an exponent to fit.
         if (result.ec != std::errc()) result = std::to_chars(first, last, values[code]);
-        text.length = static_cast<uint8_t>(result.ptr - first);
+        fieldSizes_[code] = static_cast<uint8_t>(result.ptr - field.bytes.data());
     }
 
-    buffer_.reserve(FlushBytes + 4096);
-    buffer_ += header(columns_);
-    buffer_ += '\n';
+    const std::string firstLine = header(columns_) + '\n';
+    buffer_.resize(std::max(FlushBytes, firstLine.size()) + lineBound_);
+    std::memcpy(buffer_.data(), firstLine.data(), firstLine.size());
+    buffered_ = firstLine.size();
 }
 
 std::string CsvWriter::header(const CaptureColumns& columns)
@@ -51,31 +55,36 @@ std::string CsvWriter::header(const CaptureColumns& columns)
     return line;
 }
 
-void CsvWriter::appendTime()
+char* CsvWriter::appendTime(char* line) const
 {
     // The scan's number over the nominal rate, in the shortest plain form. The number
     // counts the scans lost too, so the time stays true after a gap.
-    char text[32];
     const double seconds = static_cast<double>(scan_) / scansPerSecond_;
-    const auto result = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed);
-    buffer_.append(text, result.ptr);
+    return std::to_chars(line, line + TimeBytes, seconds, std::chars_format::fixed).ptr;
 }
 
 void CsvWriter::write(const BlockView& block)
 {
+    // Held in locals: the copies into the buffer could otherwise alias them.
+    const int32_t* const channels = columns_.channels.data();
+    const size_t channelCount = columns_.channels.size();
+    const Field* const fields = fields_.data();
+    const uint8_t* const fieldSizes = fieldSizes_.data();
     for (int32_t s = 0; s < block.scans; ++s) {
         const int16_t* scan = block.samples + s * block.channels;
-        appendTime();
-        for (const int32_t channel : columns_.channels) {
-            const CodeText& text = codeTexts_[codeOf(scan[channel])];
-            buffer_ += ',';
-            buffer_.append(text.characters.data(), text.length);
+        // The buffer always has room for one more line past its whole lines.
+        char* line = appendTime(buffer_.data() + buffered_);
+        for (size_t k = 0; k < channelCount; ++k) {
+            const uint16_t code = codeOf(scan[channels[k]]);
+            std::memcpy(line, fields[code].bytes.data(), FieldBytes);
+            line += fieldSizes[code];
         }
-        buffer_ += '\n';
+        *line++ = '\n';
+        buffered_ = static_cast<size_t>(line - buffer_.data());
         ++scan_;
         ++bufferedScans_;
         // Only whole lines are handed on, so the file always ends at a whole scan.
-        if (buffer_.size() >= FlushBytes) writeBuffer();
+        if (buffered_ >= FlushBytes) writeBuffer();
     }
 }
 
@@ -83,9 +92,9 @@ void CsvWriter::lose(int64_t scans) { scan_ += scans; }
 
 void CsvWriter::writeBuffer()
 {
-    if (buffer_.empty()) return;
-    file_.write(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    if (buffered_ == 0) return;
+    file_.write(buffer_.data(), buffered_);
+    buffered_ = 0;
     wholeSize_ = file_.size();
     scansInFile_ += bufferedScans_;
     bufferedScans_ = 0;
@@ -102,9 +111,9 @@ bool CsvWriter::salvage() noexcept
     const uint64_t taken = file_.size() - wholeSize_;
     const auto linesTaken = std::count(buffer_.begin(),
                                        buffer_.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min<uint64_t>(taken, buffer_.size())),
+                                                             std::min<uint64_t>(taken, buffered_)),
                                        '\n');
-    buffer_.clear();
+    buffered_ = 0;
     bufferedScans_ = 0;
     // A piece the file took only in part ends inside a line: that part goes.
     if (file_.size() == wholeSize_) return true;

@@ -30,21 +30,29 @@ public:
     static std::string header(const CaptureColumns& columns);
 
 private:
-    // One code's text, e.g. "-2.5" or "" for no value; at most 15 characters.
-    struct CodeText {
-        std::array<char, 15> characters;
-        uint8_t length;
+    // One field as it is copied into a line: the comma, then the code's text, e.g.
+    // ",-2.5", or "," alone for no value. The text is at most 15 characters, so a field
+    // is always copied as these 16 bytes and the line advanced by its length: a fixed
+    // copy, whatever the text's length, with the next field written over the rest.
+    static constexpr size_t FieldBytes = 16;
+    struct Field {
+        std::array<char, FieldBytes> bytes;
     };
+    // The most a time stamp takes.
+    static constexpr size_t TimeBytes = 32;
 
-    void appendTime();
+    char* appendTime(char* line) const;
     void writeBuffer();
 
     OutputFile& file_;
     CaptureColumns columns_;
-    std::vector<CodeText> codeTexts_;  // all 65536 codes, formatted once
+    std::vector<Field> fields_;        // all 65536 codes, formatted once
+    std::vector<uint8_t> fieldSizes_;  // bytes of each code's field, comma included
     double scansPerSecond_;
     int64_t scan_;                     // the next scan's number, counting the lost ones
-    std::string buffer_;               // whole lines waiting to be written
+    size_t lineBound_;                 // the most bytes one line can take
+    std::vector<char> buffer_;         // whole lines waiting to be written, then room for one more
+    size_t buffered_ = 0;              // bytes of whole lines in buffer_
     int64_t bufferedScans_ = 0;        // scans in buffer_
     int64_t scansInFile_ = 0;          // scans in lines the file took whole
     uint64_t wholeSize_ = 0;           // the file's size at the end of its last whole line

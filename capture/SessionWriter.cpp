@@ -33,12 +33,20 @@ std::string SessionWriter::metadata(const CaptureColumns& columns, int32_t scans
 
 void SessionWriter::write(const BlockView& block)
 {
-    for (int32_t s = 0; s < block.scans; ++s) {
-        const int16_t* scan = block.samples + s * block.channels;
-        for (size_t k = 0; k < columns_.channels.size(); ++k) {
-            chunks_[k][filled_] = values_[codeOf(scan[columns_.channels[k]])];
+    // Channel by channel into each chunk's contiguous run: one table and one chunk at a
+    // time, rather than a scatter of every scan into all the chunks at once.
+    for (int32_t done = 0; done < block.scans;) {
+        const int32_t run = std::min(block.scans - done, ChunkSamples - filled_);
+        const int16_t* const firstScan = block.samples + size_t(done) * block.channels;
+        const float* const values = values_.data();
+        for (size_t k = 0; k < chunks_.size(); ++k) {
+            const int16_t* word = firstScan + columns_.channels[k];
+            float* const samples = chunks_[k].data() + filled_;
+            for (int32_t s = 0; s < run; ++s, word += block.channels) samples[s] = values[codeOf(*word)];
         }
-        if (++filled_ == ChunkSamples) storeChunks();
+        filled_ += run;
+        done += run;
+        if (filled_ == ChunkSamples) storeChunks();
     }
 }
 

@@ -5,7 +5,7 @@
 // reads the ring the tick has filled and calls nothing on the card.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "acquisition/RingReading.h"
 #include "capture/Recording.h"
 #include "driver/DllDef.h"
 
@@ -18,9 +18,11 @@ public:
     TickRecording(ScanSink& sink, const DllDef::ModuleState& module,
                   const DllDef::WindowState& window);
 
-    // Call after every tick that took blocks. False once the sink has failed: the
-    // recording is then over, and later calls hand it nothing.
+    // Call after every tick that took blocks, when nothing else reads the ring. False
+    // once the sink has failed: the recording is then over, and later calls hand it nothing.
     bool blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // The blocks a tick added, as a TickReader shared with other views read them once.
+    bool take(const TickBlocks& blocks, const DllDef::ModuleState& module);
 
     // False once a start has sized the ring anew: the acquisition this recording
     // followed has ended, and no time links the new one to it.
@@ -33,9 +35,8 @@ public:
 
 private:
     ScanSink& sink_;
-    RingFill fill_;
-    const int16_t* ringData_;  // RingBuf when the recording began
-    size_t ringWords_;
+    TickReader reader_;  // for blocksTaken, when the recording reads the ring alone
+    RingIdentity ring_;  // RingBuf when the recording began
     int64_t blocksWritten_ = 0;
     int64_t blocksLost_ = 0;
     bool failed_ = false;

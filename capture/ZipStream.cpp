@@ -7,9 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
@@ -157,8 +157,8 @@ void ZipStream::addEntry(const std::string& name, const void* bytes, uint32_t si
     ZipEntryRecord entry;
     entry.name = name;
     entry.offset = file_.size();
-    entry.crc = static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(bytes), size));
+    // The same CRC-32 as zlib's, at many bytes a cycle.
+    entry.crc = libdeflate_crc32(0, bytes, size);
     entry.size = size;
     entry.dosTime = dosTime_;
     entry.dosDate = dosDate_;

@@ -3,8 +3,9 @@
 # Three components, one Debian package each:
 #   program  -> qal4410          the program, its command, desktop entry, icons, manual
 #                                page, AppStream metainfo and Debian docs
-#   capture  -> qal4410-capture  the command-line recorder, its command and manual page:
-#                                no toolkit, so a headless logger installs no Qt or fonts
+#   capture  -> qal4410-capture  the command-line recorder and the converter test, their
+#                                commands and manual pages: no toolkit, so a headless
+#                                logger installs no Qt or fonts
 #   simcard  -> qal4410-simcard  the simulated card, in the folder the program searches
 #
 # Layout under the prefix:
@@ -13,11 +14,14 @@
 #   lib/qal4410/libadcard.so                     the simulated card               simcard
 #   bin/qal4410 -> ../lib/qal4410/qal4410        how users start it               program
 #   bin/qal4410-capture -> ../lib/qal4410/...    and the recorder                 capture
+#   lib/qal4410/qal4410-test                     the converter test               capture
+#   bin/qal4410-test -> ../lib/qal4410/...       and its command                  capture
 #   share/applications/<id>.desktop              the desktop entry                program
 #   share/metainfo/<id>.metainfo.xml             AppStream metainfo               program
 #   share/icons/hicolor/scalable/apps/qal4410.svg and <n>x<n>/apps/qal4410.png
 #   share/man/man1/qal4410.1.gz                  the manual page                  program
 #   share/man/man1/qal4410-capture.1.gz          the recorder's                   capture
+#   share/man/man1/qal4410-test.1.gz             the converter test's             capture
 #   share/doc/<package>/copyright, changelog.gz  in each package
 #
 # The program and its card library share a folder of their own, as in the build tree.
@@ -181,9 +185,11 @@ It runs on the card's driver library: the simulated card of
 qal4410-simcard, or a real card's driver from a package that provides
 qal4410-driver.")
 # The window draws its captions with these two fonts; without them every Chinese
-# caption is a row of empty boxes. dpkg-shlibdeps adds the libraries to this list.
+# caption is a row of empty boxes. The toolkit's own translations give its file
+# dialogs and buttons the window's language. dpkg-shlibdeps adds the libraries to
+# this list.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-    "fonts-wqy-microhei, fonts-arphic-uming, qal4410-simcard | qal4410-driver")
+    "fonts-wqy-microhei, fonts-arphic-uming, qt6-translations-l10n, qal4410-simcard | qal4410-driver")
 # The libraries come from dpkg-shlibdeps on the program. The card library is opened
 # with dlopen, never linked, so no binary needs it to be resolved.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
@@ -200,10 +206,15 @@ toolkit, so it suits a logger without a display. Nothing at the output's
 path is touched until the recording is finished, scans reach the file
 within a second, and lost blocks keep the time axis true.
 .
+qal4410-test measures each channel's converter figures from a record of
+the card or a recording: noise in volts and LSB, SNR, SINAD, THD, SFDR,
+ENOB and crosstalk, as a table, JSON or an HTML page, with limits for a
+pass/fail test.
+.
 It runs on the card's driver library: the simulated card of
 qal4410-simcard, or a real card's driver from a package that provides
 qal4410-driver.")
-# A driver, and the C++ runtime and zlib dpkg-shlibdeps finds: no Qt, no fonts.
+# A driver, and the C++ runtime, zlib, libzip and FFTW dpkg-shlibdeps finds: no Qt, no fonts.
 set(CPACK_DEBIAN_CAPTURE_PACKAGE_DEPENDS "qal4410-simcard | qal4410-driver")
 set(CPACK_DEBIAN_CAPTURE_PACKAGE_SHLIBDEPS ON)
 

@@ -9,16 +9,21 @@
 
 namespace {
 
-// The boxes as their labels name them, for the out-of-range message.
-constexpr std::string_view groupBox = "通道组（0 或1）";          // txtswChn
-constexpr std::string_view byteBox = "开关量输出值(hex)";         // txtSWO_0
-constexpr std::string_view bitValueBox = "开关量输出值(0 /1)";    // txtDOValue
-constexpr std::string_view bitNumberBox = "通道组数(1-16)";       // txtDOChn
+// A box by its design name and as its label names it, for the out-of-range message.
+struct Box {
+    std::string_view name;
+    std::string_view caption;
+};
+constexpr Box groupBox{"txtswChn", "通道组（0 或1）"};
+constexpr Box byteBox{"txtSWO_0", "开关量输出值(hex)"};
+constexpr Box bitValueBox{"txtDOValue", "开关量输出值(0 /1)"};
+constexpr Box bitNumberBox{"txtDOChn", "通道组数(1-16)"};
 
-OutputOutcome refused(std::string_view box)
+OutputOutcome refused(const Box& box)
 {
     OutputOutcome outcome;
-    outcome.rangeError = "“" + std::string(box) + "”中的数值超出范围，未输出。";
+    outcome.rangeError = "“" + std::string(box.caption) + "”中的数值超出范围，未输出。";
+    outcome.refusedBox = std::string(box.name);
     return outcome;
 }
 

@@ -15,6 +15,9 @@ struct OutputOutcome {
     // Set when a box holds a value the panel can't send: a plain sentence naming the
     // box. The driver was not called and DoOut kept its value.
     std::optional<std::string> rangeError;
+    // With it, the design name of that box ("txtswChn", "txtSWO_0", "txtDOValue",
+    // "txtDOChn"), for a window that names the box in its own language.
+    std::optional<std::string> refusedBox;
 };
 
 // Click of cmdSWO: group from txtswChn, byte from the hex text of txtSWO_0; Qal_DO.

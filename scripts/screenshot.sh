@@ -12,6 +12,7 @@
 #   scripts/screenshot.sh scope-2x [file.png]  the waveform window alone at QT_SCALE_FACTOR=2
 #   scripts/screenshot.sh scope-triggered [file.png] started with --trigger 1:rising:0, 2 s a
 #                                              screen: the square's rising edge at time 0
+#   scripts/screenshot.sh english [file.png]   the dio picture with the windows in English
 #   scripts/screenshot.sh all                  all of them, into docs/screenshot-<name>.png
 # Builds build/qal4410 and build/libadcard.so first when they are missing (QAL_BUILD_DIR
 # names another build folder). Needs xvfb-run, xdotool and ImageMagick's import, which
@@ -40,7 +41,12 @@ type_into() {  # type_into <window> <x> <y> <text>: replaces the box's text
 
 # Runs on the virtual display: starts the program, brings it to the wanted state, grabs it.
 shoot() {
-  local mode=$1 out=$2
+  local mode=$1 out=$2 title='QAL4410测试及编程源程序'
+  if [ "$mode" = english ]; then
+    export QAL4410_LANGUAGE=en
+    title='QAL4410 test and programming sample'
+    mode=dio
+  fi
   case $mode in
     scope | scope-held | scope-zoomed) "$build/qal4410" --timebase 2 & ;;
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
@@ -50,7 +56,7 @@ shoot() {
   program=$!
   trap 'kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true' EXIT
   local window scope=""
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^QAL4410测试及编程源程序$' | head -n 1) ||
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
     { echo "$0: the window did not appear within 20 s" >&2; exit 1; }
   if [[ $mode == scope* ]]; then
     scope=$(timeout 20 xdotool search --sync --onlyvisible --name '^QAL4410波形显示$' | head -n 1) ||
@@ -136,11 +142,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | scope | scope-held | scope-zoomed | scope-2x | scope-triggered) ;;
+  start | running | dio | english | scope | scope-held | scope-zoomed | scope-2x | scope-triggered) ;;
   all)
-    for each in start running dio scope scope-held scope-zoomed scope-2x scope-triggered; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio english scope scope-held scope-zoomed scope-2x scope-triggered; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|scope|scope-held|scope-zoomed|scope-2x|scope-triggered [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|english|scope|scope-held|scope-zoomed|scope-2x|scope-triggered [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"

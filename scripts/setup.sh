@@ -9,8 +9,9 @@ set -euo pipefail
 run_packages=(
   g++ make cmake pkg-config
   qt6-base-dev libgl-dev
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   fonts-wqy-microhei fonts-arphic-uming
-  zlib1g-dev libzip-dev scdoc librsvg2-bin
+  zlib1g-dev libdeflate-dev libzip-dev libfftw3-dev libsamplerate0-dev scdoc librsvg2-bin
 )
 test_packages=(
   "${run_packages[@]}"
@@ -19,7 +20,7 @@ test_packages=(
   xvfb xauth xdotool x11-apps x11-utils imagemagick
   time dpkg-dev file
   lintian fakeroot appstream desktop-file-utils
-  sigrok-cli pulseview python3-numpy python3-pandas
+  sigrok-cli pulseview python3-numpy python3-pandas python3-scipy chromium
   at-spi2-core dbus dbus-x11 python3-pyatspi python3-gi gir1.2-atspi-2.0
   locales
 )

@@ -16,8 +16,9 @@ ctest --test-dir build --output-on-failure -j"$jobs" -LE soak-long
 
 # The number tests, the window tests and the accessibility bus test once more in the
 # user's locale, where the decimal point is not ".": ps_AF's is the two bytes of "٫",
-# de_DE's is ",". A locale the machine lacks is made with localedef into a folder of
-# the build's own and found through LOCPATH: the machine's locales stay as they are.
+# de_DE's is ","; and in en_US, where the windows must still show the design's Chinese.
+# A locale the machine lacks is made with localedef into a folder of the build's own
+# and found through LOCPATH: the machine's locales stay as they are.
 in_locale() {  # in_locale <name.UTF-8> <command...>
   local name=$1 source=${1%%.*}; shift
   if locale -a | grep -qix "${source}\.utf-\?8"; then
@@ -32,7 +33,7 @@ in_locale() {  # in_locale <name.UTF-8> <command...>
   fi
   LOCPATH="$folder" LC_ALL="$name" "$@"
 }
-for name in ps_AF.UTF-8 de_DE.UTF-8; do
+for name in ps_AF.UTF-8 de_DE.UTF-8 en_US.UTF-8; do
   echo "== Number, window and accessibility tests under $name"
   in_locale "$name" ctest --test-dir build --output-on-failure -j"$jobs" -L '^(numbers|ui|a11y)$'
 done

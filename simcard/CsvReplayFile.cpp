@@ -159,7 +159,7 @@ void CsvReplayFile::surveyLines()
         const bool noted = lines % PlaceEvery == 0;
         if (noted || lines < RateLines) {
             const double time = timeOf(line);
-            if (lines == 0) firstTime_ = time;
+            if (lines == 0) firstTime_ = info_.firstSeconds = time;
             if (lines > 0 && lines < RateLines && time > previousTime) {
                 smallestStep = std::min(smallestStep, time - previousTime);
             }
@@ -289,14 +289,28 @@ uint64_t CsvReplayFile::read(float* values, uint64_t count)
 
 void CsvReplayFile::seek(uint64_t scan)
 {
-    // From the last noted place at or before the scan, read through to it.
+    // From the last noted place at or before the scan, line by line to it. A line's time
+    // says its scan, so no value is read on the way and a gap of any length (a day's
+    // jump in the time) is passed in one step.
     const auto after = std::upper_bound(places_.begin(), places_.end(), scan,
                                         [](uint64_t s, const Place& place) { return s < place.scan; });
     const Place& place = *(after - 1);
     moveToByte(place.offset);
     lineNumber_ = place.line - 1;
-    scan_ = place.scan;
-    lineAhead_ = false;
-    std::vector<float> skipped(info_.channelNames.size());
-    while (scan_ < scan) read(skipped.data(), 1);
+    uint64_t next = place.scan;  // the lowest scan the next line may hold
+    std::string_view line;
+    while (true) {
+        if (!nextLine(line)) fail("the file ends before its last line (was it changed?)");
+        const uint64_t lineScan = scanOfTime(line);
+        if (lineScan < next) failTimeGoesBack();
+        if (lineScan >= scan) {
+            // The line read() gives at its time; the scans before it, if any, are a gap.
+            lineAhead_ = true;
+            nextLineScan_ = lineScan;
+            aheadLine_.assign(line);
+            break;
+        }
+        next = lineScan + 1;
+    }
+    scan_ = scan;
 }

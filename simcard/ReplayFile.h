@@ -32,6 +32,8 @@ struct ReplayFileInfo {
     std::vector<ValueUnit> units;           // one per channel
     std::optional<double> scansPerSecond;   // the file's own rate, when it gives one
     uint64_t scans = 0;                     // every scan, the gaps the file marks included
+    double firstSeconds = 0.0;              // the file's time of its first scan: a triggered
+                                            // CSV's is negative, its trigger at 0
 };
 
 class ReplayFile {
@@ -67,5 +69,6 @@ protected:
 
 // Opens a recording and checks what can be checked without reading every sample: a
 // ZIP archive is read as a sigrok session, anything else as the recorder's CSV.
-// Throws ReplayFileError when it cannot be replayed.
+// Throws ReplayFileError when it cannot be replayed, at once for what is not a regular
+// file (a FIFO is never waited on).
 std::unique_ptr<ReplayFile> openReplayFile(const std::string& path);

@@ -24,6 +24,7 @@ const char* errorText(CardError error)
     case CardError::UnknownRequest: return "unknown IOCtl request";
     case CardError::ReplayUnusable: return "the QALSIM_REPLAY file cannot be replayed";
     case CardError::ReplayFailed: return "the QALSIM_REPLAY file failed while replayed";
+    case CardError::ToneMalformed: return "QALSIM_TONE or QALSIM_CROSSTALK is malformed";
     }
     return "unknown";
 }
@@ -32,7 +33,8 @@ const char* errorText(CardError error)
 
 SimCard::SimCard(const SimSettings& settings, Clock clock)
     : settings_(settings), clock_(std::move(clock)),
-      signals_(settings.resolution, settings.seed, settings.waveFactor)
+      signals_(settings.resolution, settings.seed, settings.waveFactor),
+      tone_(signals_, settings.seed, settings.waveFactor, settings.tone, settings.crosstalkDb)
 {
     if (!settings_.replayFile.empty()) {
         replay_ = std::make_unique<SimReplay>(settings_.replayFile, settings_.replayEnd,
@@ -47,6 +49,11 @@ bool SimCard::initial()
     ready_ = settings_.initialError == 0;
     if (!ready_) {
         fail(settings_.initialError, "Initial refused by QALSIM_INITIAL_ERROR");
+        return false;
+    }
+    if (settings_.toneMalformed) {
+        ready_ = false;
+        fail(CardError::ToneMalformed);
         return false;
     }
     if (replay_ && !replay_->ready()) {
@@ -123,7 +130,9 @@ uint64_t SimCard::takeBlock(int16_t* table)
     if (waiting_ == 0 || table == nullptr) return 0;
     const uint64_t number = oldestWaiting_;
     // Word 0 is the caller's; the block is words 1..N.
-    if (!replay_) {
+    if (!replay_ && (settings_.tone || settings_.crosstalkDb)) {
+        tone_.produceBlock(shape_, number, table + 1);
+    } else if (!replay_) {
         signals_.produceBlock(shape_, number, table + 1);
     } else if (!replay_->produceBlock(shape_, number, table + 1)) {
         // A file that fails is not replayed further: no half block, no block at all.

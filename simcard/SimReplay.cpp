@@ -3,6 +3,10 @@
 // so the loop drops and doubles nothing.
 #include "simcard/SimReplay.h"
 
+#include "simcard/ResampledReplayFile.h"
+
+#include <samplerate.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdarg>
@@ -46,6 +50,7 @@ SimReplay::SimReplay(const std::string& path, ReplayEnd end, int32_t codeCount)
         say("QALSIM_REPLAY: %s; Initial refuses with error 8", error.what());
         return;
     }
+    replayed_ = file_.get();
     const ReplayFileInfo& info = file_->info();
     // The names, or the first and the last of many.
     const auto named = [&info](size_t k) {
@@ -70,12 +75,26 @@ void SimReplay::start(const BlockShape& shape)
 {
     stop();
     position_ = std::numeric_limits<uint64_t>::max();  // the first block seeks the start
+    replayed_ = file_.get();
+    resampled_.reset();
     const ReplayFileInfo& info = file_->info();
     if (info.scansPerSecond && std::abs(*info.scansPerSecond - shape.scansPerSecond) >
                                    1e-9 * shape.scansPerSecond) {
-        say("%s was recorded at %s and is replayed at the asked %d scans/s, scan for scan "
-            "(not resampled)",
-            path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond);
+        const double ratio = shape.scansPerSecond / *info.scansPerSecond;
+        if (src_is_valid_ratio(ratio) != 0) {
+            // Delivered scan for scan, a file of another rate would play its signal
+            // slower or faster by the ratio: resampled, it keeps its time.
+            resampled_ = std::make_unique<ResampledReplayFile>(*file_, path_, shape.scansPerSecond);
+            replayed_ = resampled_.get();
+            say("%s was recorded at %s and is replayed at the asked %d scans/s, resampled: "
+                "%llu scans of the same length of time",
+                path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond,
+                static_cast<unsigned long long>(replayed_->info().scans));
+        } else {
+            say("%s was recorded at %s and is replayed at the asked %d scans/s, scan for scan: "
+                "more than 256 times apart, too far to resample",
+                path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond);
+        }
     }
     const auto fileChannels = static_cast<int32_t>(file_->channelCount());
     const int32_t sequence = SimSignals::sequenceChannel(shape.channelCount);
@@ -98,7 +117,7 @@ uint64_t SimReplay::blockLimit(const BlockShape& shape) const
 {
     if (end_ == ReplayEnd::Loop) return std::numeric_limits<uint64_t>::max();
     // Never half a block: the scans after the last whole one are left out.
-    return file_->info().scans / static_cast<uint64_t>(shape.scansPerBlock);
+    return replayed_->info().scans / static_cast<uint64_t>(shape.scansPerBlock);
 }
 
 bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int16_t* samples)
@@ -120,7 +139,7 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
     std::memcpy(samples, staging_.data(), words * sizeof(int16_t));
 
     if (end_ == ReplayEnd::Stop && blockNumber == blockLimit(shape)) {
-        const uint64_t left = file_->info().scans % shape.scansPerBlock;
+        const uint64_t left = replayed_->info().scans % shape.scansPerBlock;
         say("%s: its end, after %llu blocks; no further block (QALSIM_REPLAY_END=stop)%s",
             path_.c_str(), static_cast<unsigned long long>(blockNumber),
             left == 0 ? "" : ("; its last " + std::to_string(left) +
@@ -132,21 +151,21 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
 
 std::string SimReplay::lastBlockNote(const BlockShape& shape) const
 {
-    const uint64_t last = (lastBlockStart_ + shape.scansPerBlock - 1) % file_->info().scans;
+    const uint64_t last = (lastBlockStart_ + shape.scansPerBlock - 1) % replayed_->info().scans;
     return "scans " + std::to_string(lastBlockStart_) + " to " + std::to_string(last) + " of " +
            path_ + (last < lastBlockStart_ ? ", round its end" : "");
 }
 
 void SimReplay::readBlock(const BlockShape& shape, uint64_t blockNumber)
 {
-    const uint64_t fileScans = file_->info().scans;
+    const uint64_t fileScans = replayed_->info().scans;
     // Block k starts at scan (k - 1) x scansPerBlock of the file, taken round the file
     // when looping (when stopping, no block starts past the end). Blocks are taken in
     // order, so this seeks only at a start and after the card dropped blocks. The
     // remainder first keeps the product within 64 bits.
     const uint64_t first = (blockNumber - 1) % fileScans * shape.scansPerBlock % fileScans;
     if (first != position_) {
-        file_->seek(first);
+        replayed_->seek(first);
         position_ = first;
     }
     lastBlockStart_ = first;
@@ -155,8 +174,8 @@ void SimReplay::readBlock(const BlockShape& shape, uint64_t blockNumber)
     const auto total = static_cast<uint64_t>(shape.scansPerBlock);
     while (done < total) {
         const uint64_t piece = std::min({PieceScans, total - done, fileScans - position_});
-        values_.resize(piece * file_->channelCount());
-        if (file_->read(values_.data(), piece) != piece) {
+        values_.resize(piece * replayed_->channelCount());
+        if (replayed_->read(values_.data(), piece) != piece) {
             throw ReplayFileError(path_ + ": it ends before the scans its start promised");
         }
         convertScans(shape, piece, staging_.data() + done * shape.channelCount);
@@ -170,7 +189,7 @@ void SimReplay::atEndOfFile()
 {
     reportCounts("by the end of the file");
     if (end_ == ReplayEnd::Loop) {
-        file_->seek(0);
+        replayed_->seek(0);
         position_ = 0;
     }
 }
@@ -195,6 +214,12 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
         for (int32_t c = 0; c < replayed; ++c) {
             const float value = values[c];
             if (std::isnan(value)) {
+                if (gaps_ == 0) {
+                    say("%s: scan %llu of %s holds no value (NaN, empty or lost), read as 0 V; "
+                        "the further ones are counted",
+                        path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
+                        info.channelNames[c].c_str());
+                }
                 ++gaps_;
                 scan[c] = zeroVolts;
                 continue;
@@ -208,14 +233,28 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
                 code = value;
                 outside = value < 0.0f || value > static_cast<float>(highest);
             }
-            clipped_ += outside ? 1 : 0;
             // +5 V itself is in the span and reads as the top code, as the card's would.
             const long rounded = std::lround(std::clamp(code, 0.0, static_cast<double>(highest)));
+            if (outside && clipped_ == 0) {
+                say("%s: scan %llu of %s holds %g %s, outside the card's span, read as code %ld; "
+                    "the further ones are counted",
+                    path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
+                    info.channelNames[c].c_str(), static_cast<double>(value),
+                    info.units[c] == ValueUnit::Volts ? "V" : "as a code", rounded);
+            }
+            clipped_ += outside ? 1 : 0;
             scan[c] = static_cast<int16_t>(static_cast<uint16_t>(rounded));
         }
         std::fill(scan + replayed, scan + shape.channelCount, zeroVolts);
     }
     scansReplayed_ += scans;
+}
+
+uint64_t SimReplay::fileScanOf(uint64_t scan) const
+{
+    if (replayed_ == file_.get()) return scan;
+    return static_cast<uint64_t>(std::llround(static_cast<double>(scan) * *file_->info().scansPerSecond /
+                                              *replayed_->info().scansPerSecond));
 }
 
 void SimReplay::stop()

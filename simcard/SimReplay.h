@@ -20,8 +20,9 @@ public:
 
     bool ready() const { return file_ != nullptr; }
 
-    // A start: the next block is the file's first. Says so when the asked rate is not
-    // the file's, or when file channels are not replayed.
+    // A start: the next block is the file's first. When the asked rate is not the
+    // file's, the file is resampled to it, and says so; it says too when file channels
+    // are not replayed.
     void start(const BlockShape& shape);
     // The blocks a start can finish: every one when looping, the file's whole blocks
     // when stopping at the end.
@@ -44,11 +45,16 @@ private:
     // After the last scan of the file: back to its first one when looping.
     void atEndOfFile();
     void reportCounts(const char* scope);
+    // The file's scan at the time of a scan replayed, resampled or not, for messages.
+    uint64_t fileScanOf(uint64_t scan) const;
 
     std::string path_;
     ReplayEnd end_;
     int32_t codeCount_;
     std::unique_ptr<ReplayFile> file_;
+    // The file at the asked rate, when it was recorded at another one.
+    std::unique_ptr<ReplayFile> resampled_;
+    ReplayFile* replayed_ = nullptr;  // what blocks are read from: the file or resampled_
 
     uint64_t position_ = 0;         // the file's scan the next read gives
     uint64_t lastBlockStart_ = 0;   // the file's scan the last block began at

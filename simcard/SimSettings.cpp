@@ -116,6 +116,21 @@ constexpr SettingReader settingReaders[] = {
          }
          return true;
      }},
+    // A test that asks for a known tone must not measure the card's own waves instead:
+    // a malformed tone makes Initial refuse.
+    {"QALSIM_TONE", "FREQ:AMPLITUDE[:NOISE[:H2[:H3]]] (Hz above 0, volts, volts RMS, dBc at most 0)",
+     "no tone, and Initial refuses with error 10",
+     [](std::string_view text, SimSettings& settings) {
+         settings.tone = parseTone(text);
+         settings.toneMalformed |= !settings.tone;
+         return settings.tone.has_value();
+     }},
+    {"QALSIM_CROSSTALK", "a level in dB at most 0", "none, and Initial refuses with error 10",
+     [](std::string_view text, SimSettings& settings) {
+         settings.crosstalkDb = parseCrosstalk(text);
+         settings.toneMalformed |= !settings.crosstalkDb;
+         return settings.crosstalkDb.has_value();
+     }},
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 // Card side of the boundary: the program never sees these, only their effects.
 #pragma once
 
+#include "simcard/SimTone.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What the digital input groups read.
@@ -28,6 +31,9 @@ struct SimSettings {
     bool trace = false;               // QALSIM_TRACE: 1 prints every call on stderr
     std::string replayFile;           // QALSIM_REPLAY: a recording to deliver; empty: the signals
     ReplayEnd replayEnd = ReplayEnd::Loop;  // QALSIM_REPLAY_END: "loop" or "stop"
+    std::optional<ToneSettings> tone;  // QALSIM_TONE: a test tone on channels 0 to 3
+    std::optional<double> crosstalkDb; // QALSIM_CROSSTALK: channel 0 coupled into the others
+    bool toneMalformed = false;        // either is malformed: Initial refuses with error 10
 };
 
 // Reads every setting from the environment. An unset or empty variable keeps the

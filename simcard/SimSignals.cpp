@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,24 @@ uint64_t mix(uint64_t value)
     return value ^ (value >> 31);
 }
 
+// The converter code of a voltage at codeCount codes, rounded and clamped to 0 .. full
+// scale. Here, so that each sample's conversion is inlined into the block's loop.
+inline int32_t codeFor(double volts, int32_t codeCount)
+{
+    // Zero volts sits at half the codes, as the program's scale expects.
+    const double code = codeCount / 2.0 + volts / SimSignals::VoltSpan * codeCount;
+    // Held within one code of the range first (NaN at the bottom), so the rounding only
+    // meets numbers an int32_t holds; either bound rounds to a code clamped as before.
+    const double top = codeCount;
+    const double bounded = code > -1.0 ? (code < top ? code : top) : -1.0;
+    // Half away from zero, as lround rounds, without its call on every sample: the
+    // truncation is exact, and so is the fraction it leaves.
+    auto whole = static_cast<int32_t>(bounded);
+    const double fraction = bounded - whole;
+    whole += (fraction >= 0.5) - (fraction <= -0.5);
+    return std::clamp(whole, 0, codeCount - 1);
+}
+
 }  // namespace
 
 SimSignals::SimSignals(uint8_t resolutionByte, uint32_t seed, double waveFactor)
@@ -58,6 +77,11 @@ void SimSignals::produceBlock(const BlockShape& shape, uint64_t blockNumber,
     const int16_t sequenceWord = toWord(static_cast<int32_t>(blockNumber % codeCount_));
     // Scan times run on across blocks, so a wave continues where the last block left it.
     const uint64_t firstScan = (blockNumber - 1) * static_cast<uint64_t>(shape.scansPerBlock);
+    const uint64_t blockKey = noiseKey(blockNumber);  // the noise's part common to the block
+
+    // Each steady channel's level, worked out once a block rather than at every sample.
+    std::vector<double> levels(channels);
+    for (int32_t channel = waves; channel < channels; ++channel) levels[channel] = steadyLevel(channel);
 
     uint64_t sampleIndex = 0;
     for (int32_t scan = 0; scan < shape.scansPerBlock; ++scan) {
@@ -67,11 +91,11 @@ void SimSignals::produceBlock(const BlockShape& shape, uint64_t blockNumber,
             int16_t word;
             if (channel < waves) {
                 // The faster waves are the same waves on a clock that runs faster.
-                word = toWord(codeOf(waveform(channel, seconds * waveFactor_)));
+                word = toWord(codeFor(waveform(channel, seconds * waveFactor_), codeCount_));
             } else if (channel == sequence) {
                 word = sequenceWord;
             } else {
-                word = toWord(codeOf(steadyLevel(channel) + noise(blockNumber, sampleIndex)));
+                word = toWord(codeFor(levels[channel] + noise(blockKey, sampleIndex), codeCount_));
             }
             samples[sampleIndex] = word;
         }
@@ -83,12 +107,7 @@ int32_t SimSignals::sequenceChannel(int32_t channelCount)
     return channelCount >= SequenceChannelFrom ? channelCount - 1 : -1;
 }
 
-int32_t SimSignals::codeOf(double volts) const
-{
-    // Zero volts sits at half the codes, as the program's scale expects.
-    const double code = codeCount_ / 2.0 + volts / VoltSpan * codeCount_;
-    return static_cast<int32_t>(std::clamp(std::lround(code), 0L, long{codeCount_ - 1}));
-}
+int32_t SimSignals::codeOf(double volts) const { return codeFor(volts, codeCount_); }
 
 double SimSignals::steadyLevel(int32_t channel)
 {
@@ -114,9 +133,12 @@ double SimSignals::waveform(int32_t channel, double seconds)
     return 0.0;
 }
 
-double SimSignals::noise(uint64_t blockNumber, uint64_t sampleIndex) const
+double SimSignals::noise(uint64_t blockKey, uint64_t sampleIndex)
 {
-    const uint64_t bits = mix(mix(seed_ ^ (blockNumber << 32)) ^ sampleIndex);
-    const double unit = static_cast<double>(bits >> 11) * 0x1.0p-53;  // 0 up to 1
+    const uint64_t bits = mix(blockKey ^ sampleIndex);
+    // The top 53 bits: a whole number a double holds exactly, and a signed one.
+    const double unit = static_cast<double>(static_cast<int64_t>(bits >> 11)) * 0x1.0p-53;  // 0 up to 1
     return (2.0 * unit - 1.0) * NoiseVolts;
 }
+
+uint64_t SimSignals::noiseKey(uint64_t blockNumber) const { return mix(seed_ ^ (blockNumber << 32)); }

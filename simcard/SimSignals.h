@@ -48,8 +48,10 @@ public:
 
 private:
     // Uniform noise in -NoiseVolts .. +NoiseVolts, a pure function of the seed and the
-    // sample's place, so a block reads the same whenever it is taken.
-    double noise(uint64_t blockNumber, uint64_t sampleIndex) const;
+    // sample's place, so a block reads the same whenever it is taken: of the block's
+    // key (noiseKey, from the seed and the block's number) and the sample's index.
+    static double noise(uint64_t blockKey, uint64_t sampleIndex);
+    uint64_t noiseKey(uint64_t blockNumber) const;
 
     int32_t codeCount_;  // 2 to the power of the resolution in bits
     uint32_t seed_;

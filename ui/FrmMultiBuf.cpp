@@ -145,7 +145,7 @@ QAccessibleInterface* accessibleWindow(const QString& className, QObject* object
 FrmMultiBuf::FrmMultiBuf(DllDef::ModuleState& module, CardDriver& card, QWidget* parent)
     : QWidget(parent), module_(module), card_(card)
 {
-    setWindowTitle(QStringLiteral("QAL4410测试及编程源程序"));
+    setWindowTitle(tr("QAL4410测试及编程源程序"));
     setFont(defaultFont());
     // Nothing in the window follows a change of its size, so the size is fixed.
     setFixedSize(pixels(9180), pixels(7935));
@@ -161,13 +161,13 @@ void FrmMultiBuf::createControls()
 {
     // The static captions of Label1 that sit on the window itself.
     Label1[0] = fittingLabel(this, QStringLiteral("Label1_0"), designRect(384, 192, 552, 180),
-                             QStringLiteral("通道1:"));
+                             tr("通道1:"));
     Label1[1] = fittingLabel(this, QStringLiteral("Label1_1"), designRect(384, 456, 552, 180),
-                             QStringLiteral("通道2:"));
+                             tr("通道2:"));
     Label1[2] = fittingLabel(this, QStringLiteral("Label1_2"), designRect(360, 744, 552, 180),
-                             QStringLiteral("通道3:"));
+                             tr("通道3:"));
     Label1[3] = fittingLabel(this, QStringLiteral("Label1_3"), designRect(336, 1032, 552, 180),
-                             QStringLiteral("通道4:"));
+                             tr("通道4:"));
 
     // The voltages keep their size whatever they show, on their own background colour.
     const std::array<QRect, 4> voltageRects{designRect(1245, 165, 930, 180),
@@ -186,15 +186,15 @@ void FrmMultiBuf::createControls()
     }
 
     Label4 = fittingLabel(this, QStringLiteral("Label4"), designRect(72, 1416, 1176, 180),
-                          QStringLiteral("接收数据块数:"));
+                          tr("接收数据块数:"));
     lblBlock = fittingLabel(this, QStringLiteral("lblBlock"), designRect(1350, 1410, 570, 180),
                             QStringLiteral("Label2"));
     Label5 = fittingLabel(this, QStringLiteral("Label5"), designRect(150, 1680, 990, 180),
-                          QStringLiteral("缓冲区指针:"));
+                          tr("缓冲区指针:"));
     lblptr = fittingLabel(this, QStringLiteral("lblptr"), designRect(1320, 1680, 570, 180),
                           QStringLiteral("Label3"));
     Label1[12] = fittingLabel(this, QStringLiteral("Label1_12"), designRect(120, 2070, 990, 180),
-                              QStringLiteral("开关量输入:"));
+                              tr("开关量输入:"));
     lblDI = placed(new QLabel(this), QStringLiteral("lblDI"), designRect(2190, 1920, 450, 435));
     lblDI->setTextFormat(Qt::PlainText);
     lblDI->setFont(inputHexFont());
@@ -202,45 +202,45 @@ void FrmMultiBuf::createControls()
 
     // The digital inputs: both groups in hex above, bit by bit inside the frame.
     Frame2 = frame(this, QStringLiteral("Frame2"), designRect(120, 2430, 6105, 1845),
-                   QStringLiteral("开关量输入"));
+                   tr("开关量输入"));
     Label1[4] = fittingLabel(Frame2, QStringLiteral("Label1_4"), designRect(168, 336, 180, 192),
-                             QStringLiteral("位:"));
+                             tr("位:"));
     lblBit = fittingLabel(Frame2, QStringLiteral("lblBit"), designRect(930, 300, 180, 195),
                           QStringLiteral("Bit"));
     Label1[6] = fittingLabel(Frame2, QStringLiteral("Label1_6"), designRect(168, 696, 948, 192),
-                             QStringLiteral("开关量输入0："));
+                             tr("开关量输入0："));
     lblDI_0 = fittingLabel(Frame2, QStringLiteral("lblDI_0"), designRect(1320, 690, 240, 195),
                            QStringLiteral("DI0"));
     Label1[7] = fittingLabel(Frame2, QStringLiteral("Label1_7"), designRect(144, 1056, 948, 192),
-                             QStringLiteral("开关量输入1："));
+                             tr("开关量输入1："));
     lblDI_1 = fittingLabel(Frame2, QStringLiteral("lblDI_1"), designRect(1320, 1050, 240, 195),
                            QStringLiteral("DI1"));
 
     // Byte output: a group and a hex byte.
     Frame1 = frame(this, QStringLiteral("Frame1"), designRect(120, 4365, 4140, 1335),
-                   QStringLiteral("开关量输出--按字节输出模式"));
+                   tr("开关量输出--按字节输出模式"));
     Label1[9] = fittingLabel(Frame1, QStringLiteral("Label1_9"), designRect(195, 330, 1545, 180),
-                             QStringLiteral("通道组（0 或1）："));
+                             tr("通道组（0 或1）："));
     txtswChn = textBox(Frame1, QStringLiteral("txtswChn"), designRect(2040, 270, 516, 300),
                        QStringLiteral("0"));
     Label1[8] = fittingLabel(Frame1, QStringLiteral("Label1_8"), designRect(45, 750, 1740, 180),
-                             QStringLiteral("开关量输出值(hex)："));
+                             tr("开关量输出值(hex)："));
     txtSWO_0 = textBox(Frame1, QStringLiteral("txtSWO_0"), designRect(2064, 675, 516, 288),
                        QStringLiteral("00"));
     cmdSWO = commandButton(Frame1, QStringLiteral("cmdSWO"), designRect(2700, 450, 768, 336),
-                           QStringLiteral("输出"));
+                           tr("输出"));
 
     // Bit output: a bit value and a bit number stepped by the up-down control.
     Frame3 = frame(this, QStringLiteral("Frame3"), designRect(180, 5805, 4095, 1335),
-                   QStringLiteral("开关量输出--按位输出模式"));
+                   tr("开关量输出--按位输出模式"));
     Label1[11] = fittingLabel(Frame3, QStringLiteral("Label1_11"), designRect(90, 360, 1800, 180),
-                              QStringLiteral("开关量输出值(0 /1)："));
+                              tr("开关量输出值(0 /1)："));
     txtDOValue = textBox(Frame3, QStringLiteral("txtDOValue"), designRect(2040, 270, 516, 300),
                          QStringLiteral("0"));
     Label1[13] = fittingLabel(Frame3, QStringLiteral("Label1_13"), designRect(2655, 270, 900, 180),
-                              QStringLiteral("(双击改变)"));
+                              tr("(双击改变)"));
     Label1[10] = fittingLabel(Frame3, QStringLiteral("Label1_10"), designRect(90, 765, 1440, 180),
-                              QStringLiteral("通道组数(1-16)："));
+                              tr("通道组数(1-16)："));
     txtDOChn = textBox(Frame3, QStringLiteral("txtDOChn"), designRect(2064, 675, 516, 288),
                        QStringLiteral("1"));
     // Not tied to txtDOChn by the toolkit: the handlers keep the two in step.
@@ -250,11 +250,11 @@ void FrmMultiBuf::createControls()
     UpDownBitNum->setIncrement(1);
     UpDownBitNum->setValue(1);
     cmdDOOutput = commandButton(Frame3, QStringLiteral("cmdDOOutput"),
-                                designRect(3015, 585, 768, 510), QStringLiteral("输出"));
+                                designRect(3015, 585, 768, 510), tr("输出"));
 
     // The averages list.
     Label1[5] = fittingLabel(this, QStringLiteral("Label1_5"), designRect(6210, 180, 1530, 180),
-                             QStringLiteral("信息显示(平均值):"));
+                             tr("信息显示(平均值):"));
     txtInfo = placed(new QPlainTextEdit(this), QStringLiteral("txtInfo"),
                      designRect(6240, 390, 2835, 6585));
     txtInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -263,21 +263,21 @@ void FrmMultiBuf::createControls()
     // Tab moves on to the next control, as in every other box of the window.
     txtInfo->setTabChangesFocus(true);
     txtInfo->setPlainText(QStringLiteral("Info"));
-    chkDisp = placed(new QCheckBox(QStringLiteral("Information显示更新"), this),
+    chkDisp = placed(new QCheckBox(tr("Information显示更新"), this),
                      QStringLiteral("chkDisp"), designRect(6600, 6960, 2295, 255));
     chkDisp->setChecked(true);
 
     Label2 = fittingLabel(this, QStringLiteral("Label2"), designRect(135, 7155, 810, 180),
-                          QStringLiteral("板卡信息:"));
+                          tr("板卡信息:"));
     lblCardInfo = fittingLabel(this, QStringLiteral("lblCardInfo"),
                                designRect(1125, 7200, 990, 180), QStringLiteral("lblCardInfo"));
 
     cmdStart = commandButton(this, QStringLiteral("cmdStart"), designRect(5805, 7380, 936, 444),
-                             QStringLiteral("开始采集"));
+                             tr("开始采集"));
     cmdStop = commandButton(this, QStringLiteral("cmdStop"), designRect(6930, 7380, 936, 444),
-                            QStringLiteral("停止采集"));
+                            tr("停止采集"));
     cmdExit = commandButton(this, QStringLiteral("cmdExit"), designRect(8055, 7380, 936, 444),
-                            QStringLiteral("退出"));
+                            tr("退出"));
 
     // The poll timer is on from the moment the window exists, before any start, and
     // nothing switches it off while the window is open.
@@ -329,22 +329,29 @@ void FrmMultiBuf::nameControlsForAssistiveTools()
         caption->setBuddy(box);
         box->setAccessibleName(spokenName);
     };
-    name(Label1[9], txtswChn, QStringLiteral("通道组（0 或1）"));
-    name(Label1[8], txtSWO_0, QStringLiteral("开关量输出值(hex)"));
-    name(Label1[11], txtDOValue, QStringLiteral("开关量输出值(0 /1)"));
-    name(Label1[10], txtDOChn, QStringLiteral("通道组数(1-16)"));
-    name(Label1[5], txtInfo, QStringLiteral("信息显示(平均值)"));
+    name(Label1[9], txtswChn, tr("通道组（0 或1）"));
+    name(Label1[8], txtSWO_0, tr("开关量输出值(hex)"));
+    name(Label1[11], txtDOValue, tr("开关量输出值(0 /1)"));
+    name(Label1[10], txtDOChn, tr("通道组数(1-16)"));
+    name(Label1[5], txtInfo, tr("信息显示(平均值)"));
     // The hint beside the bit-value box, said with the box itself.
-    txtDOValue->setAccessibleDescription(QStringLiteral("双击改变"));
+    txtDOValue->setAccessibleDescription(tr("双击改变"));
     // The up-down holds the same bit number as its box.
-    UpDownBitNum->setAccessibleName(QStringLiteral("通道组数(1-16)"));
+    UpDownBitNum->setAccessibleName(tr("通道组数(1-16)"));
 }
 
 // ---- Acquisition ----
 
 void FrmMultiBuf::Form_Load()
 {
-    fitCaption(lblCardInfo, identifyCard(module_, state_, card_));
+    // The words around the card's numbers, in the window's language.
+    CardLineWords words;
+    words.name = tr("卡名:").toStdString();
+    words.type = tr(" 类型:").toStdString();
+    words.speed = tr("  速度:").toStdString();
+    words.resolution = tr("K  精度:").toStdString();
+    words.bits = tr("位").toStdString();
+    fitCaption(lblCardInfo, identifyCard(module_, state_, card_, words));
 }
 
 void FrmMultiBuf::setDriverLibraryPath(const QString& path)
@@ -363,6 +370,8 @@ void FrmMultiBuf::closeEvent(QCloseEvent* event)
     // An unloaded window takes its timer with it. This one stays in memory until the
     // program has ended, and must not go on polling the stopped card meanwhile.
     TimerAD->stop();
+    // A warning still up goes with the window it belongs to.
+    if (rangeErrorBox_ != nullptr) rangeErrorBox_->close();
     event->accept();
 }
 
@@ -372,6 +381,7 @@ void FrmMultiBuf::cmdStart_Click()
     if (outcome.blockCaption) fitCaption(lblBlock, *outcome.blockCaption);
     // The timer runs from creation on; start() on a running timer would only restart its period.
     if (outcome.switchTimerOn && !TimerAD->isActive()) TimerAD->start();
+    emit acquisitionStarted();
 }
 
 void FrmMultiBuf::cmdStop_Click()
@@ -428,7 +438,7 @@ void FrmMultiBuf::cmdSWO_Click()
 {
     const OutputOutcome outcome =
         byteOutput(state_, card_, txtswChn->text().toStdString(), txtSWO_0->text().toStdString());
-    if (outcome.rangeError) showRangeError(*outcome.rangeError);
+    if (outcome.rangeError) showRangeError(rangeErrorText(outcome));
 }
 
 void FrmMultiBuf::cmdDOOutput_Click()
@@ -436,7 +446,7 @@ void FrmMultiBuf::cmdDOOutput_Click()
     const OutputOutcome outcome =
         bitOutput(card_, txtDOValue->text().toStdString(), txtDOChn->text().toStdString());
     if (outcome.txtDOValue) setBoxText(txtDOValue, *outcome.txtDOValue);
-    if (outcome.rangeError) showRangeError(*outcome.rangeError);
+    if (outcome.rangeError) showRangeError(rangeErrorText(outcome));
 }
 
 void FrmMultiBuf::txtDOChn_Change()
@@ -469,15 +479,25 @@ bool FrmMultiBuf::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+std::string FrmMultiBuf::rangeErrorText(const OutputOutcome& outcome) const
+{
+    // The box named as its label names it, in the window's language.
+    const auto* box = findChild<QWidget*>(QString::fromStdString(*outcome.refusedBox));
+    return tr("“%1”中的数值超出范围，未输出。").arg(box->accessibleName()).toStdString();
+}
+
 void FrmMultiBuf::showRangeError(const std::string& message)
 {
-    // open() shows the message window-modal and returns at once: the poll ticks go on
-    // while it waits for the user. One box serves every message.
+    // Shown without modality and at once: the poll ticks go on while it waits for the
+    // user, and the close box and every button of the window still answer. One box
+    // serves every message.
     if (rangeErrorBox_ == nullptr) {
         rangeErrorBox_ = new QMessageBox(QMessageBox::Warning, windowTitle(), QString(),
                                          QMessageBox::Ok, this);
         rangeErrorBox_->setObjectName(QStringLiteral("rangeErrorBox"));
+        rangeErrorBox_->setWindowModality(Qt::NonModal);
     }
     rangeErrorBox_->setText(QString::fromStdString(message));
-    rangeErrorBox_->open();
+    rangeErrorBox_->show();
+    rangeErrorBox_->raise();
 }

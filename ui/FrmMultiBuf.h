@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class UpDownControl;
+struct OutputOutcome;
 
 // Every control carries its design name as its object name, so it can be found by
 // name (findChild). The members of the indexed groups are named "<group>_<index>":
@@ -43,6 +44,8 @@ public:
 signals:
     // A tick took blocks from the card and every caption shows them.
     void blocksTaken();
+    // cmdStart's handler has run: a start that the card took has sized the ring anew.
+    void acquisitionStarted();
 
 protected:
     // The window's unload: by its close box or at the request of cmdExit.
@@ -73,6 +76,8 @@ private:
 
     // The last stage of a tick that read a block: the averages list, when chkDisp is ticked.
     void ShowSampleInfo();
+    // The sentence naming the box that holds a value the output panel can't send.
+    std::string rangeErrorText(const OutputOutcome& outcome) const;
     // Tells the user which box holds a value the output panel can't send.
     void showRangeError(const std::string& message);
 

@@ -73,12 +73,24 @@ QLabel* captionFor(QWidget* control, const QString& caption, QWidget* parent)
 }
 
 // The reading table's columns after the channel's name.
-enum Column { NameColumn, AtA, AtB, Mean, Lowest, Highest, PeakToPeak, Rms, Frequency, Columns };
+enum Column { NameColumn, AtA, AtB, Mean, Lowest, Highest, PeakToPeak, Rms, Frequency, Period, Columns };
+
+}  // namespace
+
+namespace {
+
+// The card's whole span over the ten divisions at first: VoltSpan / 10 a division.
+double startingVoltsPerDivision(const DllDef::WindowState& window)
+{
+    return window.VoltSpan > 0.0f ? window.VoltSpan / VerticalScale::Divisions : 1.0;
+}
 
 }  // namespace
 
 FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
-    : QWidget(parent, Qt::Window), mainWindow_(mainWindow)
+    : QWidget(parent, Qt::Window),
+      mainWindow_(mainWindow),
+      model_(feed_, startingVoltsPerDivision(mainWindow.windowState()))
 {
     static const bool windowInstalled = [] {
         QAccessible::installFactory(accessibleScopeWindow);
@@ -95,8 +107,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    plot_ = new ScopePlot(mainWindow.windowState(), this);
-    spanStep_ = TimeBase::nearestStep(2.0);
+    plot_ = new ScopePlot(model_, mainWindow.windowState(), this);
 
     // The plot and its controls in one column; beside it, a panel for more controls.
     auto* column = new QVBoxLayout;
@@ -109,44 +120,46 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(column, 1);
     layout->addLayout(sidePanel_);
-    trigger_ = new TriggerPanel(mainWindow.windowState(), this);
+    trigger_ = new TriggerPanel(model_, mainWindow.windowState(), this);
     sidePanel_->addWidget(trigger_);
     sidePanel_->addStretch(1);
     setUpKeys();
-    export_ = new ScopeExport(mainWindow, *this);
-    recorder_ = new ScopeRecorder(mainWindow, *this);
+    export_ = new ScopeExport(mainWindow, model_, *plot_, this);
+    recorder_ = new ScopeRecorder(mainWindow, model_, this);
     toolbarEnd_->addWidget(export_);
+    connectReadingsToExport();
     toolbarEnd_->addWidget(recorder_);
 
-    connect(plot_, &ScopePlot::zoomRequested, this, &FrmScope::zoom);
-    connect(plot_, &ScopePlot::panRequested, this, &FrmScope::pan);
+    connect(plot_, &ScopePlot::zoomRequested, this, [this](int steps, int64_t anchor) {
+        model_.zoom(steps, anchor);
+        redraw();
+    });
+    connect(plot_, &ScopePlot::panRequested, this, [this](int64_t scans) {
+        model_.pan(scans);
+        redraw();
+    });
     connect(plot_, &ScopePlot::endRequested, this, [this](bool newest) {
-        setRunning(false);
-        const ScanHistory& history = shownHistory();
-        viewFirst_ = newest ? history.endScan() - viewScans() : history.firstScan();
-        clampHeldView();
+        model_.goToEnd(newest);
         redraw();
     });
     connect(plot_, &ScopePlot::cursorDragged, this, [this](int cursor, int64_t scan) {
-        setCursor(cursor, scan - viewZero_);
+        setCursor(cursor, scan - model_.viewZeroScan());
     });
     connect(plot_, &ScopePlot::cursorStepped, this, &FrmScope::stepCursor);
-    connect(trigger_, &TriggerPanel::settingsChanged, this, [this] {
-        if (running_) followNewest();
+    connect(trigger_, &TriggerPanel::settingsChanged, this, &FrmScope::redraw);
+    connect(trigger_, &TriggerPanel::rearmRequested, this, [this] {
+        model_.rearm();
         redraw();
     });
-    connect(trigger_, &TriggerPanel::rearmRequested, this, &FrmScope::showLive);
 
     // The ring as it is now; blocks already in it are counted from the next tick on.
+    ticks_.started(mainWindow.moduleState(), mainWindow.windowState());
     feed_.started(mainWindow.moduleState(), mainWindow.windowState());
-    followNewest();
+    model_.sourceRestarted();
     redraw();
 
     connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &FrmScope::blocksTaken);
-    // Connected after the main window's own handler, so this runs once the start has.
-    if (auto* cmdStart = mainWindow.findChild<QPushButton*>(QStringLiteral("cmdStart"))) {
-        connect(cmdStart, &QPushButton::clicked, this, &FrmScope::acquisitionStarted);
-    }
+    connect(&mainWindow, &FrmMultiBuf::acquisitionStarted, this, &FrmScope::acquisitionStarted);
 }
 
 // ---- Building the window ----
@@ -157,7 +170,7 @@ void FrmScope::createToolbar(QVBoxLayout* column)
     runStop_->setObjectName(QStringLiteral("runStop"));
     runStop_->setToolTip(QStringLiteral("定格或继续显示，采集不受影响（S 键）"));
     runStop_->setAccessibleName(QStringLiteral("停止"));
-    connect(runStop_, &QPushButton::clicked, this, [this] { setRunning(!running_); });
+    connect(runStop_, &QPushButton::clicked, this, [this] { setRunning(!model_.running()); });
 
     live_ = new QPushButton(QStringLiteral("实时"), this);
     live_->setObjectName(QStringLiteral("live"));
@@ -168,7 +181,7 @@ void FrmScope::createToolbar(QVBoxLayout* column)
     timeBase_ = new QComboBox(this);
     timeBase_->setObjectName(QStringLiteral("timeBase"));
     for (const double seconds : TimeBase::spans()) timeBase_->addItem(text(shortQuantityText(seconds, "s")));
-    timeBase_->setCurrentIndex(spanStep_);
+    timeBase_->setCurrentIndex(model_.spanStep());
     QLabel* timeBaseCaption = captionFor(timeBase_, QStringLiteral("每屏:"), this);
     connect(timeBase_, &QComboBox::activated, this,
             [this](int step) { setSpan(TimeBase::spans()[step]); });
@@ -213,7 +226,7 @@ void FrmScope::createVerticalRow(QVBoxLayout* column)
 {
     scaleChannel_ = new QComboBox(this);
     scaleChannel_->setObjectName(QStringLiteral("scaleChannel"));
-    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
+    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
         scaleChannel_->addItem(ScopePlot::channelName(channel));
     }
     perDivision_ = new QComboBox(this);
@@ -241,8 +254,9 @@ void FrmScope::createVerticalRow(QVBoxLayout* column)
     column->addLayout(row);
 
     connect(scaleChannel_, &QComboBox::currentIndexChanged, this, [this](int channel) {
+        model_.setScaleChannel(channel);
         showVerticalScaleOf(channel);
-        plot_->setAxisChannel(channel);
+        plot_->channelsChanged();
     });
     connect(perDivision_, &QComboBox::currentIndexChanged, this, &FrmScope::verticalScaleEdited);
     connect(offset_, &QDoubleSpinBox::valueChanged, this, &FrmScope::verticalScaleEdited);
@@ -272,7 +286,7 @@ void FrmScope::createReadouts(QVBoxLayout* column)
                                           QStringLiteral("光标B"), QStringLiteral("平均值"),
                                           QStringLiteral("最小值"), QStringLiteral("最大值"),
                                           QStringLiteral("峰峰值"), QStringLiteral("有效值"),
-                                          QStringLiteral("频率")});
+                                          QStringLiteral("频率"), QStringLiteral("周期")});
     readings_->verticalHeader()->hide();
     // Rows one line of text high, so that the table leaves the plot its room.
     readings_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + fontMetrics().height() / 3);
@@ -285,6 +299,11 @@ void FrmScope::createReadouts(QVBoxLayout* column)
     column->addWidget(readings_);
     rebuildReadingRows();
     updateCursorTexts();
+}
+
+void FrmScope::connectReadingsToExport()
+{
+    export_->setReadings({cursorTexts_.begin(), cursorTexts_.end()}, readings_);
 }
 
 void FrmScope::createToggles(QVBoxLayout* column)
@@ -304,12 +323,11 @@ void FrmScope::createToggles(QVBoxLayout* column)
         toggle->setFocusPolicy(Qt::StrongFocus);
         // As wide as its column, so that the two rows line up.
         toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        toggle->setChecked(plot_->channelShown(channel));
+        toggle->setChecked(model_.channelShown(channel));
         toggle->setStyleSheet(toggleStyle(ScopePlot::channelColour(channel)));
         connect(toggle, &QToolButton::toggled, this, [this, channel](bool shown) {
-            plot_->setChannelShown(channel, shown);
-            rebuildReadingRows();
-            redraw();
+            model_.setChannelShown(channel, shown);
+            channelsChanged();
         });
         toggleRows->addWidget(toggle, channel / 16, 1 + channel % 16);
         toggles_[channel] = toggle;
@@ -326,7 +344,7 @@ void FrmScope::setUpKeys()
         auto* shortcut = new QShortcut(QKeySequence(letter), this);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    key(Qt::Key_S, [this] { setRunning(!running_); });
+    key(Qt::Key_S, [this] { setRunning(!model_.running()); });
     key(Qt::Key_L, [this] { showLive(); });
     key(Qt::Key_A, [this] { autoscale(); });
     key(Qt::Key_C, [this] { cursors_->toggle(); });
@@ -336,22 +354,21 @@ void FrmScope::setUpKeys()
 
 void FrmScope::acquisitionStarted()
 {
+    ticks_.started(mainWindow_.moduleState(), mainWindow_.windowState());
     feed_.started(mainWindow_.moduleState(), mainWindow_.windowState());
-    trigger_->restart();
-    if (running_) {
-        followNewest();
-        redraw();
-    } else {
-        updateStatus();
-    }
+    model_.sourceRestarted();
+    redraw();
 }
 
 void FrmScope::blocksTaken()
 {
-    feed_.blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
-    // Stopped, the picture holds still: the history goes on filling behind it.
-    if (running_) {
-        followNewest();
+    const DllDef::ModuleState& module = mainWindow_.moduleState();
+    const TickBlocks blocks = ticks_.blocksTaken(module, mainWindow_.windowState());
+    feed_.take(blocks, module);
+    recorder_->take(blocks);
+    model_.scansArrived();
+    // Held, the picture holds still: only the texts say what goes on behind it.
+    if (model_.running()) {
         redraw();
     } else {
         updateStatus();
@@ -360,176 +377,78 @@ void FrmScope::blocksTaken()
 
 // ---- What is shown ----
 
-const ScanHistory& FrmScope::shownHistory() const
-{
-    // A triggered frame kept longer than the history holds scans is drawn from its copy.
-    if (running_ && trigger_ != nullptr && trigger_->keptHistory() != nullptr) {
-        return *trigger_->keptHistory();
-    }
-    return running_ ? feed_.history() : frozen_;
-}
-
-double FrmScope::shownRate() const
-{
-    return running_ ? feed_.rate() : frozenRate_;
-}
-
 double FrmScope::span() const
 {
-    return TimeBase::spans()[spanStep_];
-}
-
-int64_t FrmScope::viewScans() const
-{
-    return TimeBase::scansIn(span(), shownRate());
-}
-
-void FrmScope::followNewest()
-{
-    // A trigger chooses the stretch: scans before and after the one it found, with time
-    // 0 there; Single then holds the picture as Stop does.
-    if (const auto frame = trigger_->follow(feed_.history(), viewScans(), feed_.rate())) {
-        viewZero_ = frame->zeroScan;
-        viewFirst_ = frame->firstScan;
-        if (trigger_->takeHoldRequest()) setRunning(false);
-        return;
-    }
-    const ScanHistory& history = shownHistory();
-    viewZero_ = history.endScan();
-    viewFirst_ = viewZero_ - viewScans();
-}
-
-void FrmScope::clampHeldView()
-{
-    // At least a tenth of the screen keeps held scans, so the picture can't be lost.
-    const ScanHistory& history = shownHistory();
-    const int64_t scans = viewScans();
-    const int64_t earliest = history.firstScan() - scans + std::max<int64_t>(1, scans / 10);
-    const int64_t latest = history.endScan() - std::max<int64_t>(1, scans / 10);
-    viewFirst_ = std::clamp(viewFirst_, std::min(earliest, latest), latest);
+    return model_.span();
 }
 
 void FrmScope::redraw()
 {
-    const ScanHistory& history = shownHistory();
+    const ScanHistory& history = model_.shownHistory();
     const DllDef::WindowState& window = mainWindow_.windowState();
     ScopePlot::Shows shows = ScopePlot::Shows::Waves;
     // Without a scale no code has a voltage: the plot draws nothing rather than guess.
     if (window.CodeSpan == 0 || !(window.VoltSpan > 0.0f)) {
         shows = ScopePlot::Shows::UnknownScale;
-    } else if (history.channels() == 0 || !(shownRate() > 0.0)) {
+    } else if (history.channels() == 0 || !(model_.shownRate() > 0.0)) {
         shows = ScopePlot::Shows::NotStarted;
     } else if (history.empty()) {
         shows = ScopePlot::Shows::NoBlockYet;
     }
-    plot_->setView(shows, {&history, viewFirst_, viewScans(), viewZero_, shownRate()});
-    if (cursorsShown_) {
-        plot_->setCursors(std::array<int64_t, 2>{viewZero_ + cursorOffsets_[0], viewZero_ + cursorOffsets_[1]});
-    } else {
-        plot_->setCursors(std::nullopt);
-    }
+    plot_->setView(shows, {&history, model_.viewFirstScan(), model_.viewScans(), model_.viewZeroScan(),
+                           model_.shownRate()});
+    plot_->cursorsChanged();
     if (const auto level = trigger_->levelVolts()) {
-        const TriggerStatus status = trigger_->trigger().status();
-        const bool triggered = status == TriggerStatus::Triggered || status == TriggerStatus::Held;
         plot_->setTriggerMarks(ScopePlot::TriggerMarks{
-            triggered ? std::optional<int64_t>(viewZero_) : std::nullopt, trigger_->channel(), *level});
+            model_.showsTriggeredFrame() ? std::optional<int64_t>(model_.viewZeroScan()) : std::nullopt,
+            model_.triggerSettings().channel, *level});
     } else {
         plot_->setTriggerMarks(std::nullopt);
     }
+    // The controls follow the model: a zoom by the wheel moves the time base too.
+    if (timeBase_->currentIndex() != model_.spanStep()) timeBase_->setCurrentIndex(model_.spanStep());
+    runStop_->setText(model_.running() ? QStringLiteral("停止") : QStringLiteral("运行"));
+    runStop_->setAccessibleName(runStop_->text());
+    cursors_->setChecked(model_.cursorsShown());
     updateStatus();
     updateCursorTexts();
     updateMeasurements();
     emit viewChanged();
 }
 
-void FrmScope::updateStatus()
+void FrmScope::channelsChanged()
 {
-    QStringList parts;
-    const double rate = shownRate();
-    parts << (running_ ? QStringLiteral("运行") : QStringLiteral("已停止：画面定格，采集照常"));
-    const ScanHistory& history = shownHistory();
-    if (rate > 0.0 && history.channels() > 0) {
-        const int64_t scans = viewScans();
-        const QString spanText = text(shortQuantityText(span(), "s"));
-        if (scans > history.capacity()) {
-            parts << QStringLiteral("每屏 %1 超过历史所能保存的 %2")
-                         .arg(spanText, text(shortQuantityText(history.capacity() / rate, "s", 3)));
-        } else if (history.heldScans() < scans) {
-            parts << QStringLiteral("历史只有 %1，不满每屏 %2")
-                         .arg(text(quantityText(history.heldScans() / rate, "s", 3)), spanText);
-        }
-    }
-    if (feed_.lostBlocks() > 0) {
-        parts << QStringLiteral("窗口未及读取而丢失 %1 块").arg(feed_.lostBlocks());
-    }
-    const QString line = parts.join(QStringLiteral("；"));
-    if (status_->text() != line) status_->setText(line);
+    plot_->channelsChanged();
+    rebuildReadingRows();
+    showVerticalScaleOf(scaleChannel_->currentIndex());
+    redraw();
 }
 
-// ---- Run and stop, time base, zoom and pan ----
+void FrmScope::updateStatus()
+{
+    const QString line = text(model_.statusLine());
+    if (status_->text() != line) status_->setText(line);
+    trigger_->updateStatus();
+}
+
+// ---- Run and stop, time base ----
 
 void FrmScope::setRunning(bool running)
 {
-    if (running == running_) return;
-    if (!running) {
-        // The picture keeps what it showed: a copy of the history as it is now.
-        frozen_ = feed_.history();
-        frozenRate_ = feed_.rate();
-    }
-    running_ = running;
-    runStop_->setText(running_ ? QStringLiteral("停止") : QStringLiteral("运行"));
-    runStop_->setAccessibleName(runStop_->text());
-    if (running_) followNewest();
+    if (running == model_.running()) return;
+    model_.setRunning(running);
     redraw();
 }
 
 void FrmScope::showLive()
 {
-    setRunning(true);
-    followNewest();
+    model_.showLive();
     redraw();
 }
 
 void FrmScope::setSpan(double seconds)
 {
-    const int step = TimeBase::nearestStep(seconds);
-    if (step == spanStep_ && timeBase_->currentIndex() == step) return;
-    // A held picture keeps its middle where it was.
-    const int64_t middle = viewFirst_ + viewScans() / 2;
-    spanStep_ = step;
-    timeBase_->setCurrentIndex(step);
-    if (running_) {
-        followNewest();
-    } else {
-        viewFirst_ = middle - viewScans() / 2;
-        clampHeldView();
-    }
-    redraw();
-}
-
-void FrmScope::zoom(int steps, int64_t anchor)
-{
-    const int step = TimeBase::stepFrom(spanStep_, -steps);
-    if (step == spanStep_) return;
-    if (running_) {
-        setSpan(TimeBase::spans()[step]);
-        return;
-    }
-    // The scan under the pointer stays under it.
-    const double place = static_cast<double>(anchor - viewFirst_) / viewScans();
-    spanStep_ = step;
-    timeBase_->setCurrentIndex(step);
-    viewFirst_ = anchor - static_cast<int64_t>(std::llround(place * viewScans()));
-    clampHeldView();
-    redraw();
-}
-
-void FrmScope::pan(int64_t scans)
-{
-    // Moving the picture holds it first: a running one would move on by itself.
-    setRunning(false);
-    viewFirst_ += scans;
-    clampHeldView();
+    model_.setSpan(seconds);
     redraw();
 }
 
@@ -537,42 +456,34 @@ void FrmScope::pan(int64_t scans)
 
 void FrmScope::setCursorsShown(bool shown)
 {
-    if (shown == cursorsShown_) {
+    if (shown == model_.cursorsShown()) {
         cursors_->setChecked(shown);
         return;
     }
-    cursorsShown_ = shown;
-    cursors_->setChecked(shown);
-    if (shown) {
-        // A quarter and three quarters across the screen.
-        const int64_t scans = viewScans();
-        cursorOffsets_ = {viewFirst_ + scans / 4 - viewZero_, viewFirst_ + scans * 3 / 4 - viewZero_};
-    }
+    model_.setCursorsShown(shown);
     redraw();
 }
 
 void FrmScope::setCursor(int cursor, int64_t scanFromZero)
 {
-    cursorOffsets_.at(cursor) = scanFromZero;
-    if (!cursorsShown_) {
-        cursorsShown_ = true;
-        cursors_->setChecked(true);
-    }
+    model_.setCursor(cursor, scanFromZero);
     redraw();
 }
 
 void FrmScope::stepCursor(int cursor, int columns)
 {
-    if (!cursorsShown_) setCursorsShown(true);
     // A column's worth of scans, and at least one: at a short span a column is a scan.
     const int width = std::max(1, plot_->plotArea().width());
-    const int64_t perColumn = std::max<int64_t>(1, std::llround(static_cast<double>(viewScans()) / width));
-    setCursor(cursor, cursorOffsets_.at(cursor) + columns * perColumn);
+    const int64_t perColumn =
+        std::max<int64_t>(1, std::llround(static_cast<double>(model_.viewScans()) / width));
+    model_.stepCursor(cursor, columns * perColumn);
+    redraw();
 }
 
 void FrmScope::updateCursorTexts()
 {
-    if (!cursorsShown_) {
+    const auto scans = model_.cursorScans();
+    if (!scans) {
         for (QLabel* label : cursorTexts_) {
             label->clear();
             label->hide();
@@ -583,10 +494,9 @@ void FrmScope::updateCursorTexts()
     }
     readings_->setColumnHidden(AtA, false);
     readings_->setColumnHidden(AtB, false);
-    const CursorPlaces places{viewZero_ + cursorOffsets_[0], viewZero_ + cursorOffsets_[1], viewZero_,
-                              shownRate()};
+    const CursorPlaces places{(*scans)[0], (*scans)[1], model_.viewZeroScan(), model_.shownRate()};
     const CursorReadings readings =
-        readCursors(shownHistory(), places, shownChannels_, mainWindow_.windowState());
+        readCursors(model_.shownHistory(), places, shownChannels_, mainWindow_.windowState());
     const QString texts[] = {text(cursorTimeText('A', readings.secondsA)),
                              text(cursorTimeText('B', readings.secondsB)), text(deltaText(readings)),
                              text(inverseDeltaText(readings))};
@@ -606,8 +516,8 @@ void FrmScope::rebuildReadingRows()
 {
     std::vector<int32_t>& shown = shownChannels_;
     shown.clear();
-    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
-        if (plot_->channelShown(channel)) shown.push_back(channel);
+    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
+        if (model_.channelShown(channel)) shown.push_back(channel);
     }
     readings_->setRowCount(static_cast<int>(shown.size()));
     for (size_t row = 0; row < shown.size(); ++row) {
@@ -637,7 +547,7 @@ void FrmScope::setCell(int row, int column, const QString& cellText)
 void FrmScope::updateMeasurements()
 {
     const DllDef::WindowState& window = mainWindow_.windowState();
-    const double rate = shownRate();
+    const double rate = model_.shownRate();
     const std::array<double, 4> madeFor{static_cast<double>(window.CodeSpan),
                                         static_cast<double>(window.CodeOffset),
                                         static_cast<double>(window.VoltSpan), rate};
@@ -646,14 +556,23 @@ void FrmScope::updateMeasurements()
         measurerMadeFor_ = madeFor;
     }
     // The scans the screen shows of each row's channel, copied: the measuring runs on a
-    // thread of its own while the ticks go on filling the history.
+    // thread of its own while the ticks go on filling the history. Into the buffers of an
+    // earlier request whose figures are shown, when there is one.
     const bool waves = plot_->shows() == ScopePlot::Shows::Waves;
-    const ScanHistory& history = shownHistory();
-    auto codes = std::make_shared<std::vector<std::vector<uint16_t>>>(shownChannels_.size());
+    const ScanHistory& history = model_.shownHistory();
+    std::shared_ptr<ShownCodes> codes;
+    if (spareCodes_.empty()) {
+        codes = std::make_shared<ShownCodes>();
+    } else {
+        codes = std::move(spareCodes_.back());
+        spareCodes_.pop_back();
+    }
+    codes->resize(shownChannels_.size());
     for (size_t row = 0; row < shownChannels_.size(); ++row) {
-        if (!waves) continue;
-        const CodeRun run = history.run(shownChannels_[row], viewFirst_, viewScans());
         std::vector<uint16_t>& copy = (*codes)[row];
+        copy.clear();
+        if (!waves) continue;
+        const CodeRun run = history.run(shownChannels_[row], model_.viewFirstScan(), model_.viewScans());
         copy.reserve(run.size());
         copy.insert(copy.end(), run.older.begin(), run.older.end());
         copy.insert(copy.end(), run.newer.begin(), run.newer.end());
@@ -666,8 +585,14 @@ void FrmScope::updateMeasurements()
         for (const std::vector<uint16_t>& channel : *codes) {
             results->push_back(measurer->measure(CodeRun{channel, {}}));
         }
+        // The copies go back with the figures: the measuring is done with them.
         QMetaObject::invokeMethod(
-            this, [this, generation, results] { showMeasurements(generation, *results); },
+            this,
+            [this, generation, results, codes] {
+                showMeasurements(generation, *results);
+                // Two sets at most are kept: a tick's request and one still measuring.
+                if (spareCodes_.size() < 2) spareCodes_.push_back(codes);
+            },
             Qt::QueuedConnection);
     });
 }
@@ -677,7 +602,7 @@ void FrmScope::showMeasurements(uint64_t generation, const std::vector<Measureme
     // Only the newest request's results: an older one's view is gone.
     if (generation != measureGeneration_ || results.size() != shownChannels_.size()) return;
     for (size_t row = 0; row < results.size(); ++row) {
-        const std::array<std::string, 6> texts = measurementTexts(results[row]);
+        const std::array<std::string, 7> texts = measurementTexts(results[row]);
         for (size_t k = 0; k < texts.size(); ++k) {
             setCell(static_cast<int>(row), Mean + static_cast<int>(k), text(texts[k]));
         }
@@ -696,14 +621,13 @@ FrmScope::~FrmScope()
 
 void FrmScope::setChannelScale(int channel, const VerticalScale::Scale& scale)
 {
-    plot_->setChannelScale(channel, scale);
-    if (channel == scaleChannel_->currentIndex()) showVerticalScaleOf(channel);
-    updateCursorTexts();
+    model_.setChannelScale(channel, scale);
+    channelsChanged();
 }
 
 void FrmScope::showVerticalScaleOf(int channel)
 {
-    const VerticalScale::Scale& scale = plot_->channelScale(channel);
+    const VerticalScale::Scale& scale = model_.channelScale(channel);
     editingScale_ = true;
     perDivision_->setCurrentIndex(VerticalScale::nearestStep(scale.voltsPerDivision));
     offset_->setSingleStep(scale.voltsPerDivision / 10.0);
@@ -717,27 +641,13 @@ void FrmScope::verticalScaleEdited()
     const int channel = scaleChannel_->currentIndex();
     const VerticalScale::Scale scale{VerticalScale::steps()[perDivision_->currentIndex()], offset_->value()};
     offset_->setSingleStep(scale.voltsPerDivision / 10.0);
-    plot_->setChannelScale(channel, scale);
+    model_.setChannelScale(channel, scale);
+    plot_->channelsChanged();
 }
 
 void FrmScope::autoscale()
 {
-    const ScanHistory& history = shownHistory();
-    const DllDef::WindowState& window = mainWindow_.windowState();
-    for (const int32_t channel : plot_->drawnChannels()) {
-        const CodeRun run = history.run(channel, viewFirst_, viewScans());
-        if (run.empty()) continue;
-        CodeRange range{0xFFFF, 0};
-        for (const auto& piece : {run.older, run.newer}) {
-            for (const uint16_t code : piece) {
-                range.low = std::min(range.low, code);
-                range.high = std::max(range.high, code);
-            }
-        }
-        const float low = codeToVolts(range.low, window);
-        const float high = codeToVolts(range.high, window);
-        if (std::isnan(low) || std::isnan(high)) continue;
-        plot_->setChannelScale(channel, VerticalScale::autoscale(low, high));
-    }
+    model_.autoscale(mainWindow_.windowState());
+    plot_->channelsChanged();
     showVerticalScaleOf(scaleChannel_->currentIndex());
 }

@@ -1,12 +1,14 @@
 // The scope: a second top-level window beside the main window that plots its own history
 // of the channels, filled from the main window's ring on every tick that took blocks:
 // a time base, Run and Stop with zoom and pan over the held picture, each channel's
-// volts per division and offset, two time cursors and a table of readings.
+// volts per division and offset, two time cursors and a table of readings. Its state and
+// rules are the ScopeModel's; the window lays out the widgets and connects them to it.
 // The window side of the program; it only reads the main window's state.
 #pragma once
 
 #include "waveform/Measurements.h"
 #include "waveform/ScanHistory.h"
+#include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
 #include <QThreadPool>
@@ -49,9 +51,12 @@ public:
     void setSpan(double seconds);
     double span() const;
 
+    // The state the window shows and its rules.
+    const ScopeModel& model() const { return model_; }
+
     // Running: the picture follows the newest scans. Stopped: it holds what it showed,
     // which can then be zoomed and panned, while acquisition and the history go on.
-    bool running() const { return running_; }
+    bool running() const { return model_.running(); }
     void setRunning(bool running);
     // Running again, the newest scan at the right edge.
     void showLive();
@@ -59,18 +64,18 @@ public:
     // The history being filled, and the one drawn (the same while running; the copy
     // taken at the stop while stopped).
     const HistoryFeed& feed() const { return feed_; }
-    const ScanHistory& shownHistory() const;
-    double shownRate() const;
+    const ScanHistory& shownHistory() const { return model_.shownHistory(); }
+    double shownRate() const { return model_.shownRate(); }
     // The drawn stretch: its first scan, its scans and the scan at time 0.
-    int64_t viewFirstScan() const { return viewFirst_; }
-    int64_t viewScans() const;
-    int64_t viewZeroScan() const { return viewZero_; }
+    int64_t viewFirstScan() const { return model_.viewFirstScan(); }
+    int64_t viewScans() const { return model_.viewScans(); }
+    int64_t viewZeroScan() const { return model_.viewZeroScan(); }
 
     // The cursors: shown or not, and where, as scans from the view's time 0.
     void setCursorsShown(bool shown);
-    bool cursorsShown() const { return cursorsShown_; }
+    bool cursorsShown() const { return model_.cursorsShown(); }
     void setCursor(int cursor, int64_t scanFromZero);
-    int64_t cursor(int cursor) const { return cursorOffsets_.at(cursor); }
+    int64_t cursor(int cursor) const { return model_.cursor(cursor); }
 
     // Each channel's vertical scale; autoscale fits every shown channel to the screen.
     void setChannelScale(int channel, const VerticalScale::Scale& scale);
@@ -102,7 +107,7 @@ signals:
     void measurementsShown();
 
 private slots:
-    // Right after cmdStart's own handler: a start sizes the ring anew, zero-filled.
+    // After cmdStart's own handler: a start sizes the ring anew, zero-filled.
     void acquisitionStarted();
     // After a tick that took blocks.
     void blocksTaken();
@@ -112,36 +117,28 @@ private:
     void createVerticalRow(QVBoxLayout* column);
     void createReadouts(QVBoxLayout* column);
     void createToggles(QVBoxLayout* column);
+    // A saved picture shows the cursor readings and the table under the plot.
+    void connectReadingsToExport();
     void setUpKeys();
 
-    // The stretch a running picture shows: the newest scans, time 0 at the newest.
-    void followNewest();
-    // Keeps a held view over the held scans.
-    void clampHeldView();
-    // Draws the current view and brings the texts in step with it.
+    // Draws the model's view and brings the controls and texts in step with it.
     void redraw();
+    // The channels' shown flags or scales changed: the plot, the rows and the controls follow.
+    void channelsChanged();
     void updateStatus();
     void updateCursorTexts();
     void rebuildReadingRows();
     void showMeasurements(uint64_t generation, const std::vector<Measurements>& results);
     void setCell(int row, int column, const QString& text);
 
-    void zoom(int steps, int64_t anchor);
-    void pan(int64_t scans);
     void stepCursor(int cursor, int columns);
     void showVerticalScaleOf(int channel);
     void verticalScaleEdited();
 
     FrmMultiBuf& mainWindow_;
-    HistoryFeed feed_;
-    ScanHistory frozen_;        // the history as it was at the stop
-    double frozenRate_ = 0.0;
-    bool running_ = true;
-    int spanStep_ = 0;
-    int64_t viewFirst_ = 0;
-    int64_t viewZero_ = 0;
-    bool cursorsShown_ = false;
-    std::array<int64_t, 2> cursorOffsets_{};
+    TickReader ticks_;  // each tick's new blocks, read once for the history and Record
+    HistoryFeed feed_;  // the live history the model reads
+    ScopeModel model_;
 
     ScopePlot* plot_ = nullptr;
     TriggerPanel* trigger_ = nullptr;
@@ -160,12 +157,17 @@ private:
     QVBoxLayout* sidePanel_ = nullptr;
     ScopeExport* export_ = nullptr;
     ScopeRecorder* recorder_ = nullptr;
-    std::array<QToolButton*, 32> toggles_{};
+    std::array<QToolButton*, ScopeModel::ChannelCount> toggles_{};
     std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
     // The measurements' code-to-volts table, made again when the scale or the rate changes.
     std::shared_ptr<const ChannelMeasurer> measurer_;
     std::array<double, 4> measurerMadeFor_{};  // CodeSpan, CodeOffset, VoltSpan, rate
     uint64_t measureGeneration_ = 0;           // the newest request
+    // The copies of the shown scans handed to the measuring thread, one vector a row, kept
+    // for the next request once their figures are shown: a tick then allocates and zeroes
+    // no fresh pages for them (12.8 MB at 32 channels over 10 s).
+    using ShownCodes = std::vector<std::vector<uint16_t>>;
+    std::vector<std::shared_ptr<ShownCodes>> spareCodes_;
     bool measuring_ = false;
     QThreadPool measurePool_;
     bool editingScale_ = false;  // the vertical controls being set from a scale

@@ -5,14 +5,16 @@
 #include "capture/OutputFile.h"
 #include "capture/Recording.h"
 #include "ui/FrmMultiBuf.h"
-#include "ui/FrmScope.h"
 #include "ui/ScopePlot.h"
+#include "acquisition/ChannelValues.h"
+#include "waveform/TimeBase.h"
 
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -27,8 +29,8 @@ const std::vector<Format>& ScopeExport::formats()
     return offered;
 }
 
-ScopeExport::ScopeExport(FrmMultiBuf& mainWindow, FrmScope& scope)
-    : QWidget(&scope), mainWindow_(mainWindow), scope_(scope)
+ScopeExport::ScopeExport(FrmMultiBuf& mainWindow, const ScopeModel& model, ScopePlot& plot, QWidget* scope)
+    : QWidget(scope), mainWindow_(mainWindow), model_(model), plot_(plot), scope_(*scope)
 {
     button_ = new QPushButton(QStringLiteral("导出…"), this);
     button_->setObjectName(QStringLiteral("export"));
@@ -69,6 +71,72 @@ void ScopeExport::openDialog()
     dialog_->open();
 }
 
+void ScopeExport::setReadings(std::vector<QWidget*> cursorTexts, QWidget* table)
+{
+    cursorTexts_ = std::move(cursorTexts);
+    table_ = table;
+}
+
+QString ScopeExport::settingsText() const
+{
+    QString line = QStringLiteral("每屏 %1").arg(QString::fromStdString(shortQuantityText(model_.span(), "s")));
+    const ScopeTriggerSettings& trigger = model_.triggerSettings();
+    if (trigger.mode == TriggerMode::Off) return line + QStringLiteral("；触发关闭");
+    static const char* const modes[] = {"关闭", "自动", "正常", "单次"};
+    static const char* const slopes[] = {"上升沿", "下降沿", "双沿"};
+    const QString level =
+        QString::fromStdString(quantityText(codeToVolts(trigger.edge.level, mainWindow_.windowState()), "V"));
+    return line + QStringLiteral("；触发：%1，%2，%3，%4，位置 %5 %")
+                      .arg(QString::fromUtf8(modes[static_cast<int>(trigger.mode)]),
+                           ScopePlot::channelName(trigger.channel),
+                           QString::fromUtf8(slopes[static_cast<int>(trigger.edge.slope)]), level)
+                      .arg(std::lround(trigger.position * 100));
+}
+
+QImage ScopeExport::picture() const
+{
+    // Each piece as the window draws it, one under the other on the window's colour.
+    std::vector<QImage> pieces{plot_.grab().toImage()};
+    const QFontMetrics metrics = plot_.fontMetrics();
+    const int line = metrics.height() + metrics.height() / 2;
+    const int gap = metrics.height() / 2;
+    QStringList cursorLine;
+    for (const QWidget* label : cursorTexts_) {
+        if (label->isVisible()) cursorLine << static_cast<const QLabel*>(label)->text();
+    }
+    if (table_ != nullptr) pieces.push_back(table_->grab().toImage());
+    // Laid out in the window's own units, drawn at its pixel ratio, so a scaled screen
+    // saves every pixel the screen shows.
+    const qreal ratio = pieces[0].devicePixelRatio();
+    int width = 0;
+    for (const QImage& piece : pieces) width = std::max(width, static_cast<int>(piece.deviceIndependentSize().width()));
+    const int textLines = cursorLine.isEmpty() ? 1 : 2;
+    int height = textLines * line;
+    for (const QImage& piece : pieces) height += static_cast<int>(piece.deviceIndependentSize().height());
+
+    QImage image(QSize(width, height) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(plot_.palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.setFont(plot_.font());
+    painter.setPen(plot_.palette().color(QPalette::WindowText));
+    int y = 0;
+    painter.drawImage(0, y, pieces[0]);
+    y += static_cast<int>(pieces[0].deviceIndependentSize().height());
+    painter.drawText(QRect(gap, y, width - 2 * gap, line), Qt::AlignLeft | Qt::AlignVCenter, settingsText());
+    y += line;
+    if (!cursorLine.isEmpty()) {
+        painter.drawText(QRect(gap, y, width - 2 * gap, line), Qt::AlignLeft | Qt::AlignVCenter,
+                         cursorLine.join(QStringLiteral("   ")));
+        y += line;
+    }
+    for (size_t k = 1; k < pieces.size(); ++k) {
+        painter.drawImage(0, y, pieces[k]);
+        y += static_cast<int>(pieces[k].deviceIndependentSize().height());
+    }
+    return image;
+}
+
 bool ScopeExport::exportTo(const QString& path, Format format)
 {
     return format == Format::Png ? exportPicture(path) : exportScans(path, format);
@@ -79,7 +147,7 @@ bool ScopeExport::exportPicture(const QString& path)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!scope_.plot()->grab().toImage().save(&buffer, "PNG")) {
+    if (!picture().save(&buffer, "PNG")) {
         say(QStringLiteral("无法生成图像"), true);
         return false;
     }
@@ -105,9 +173,9 @@ bool ScopeExport::exportPicture(const QString& path)
 bool ScopeExport::exportScans(const QString& path, Format format)
 {
     const DllDef::WindowState& window = mainWindow_.windowState();
-    const std::vector<int32_t>& channels = scope_.plot()->drawnChannels();
-    const ScanHistory& history = scope_.shownHistory();
-    const HistoryStretch stretch = heldStretch(history, scope_.viewFirstScan(), scope_.viewScans());
+    const std::vector<int32_t> channels = model_.drawnChannels();
+    const ScanHistory& history = model_.shownHistory();
+    const HistoryStretch stretch = heldStretch(history, model_.viewFirstScan(), model_.viewScans());
     if (window.CodeSpan == 0) {
         say(QStringLiteral("导出失败：卡的精度未知，码值没有电压"), true);
         return false;
@@ -116,10 +184,13 @@ bool ScopeExport::exportScans(const QString& path, Format format)
         say(QStringLiteral("导出失败：显示跨度内没有显示的通道的扫描"), true);
         return false;
     }
-    const auto rate = static_cast<int32_t>(std::lround(scope_.shownRate()));
+    const auto rate = static_cast<int32_t>(std::lround(model_.shownRate()));
     std::string error;
-    std::unique_ptr<Recording> recording =
-        Recording::open(ScopeFiles::recordingSetup(path, format, channels, window, rate), error);
+    RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, rate);
+    // The screen's time: a triggered frame has its trigger at 0, as the recorder's
+    // triggered files have it; any other starts at 0 at its first scan.
+    if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();
+    std::unique_ptr<Recording> recording = Recording::open(std::move(setup), error);
     if (!recording) {
         say(QStringLiteral("导出失败：") + ScopeFiles::messageText(error), true);
         return false;

@@ -1,6 +1,6 @@
 // The scope's plot: a frame of axes, grid and legend drawn once per size and time axis,
-// and over it, on every redraw, one rectangle per pixel column and channel, from the
-// column's lowest to its highest voltage, then the cursors.
+// and over it, on every redraw, an image of the plot area with one span of pixels per
+// column and channel, from the column's lowest to its highest voltage, then the cursors.
 #include "ui/ScopePlot.h"
 
 #include "acquisition/ChannelValues.h"
@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,8 @@ constexpr QColor plotBackground{255, 255, 255};
 constexpr QColor gridColour{224, 224, 224};
 constexpr QColor zeroLineColour{168, 168, 168};
 constexpr QColor cursorColour{40, 40, 40};
+// Clipped samples: a warning red beside any channel's colour.
+constexpr QColor clipColour{208, 0, 0};
 
 // The time axis' unit for a span: seconds from 1 s up, milliseconds below.
 struct TimeUnit {
@@ -71,19 +74,13 @@ TimeUnit timeUnitFor(double spanSeconds)
 
 }  // namespace
 
-ScopePlot::ScopePlot(const DllDef::WindowState& window, QWidget* parent)
-    : QWidget(parent), window_(window)
+ScopePlot::ScopePlot(const ScopeModel& model, const DllDef::WindowState& window, QWidget* parent)
+    : QWidget(parent), model_(model), window_(window)
 {
     setObjectName(QStringLiteral("scopePlot"));
     setAccessibleName(QStringLiteral("波形"));
     // The plot takes the keyboard for panning, zooming and the cursors.
     setFocusPolicy(Qt::StrongFocus);
-    // Channels 0 to 3 by default, as the main window shows them.
-    for (int channel = 0; channel < 4; ++channel) shown_[channel] = true;
-    // The card's whole span over the ten divisions at first: VoltSpan / 10 a division.
-    const double perDivision =
-        window_.VoltSpan > 0.0f ? window_.VoltSpan / VerticalScale::Divisions : 1.0;
-    for (auto& scale : scales_) scale = {perDivision, 0.0};
     // Every pixel is painted: the frame covers the whole widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setView(Shows::NotStarted, View{});
@@ -134,37 +131,17 @@ QString ScopePlot::message() const
 }
 
 
-void ScopePlot::setChannelShown(int channel, bool shown)
+void ScopePlot::channelsChanged()
 {
-    if (shown_.at(channel) == shown) return;
-    shown_[channel] = shown;
-    // The legend lists the shown channels, so the frame is laid out again.
+    // The legend lists the shown channels and their scales, and the axis one channel's
+    // volts, so the frame is laid out again.
     layOut();
     decimate();
     update();
 }
 
-void ScopePlot::setChannelScale(int channel, const VerticalScale::Scale& scale)
+void ScopePlot::cursorsChanged()
 {
-    scales_.at(channel) = scale;
-    // The legend shows each channel's scale, and the axis one channel's volts.
-    layOut();
-    decimate();
-    update();
-}
-
-void ScopePlot::setAxisChannel(int channel)
-{
-    if (channel < 0 || channel >= ChannelCount || channel == axisChannel_) return;
-    axisChannel_ = channel;
-    layOut();
-    update();
-}
-
-void ScopePlot::setCursors(std::optional<std::array<int64_t, 2>> scans)
-{
-    if (scans == cursors_) return;
-    cursors_ = scans;
     update(plotArea_);
 }
 
@@ -208,6 +185,12 @@ void ScopePlot::paintTriggerMarks(QPainter& painter) const
     painter.setPen(QPen(colour, 1, Qt::DashLine));
     painter.drawLine(plotArea_.left(), y, plotArea_.right(), y);
     tag(QRect(plotArea_.right() - line, y - line / 2, line, line));
+    // The level in the source's own volts, above its line: the axis may be another's.
+    const QString level = QString::fromStdString(quantityText(triggerMarks_->volts, "V"));
+    const int levelWidth = fontMetrics().horizontalAdvance(level) + line / 2;
+    painter.setPen(colour);
+    painter.drawText(QRect(plotArea_.right() - line - levelWidth, y - line - line / 2, levelWidth, line),
+                     Qt::AlignRight | Qt::AlignVCenter, level);
     const auto column = triggerColumn();
     if (!column) return;
     const int x = plotArea_.left() + *column;
@@ -216,12 +199,29 @@ void ScopePlot::paintTriggerMarks(QPainter& painter) const
     tag(QRect(x - line / 2, plotArea_.top(), line, line));
 }
 
+int ScopePlot::groundMarkerSize() const { return std::max(6, fontMetrics().height() * 2 / 3); }
+
+void ScopePlot::paintGroundMarkers(QPainter& painter) const
+{
+    // A bench scope's ground flag: a small triangle pointing into the screen at the
+    // channel's 0 V, held at the top or bottom edge when 0 V is off the screen.
+    const int size = groundMarkerSize();
+    for (const int32_t channel : drawnChannels_) {
+        const int y = yOf(channel, 0.0);
+        const QPoint tip(plotArea_.left() + size, y);
+        const QPoint points[] = {{plotArea_.left(), y - size / 2 - 1}, tip, {plotArea_.left(), y + size / 2 + 1}};
+        painter.setBrush(channelColour(channel));
+        painter.drawPolygon(points, 3);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
 void ScopePlot::collectDrawnChannels()
 {
     drawnChannels_.clear();
     const int held = view_.history != nullptr ? view_.history->channels() : ChannelCount;
     for (int channel = 0; channel < std::min(ChannelCount, held); ++channel) {
-        if (shown_[channel]) drawnChannels_.push_back(channel);
+        if (model_.channelShown(channel)) drawnChannels_.push_back(channel);
     }
 }
 
@@ -309,7 +309,7 @@ int ScopePlot::yOf(int channel, double volts) const
 {
     // The channel's offset on the middle line, its volts per division upwards from it;
     // beyond the screen's top or bottom, the edge.
-    const VerticalScale::Scale& scale = scales_[channel];
+    const VerticalScale::Scale& scale = model_.channelScale(channel);
     const double divisions = (volts - scale.offsetVolts) / scale.voltsPerDivision;
     const double fromTop =
         (VerticalScale::Divisions / 2.0 - divisions) / VerticalScale::Divisions * (plotArea_.height() - 1);
@@ -336,14 +336,19 @@ void ScopePlot::paintFrame()
 
     painter.fillRect(plotArea_, plotBackground);
 
-    // Volts: ten divisions, labelled in the axis channel's volts.
-    const VerticalScale::Scale& axis = scales_[axisChannel_];
+    // Volts: ten divisions, labelled in the axis channel's volts; unlabelled while no
+    // channel is shown, since the lines then belong to none.
+    const std::optional<int> axisChannel = model_.axisChannel();
     for (int division = 0; division <= VerticalScale::Divisions; ++division) {
-        const double fromMiddle = division - VerticalScale::Divisions / 2.0;
-        const double volts = axis.offsetVolts + fromMiddle * axis.voltsPerDivision;
-        const int y = yOf(axisChannel_, volts);
+        const int y = plotArea_.top() + static_cast<int>(std::lround(
+                                            static_cast<double>(VerticalScale::Divisions - division) /
+                                            VerticalScale::Divisions * (plotArea_.height() - 1)));
         painter.setPen(division * 2 == VerticalScale::Divisions ? zeroLineColour : gridColour);
         painter.drawLine(plotArea_.left(), y, plotArea_.right(), y);
+        if (!axisChannel) continue;
+        const VerticalScale::Scale& axis = model_.channelScale(*axisChannel);
+        const double fromMiddle = division - VerticalScale::Divisions / 2.0;
+        const double volts = axis.offsetVolts + fromMiddle * axis.voltsPerDivision;
         painter.setPen(text);
         painter.drawText(QRect(0, y - line / 2, plotArea_.left() - gap, line),
                          Qt::AlignRight | Qt::AlignVCenter, tickText(volts, axis.voltsPerDivision));
@@ -382,7 +387,8 @@ void ScopePlot::paintFrame()
     painter.rotate(-90);
     painter.drawText(QRect(-plotArea_.height() / 2, 0, plotArea_.height(), line),
                      Qt::AlignHCenter | Qt::AlignTop,
-                     QStringLiteral("电压 (V)，%1").arg(channelName(axisChannel_)));
+                     axisChannel ? QStringLiteral("电压 (V)，%1").arg(channelName(*axisChannel))
+                                 : QStringLiteral("电压 (V)，未显示通道"));
     painter.restore();
 
     // The legend, in channel order, filling each column from the top.
@@ -398,30 +404,58 @@ void ScopePlot::paintFrame()
         painter.fillRect(QRect(x, y + line / 2 - 1, line + gap, 3), channelColour(channels[i]));
         painter.setPen(text);
         const QString perDivision = QString::fromStdString(
-            shortQuantityText(scales_[channels[i]].voltsPerDivision, "V"));
+            shortQuantityText(model_.channelScale(channels[i]).voltsPerDivision, "V"));
         painter.drawText(QRect(x + line + gap + gap / 2, y, entryWidth, line),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("%1 %2/格").arg(channelName(channels[i]), perDivision));
     }
+
+    // The plot area alone, the background the traces are written over on every redraw.
+    painter.end();
+    const QRect devicePlot(devicePixels(plotArea_.left()), devicePixels(plotArea_.top()),
+                           devicePixels(plotArea_.width()), devicePixels(plotArea_.height()));
+    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
+    backdrop_.setDevicePixelRatio(ratio);
+    tracesWritten_ = false;
 }
 
 void ScopePlot::decimate()
 {
+    tracesWritten_ = false;
+    clips_.clear();
     if (shows_ != Shows::Waves || view_.history == nullptr) {
-        for (auto& trace : traces_) trace.clear();
+        traces_.clear();
         return;
     }
     const int columns = plotArea_.width();
+    const int imageWidth = devicePixels(columns);
+    const int imageHeight = devicePixels(plotArea_.height());
     ranges_.resize(columns);
     traces_.resize(drawnChannels_.size());
+    // The card's own ends of its range: a sample there was clipped by the card.
+    const int32_t topCode = (window_.CodeSpan > 0 ? window_.CodeSpan : 65536) - 1;
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
         const int channel = drawnChannels_[k];
         const CodeRun run = view_.history->run(channel, view_.firstScan, view_.scans);
         const int64_t runFirst = std::max(view_.firstScan, view_.history->firstScan());
         runEnvelope(run, runFirst - view_.firstScan, view_.scans, columns, ranges_);
 
-        std::vector<QRect>& trace = traces_[k];
-        trace.clear();
+        TraceColumns& trace = traces_[k];
+        trace.clear(imageWidth, 0, imageHeight);
+        trace.colour = channelColour(channel).rgb();
+        // Rows [from, to) from the plot area's top, in column x, as the image's pixels.
+        const auto fill = [&](int x, int from, int to) {
+            const int deviceFrom = devicePixels(from - plotArea_.top());
+            const int deviceTo = devicePixels(to - plotArea_.top());
+            for (int column = devicePixels(x); column < devicePixels(x + 1); ++column) {
+                trace.set(column, deviceFrom, deviceTo);
+            }
+        };
+        const auto mark = [&](int x, int from) {
+            const int deviceFrom = devicePixels(from - plotArea_.top());
+            clips_.emplace_back(devicePixels(x), deviceFrom, devicePixels(x + 1) - devicePixels(x),
+                                devicePixels(from + 3 - plotArea_.top()) - deviceFrom);
+        };
         std::optional<std::pair<int, int>> previous;  // the last column's top and bottom
         for (int32_t x = 0; x < columns; ++x) {
             const CodeRange range = ranges_[x];
@@ -441,36 +475,64 @@ void ScopePlot::decimate()
                 drawnBottom = std::max(drawnBottom, previous->first);
             }
             // Two pixels high at least, so a steady level stays visible.
-            trace.emplace_back(plotArea_.left() + x, drawnTop, 1, drawnBottom - drawnTop + 2);
+            fill(x, drawnTop, drawnBottom + 2);
+            // A clipped column is marked beyond the trace's end it was clipped at.
+            if (range.high >= topCode) mark(x, drawnTop - 4);
+            if (range.low == 0) mark(x, drawnBottom + 3);
             previous = {top, bottom};
         }
     }
 }
 
+int ScopePlot::devicePixels(int logical) const
+{
+    return static_cast<int>(std::lround(logical * devicePixelRatioF()));
+}
+
+void ScopePlot::writeTraceImage()
+{
+    if (traceImage_.size() != backdrop_.size() || traceImage_.format() != backdrop_.format()) {
+        traceImage_ = QImage(backdrop_.size(), backdrop_.format());
+    }
+    traceImage_.setDevicePixelRatio(backdrop_.devicePixelRatio());
+    writeTraces(traceImage_, backdrop_, traces_);
+    // Over every channel's trace, as they were drawn after all of them.
+    fillMarks(traceImage_, clips_, clipColour.rgb(), traceImage_.rect());
+    tracesWritten_ = true;
+}
+
 void ScopePlot::paintEvent(QPaintEvent* /*event*/)
 {
-    if (frame_.devicePixelRatio() != devicePixelRatioF()) paintFrame();
+    if (frame_.devicePixelRatio() != devicePixelRatioF()) {
+        paintFrame();
+        decimate();
+    }
 
     QPainter painter(this);
     painter.drawPixmap(0, 0, frame_);
+    if (shows_ == Shows::Waves) {
+        if (!tracesWritten_) writeTraceImage();
+        painter.drawImage(plotArea_.topLeft(), traceImage_);
+    }
     // Focus is shown round the plot area, never over a trace.
     if (hasFocus()) {
+        painter.save();
+        painter.setClipRegion(QRegion(rect()).subtracted(plotArea_));
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(plotArea_.adjusted(-2, -2, 1, 1));
+        painter.restore();
     }
     if (shows_ == Shows::Waves) {
         painter.setClipRect(plotArea_);
         painter.setPen(Qt::NoPen);
-        for (size_t k = 0; k < drawnChannels_.size() && k < traces_.size(); ++k) {
-            painter.setBrush(channelColour(drawnChannels_[k]));
-            painter.drawRects(traces_[k].data(), static_cast<int>(traces_[k].size()));
-        }
         if (triggerMarks_) paintTriggerMarks(painter);
-        if (cursors_) {
+        painter.setPen(Qt::NoPen);
+        paintGroundMarkers(painter);
+        if (const auto cursors = model_.cursorScans()) {
             const int line = fontMetrics().height();
             for (int cursor = 0; cursor < 2; ++cursor) {
-                const int column = columnOf((*cursors_)[cursor]);
+                const int column = columnOf((*cursors)[cursor]);
                 if (column < 0 || column >= plotArea_.width()) continue;
                 const int x = plotArea_.left() + column;
                 painter.setPen(QPen(cursorColour, 1, cursor == 0 ? Qt::DashLine : Qt::DashDotLine));
@@ -545,10 +607,10 @@ void ScopePlot::mousePressEvent(QMouseEvent* event)
     const int x = static_cast<int>(event->position().x());
     dragging_ = -1;
     // A press within a few pixels of a cursor takes the cursor; anywhere else, the view.
-    if (cursors_) {
+    if (const auto cursors = model_.cursorScans()) {
         const int reach = std::max(4, fontMetrics().height() / 3);
         for (int cursor = 0; cursor < 2; ++cursor) {
-            if (std::abs(plotArea_.left() + columnOf((*cursors_)[cursor]) - x) <= reach) {
+            if (std::abs(plotArea_.left() + columnOf((*cursors)[cursor]) - x) <= reach) {
                 dragging_ = cursor;
                 break;
             }

@@ -1,15 +1,19 @@
 // The plot of the scope window: a stretch of the window's history as min/max columns,
 // each channel on its own volts per division and offset, against time at the nominal
-// scan rate, with a legend and two time cursors. It draws what it is given and turns the
-// mouse and keys into requests; the window decides what to show. The window side of the
-// program; the history is read through waveform/Envelope.
+// scan rate, with a legend, each channel's ground marker and two time cursors. It draws
+// what the model says (the channels shown, their scales, the axis' channel, the cursors)
+// and turns the mouse and keys into requests; the model decides what to show. The window
+// side of the program; the history is read through waveform/Envelope.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "waveform/Envelope.h"
 #include "driver/DllDef.h"
+#include "ui/ScopeTraces.h"
 #include "waveform/ScanHistory.h"
+#include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -24,8 +28,8 @@ class QPainter;
 class ScopePlot : public QWidget {
     Q_OBJECT
 public:
-    // The channels the plot can show: the 32 the program acquires.
-    static constexpr int ChannelCount = 32;
+    // The channels the plot can show: every channel the program acquires.
+    static constexpr int ChannelCount = ScopeModel::ChannelCount;
 
     // What the plot shows: the waves, or a sentence saying why there are none.
     enum class Shows { NotStarted, NoBlockYet, UnknownScale, Waves };
@@ -41,27 +45,27 @@ public:
         double rate = 0.0;
     };
 
-    // `window` is the main window's state, whose code-to-volts scale the plot uses; it
+    // `model` says which channels are shown at which scale, and where the cursors stand;
+    // `window` is the main window's state, whose code-to-volts scale the plot uses. Both
     // must outlive the plot.
-    explicit ScopePlot(const DllDef::WindowState& window, QWidget* parent = nullptr);
+    ScopePlot(const ScopeModel& model, const DllDef::WindowState& window, QWidget* parent = nullptr);
 
     // Draws `view` anew (or the message of `shows` in place of the waves).
     void setView(Shows shows, const View& view);
     const View& view() const { return view_; }
 
-    void setChannelShown(int channel, bool shown);
-    bool channelShown(int channel) const { return shown_.at(channel); }
+    // The model's channels changed (shown, scales, the axis' channel): the frame and the
+    // legend are laid out again.
+    void channelsChanged();
+    bool channelShown(int channel) const { return model_.channelShown(channel); }
     // The shown channels the history holds, in channel order.
     const std::vector<int32_t>& drawnChannels() const { return drawnChannels_; }
+    const VerticalScale::Scale& channelScale(int channel) const { return model_.channelScale(channel); }
+    // The channel whose volts the vertical axis is labelled in; none while none is shown.
+    std::optional<int> axisChannel() const { return model_.axisChannel(); }
 
-    void setChannelScale(int channel, const VerticalScale::Scale& scale);
-    const VerticalScale::Scale& channelScale(int channel) const { return scales_.at(channel); }
-    // The channel whose volts the vertical axis is labelled in.
-    void setAxisChannel(int channel);
-    int axisChannel() const { return axisChannel_; }
-
-    // The cursors, as scan numbers of the view's history; none hides them.
-    void setCursors(std::optional<std::array<int64_t, 2>> scans);
+    // The model's cursors moved or were shown or hidden.
+    void cursorsChanged();
 
     // The trigger's marks: a line at its level on its source channel's scale, and one at
     // its scan when the frame drawn was triggered; none hides them.
@@ -76,6 +80,8 @@ public:
     // is not drawn.
     std::optional<int> triggerColumn() const;
 
+    // The width of the ground markers at the plot area's left edge, in pixels.
+    int groundMarkerSize() const;
     Shows shows() const { return shows_; }
     // The sentence shown in place of the waves; empty while they are drawn.
     QString message() const;
@@ -126,26 +132,32 @@ private:
     void layOut();
     // Axes, grid, labels and legend into frame_, drawn once per layout and time axis.
     void paintFrame();
-    // The envelope of the view and its columns as rectangles, ready to paint.
+    // The envelope of the view and its columns as spans of the plot image's pixels.
     void decimate();
+    // The traces and their clip marks written over the grid into traceImage_.
+    void writeTraceImage();
+    // A logical coordinate from the plot area's edge in the plot image's device pixels.
+    int devicePixels(int logical) const;
     int yOf(int channel, double volts) const;
     void paintTriggerMarks(QPainter& painter) const;
+    // A small flag at each drawn channel's 0 V on the plot's left edge, in its colour.
+    void paintGroundMarkers(QPainter& painter) const;
     // The time axis' first label and unit: whether the frame must be painted again.
     bool timeAxisMoved() const;
 
+    const ScopeModel& model_;
     const DllDef::WindowState& window_;
 
-    std::array<bool, ChannelCount> shown_{};
-    std::array<VerticalScale::Scale, ChannelCount> scales_{};
-    int axisChannel_ = 0;
     Shows shows_ = Shows::NotStarted;
     View view_;
-    std::optional<std::array<int64_t, 2>> cursors_;
     std::optional<TriggerMarks> triggerMarks_;
 
     QRect plotArea_;
     QRect legendArea_;
     QPixmap frame_;  // everything but the traces, the cursors and the message
+    QImage backdrop_;    // the plot area of frame_, its grid: the traces' background
+    QImage traceImage_;  // the plot area with the traces, drawn over frame_
+    bool tracesWritten_ = false;  // traceImage_ shows traces_ and clips_
     // The time axis frame_ was painted for.
     int64_t frameFirst_ = 0;
     int64_t frameScans_ = 0;
@@ -160,5 +172,6 @@ private:
     // Kept between ticks so that a redraw allocates nothing.
     std::vector<int32_t> drawnChannels_;
     std::vector<CodeRange> ranges_;
-    std::vector<std::vector<QRect>> traces_;  // one column rectangle per pixel, per channel
+    std::vector<TraceColumns> traces_;  // one span per pixel column, per drawn channel
+    std::vector<QRect> clips_;          // the marks of clipped columns, in the image's pixels
 };

@@ -2,11 +2,9 @@
 // tick handed to it, the counter kept in step, and every way a recording ends.
 #include "ui/ScopeRecorder.h"
 
-#include "capture/BackgroundRecording.h"
-#include "capture/TickRecording.h"
+#include "capture/WindowRecording.h"
 #include "ui/FrmMultiBuf.h"
-#include "ui/FrmScope.h"
-#include "ui/ScopePlot.h"
+#include "waveform/ScopeModel.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -26,8 +24,6 @@ namespace {
 // While no block comes, a failed file is noticed within this long; the counter shows
 // the counts at this pace, and at once when a block is lost.
 constexpr int WatchMilliseconds = 1000;
-// The file may fall this far behind (a stalled disk) before blocks are counted lost.
-constexpr int64_t QueuedSeconds = 10;
 
 }  // namespace
 
@@ -37,8 +33,8 @@ const std::vector<Format>& ScopeRecorder::formats()
     return offered;
 }
 
-ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope)
-    : QWidget(&scope), mainWindow_(mainWindow), scope_(scope)
+ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, const ScopeModel& model, QWidget* scope)
+    : QWidget(scope), mainWindow_(mainWindow), model_(model), scope_(*scope)
 {
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("record"));
@@ -71,18 +67,24 @@ ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope)
         }
     });
 
-    connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &ScopeRecorder::blocksTaken);
-    if (auto* cmdStart = mainWindow.findChild<QPushButton*>(QStringLiteral("cmdStart"))) {
-        connect(cmdStart, &QPushButton::clicked, this, &ScopeRecorder::acquisitionStarted);
-    }
+    connect(&mainWindow, &FrmMultiBuf::acquisitionStarted, this, &ScopeRecorder::acquisitionStarted);
     // Closing the scope ends its recording: nothing goes on unseen.
-    scope.installEventFilter(this);
+    scope->installEventFilter(this);
 }
 
 ScopeRecorder::~ScopeRecorder()
 {
-    ticks_.reset();
     if (recording_) recording_->finish();
+}
+
+int64_t ScopeRecorder::blocksWritten() const
+{
+    return recording_ ? recording_->blocksWritten() : endedWritten_;
+}
+
+int64_t ScopeRecorder::blocksLost() const
+{
+    return recording_ ? recording_->blocksLost() : endedLost_;
 }
 
 void ScopeRecorder::pressed()
@@ -120,23 +122,14 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
     const DllDef::ModuleState& module = mainWindow_.moduleState();
     const DllDef::WindowState& window = mainWindow_.windowState();
     std::vector<int32_t> channels;
-    for (int channel = 0; channel < ScopePlot::ChannelCount && channel < module.ChannelCount; ++channel) {
-        if (scope_.plot()->channelShown(channel)) channels.push_back(channel);
+    for (int channel = 0; channel < ScopeModel::ChannelCount && channel < module.ChannelCount; ++channel) {
+        if (model_.channelShown(channel)) channels.push_back(channel);
     }
-    QString refusal;
-    if (module.RingBuf.empty() || module.StartArg5 <= 0) {
-        refusal = QStringLiteral("采集尚未开始");
-    } else if (window.CodeSpan == 0) {
-        refusal = QStringLiteral("卡的精度未知，码值没有电压");
-    } else if (channels.empty()) {
-        refusal = QStringLiteral("没有显示的通道");
-    }
+    QString refusal = QString::fromStdString(WindowRecording::refusal(module, window, channels));
     std::string error;
     if (refusal.isEmpty()) {
-        // Written on a thread of its own: the window's ticks only hand the blocks over.
-        recording_ = BackgroundRecording::open(
-            ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5), error,
-            QueuedSeconds * module.StartArg5);
+        recording_ = WindowRecording::open(
+            ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5), module, window, error);
         if (!recording_) refusal = ScopeFiles::messageText(error);
     }
     if (!refusal.isEmpty()) {
@@ -144,10 +137,8 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
         showRecording(false);
         return false;
     }
-    ticks_ = std::make_unique<TickRecording>(*recording_, module, window);
     fileName_ = QFileInfo(path).fileName();
-    blocksWritten_ = blocksLost_ = 0;
-    counter_->setToolTip(path);
+    recordingPath_ = path;
     watchTimer_->start();
     showRecording(true);
     showCounts();
@@ -157,7 +148,7 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
 
 int64_t ScopeRecorder::scansWaiting() const
 {
-    return recording_ ? recording_->queuedScans() : 0;
+    return recording_ ? recording_->scansWaiting() : 0;
 }
 
 void ScopeRecorder::stopRecording()
@@ -165,31 +156,24 @@ void ScopeRecorder::stopRecording()
     if (recording_) finish({});
 }
 
-void ScopeRecorder::blocksTaken()
+void ScopeRecorder::take(const TickBlocks& blocks)
 {
-    if (!ticks_) return;
-    if (!ticks_->followsRing(mainWindow_.moduleState())) {
-        finish(QStringLiteral("采集重新开始"));
-        return;
-    }
-    const bool written = ticks_->blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState());
-    // Blocks that found the file too far behind are lost as those the ring overwrote.
-    blocksWritten_ = ticks_->blocksWritten() - recording_->blocksDropped();
-    blocksLost_ = ticks_->blocksLost() + recording_->blocksDropped();
-    if (!written || recording_->failed()) {
-        finish({});
-        return;
+    if (!recording_) return;
+    switch (recording_->take(blocks, mainWindow_.moduleState())) {
+    case WindowRecording::Tick::RingReplaced: finish(QStringLiteral("采集重新开始")); return;
+    case WindowRecording::Tick::Failed: finish({}); return;
+    case WindowRecording::Tick::Recording: break;
     }
     // Drawing the counter's text costs more than taking the blocks: a tick redraws it
     // only when it has news a user must see at once.
-    if (blocksLost_ != shownLost_) showCounts();
+    if (recording_->blocksLost() != shownLost_) showCounts();
 }
 
 void ScopeRecorder::acquisitionStarted()
 {
     // A start that sized the ring anew begins another acquisition, with no time between
     // the two that a file could tell: the recording ends with the one it followed.
-    if (ticks_ && !ticks_->followsRing(mainWindow_.moduleState())) finish(QStringLiteral("采集重新开始"));
+    if (recording_ && !recording_->followsRing(mainWindow_.moduleState())) finish(QStringLiteral("采集重新开始"));
 }
 
 bool ScopeRecorder::eventFilter(QObject* watched, QEvent* event)
@@ -200,14 +184,15 @@ bool ScopeRecorder::eventFilter(QObject* watched, QEvent* event)
 
 void ScopeRecorder::finish(const QString& why)
 {
-    ticks_.reset();
     watchTimer_->stop();
     const RecordingEnd end = recording_->finish();
+    endedWritten_ = recording_->blocksWritten();
+    endedLost_ = recording_->blocksLost();
     recording_.reset();
     showRecording(false);
-    const QString counts = QStringLiteral("已写 %1 块，丢失 %2 块").arg(blocksWritten_).arg(blocksLost_);
+    const QString counts = QStringLiteral("已写 %1 块，丢失 %2 块").arg(endedWritten_).arg(endedLost_);
     if (end.failed) {
-        say(QStringLiteral("录制出错，已写 %1 块：").arg(blocksWritten_) + ScopeFiles::messageText(end.message),
+        say(QStringLiteral("录制出错，已写 %1 块：").arg(endedWritten_) + ScopeFiles::messageText(end.message),
             true);
     } else {
         const QString ended = why.isEmpty() ? QString() : why + QStringLiteral("，录制结束；");
@@ -223,30 +208,38 @@ void ScopeRecorder::showRecording(bool on)
     button_->setAccessibleName(on ? QStringLiteral("停止录制") : QStringLiteral("录制"));
 }
 
-QString ScopeRecorder::counterText(int64_t written, int64_t lost) const
+QString ScopeRecorder::counterText(int64_t written, int64_t lost, bool whole) const
 {
-    return QStringLiteral("录制 %1：已写 %2 块，丢失 %3 块").arg(fileName_).arg(written).arg(lost);
+    const QFontMetrics metrics = counter_->fontMetrics();
+    const QString name =
+        whole ? fileName_ : metrics.elidedText(fileName_, Qt::ElideMiddle, metrics.averageCharWidth() * 24);
+    return QStringLiteral("录制 %1：已写 %2 块，丢失 %3 块").arg(name).arg(written).arg(lost);
 }
 
 void ScopeRecorder::showCounts()
 {
-    shownLost_ = blocksLost_;
-    const QString text = counterText(blocksWritten_, blocksLost_);
+    shownLost_ = blocksLost();
+    const QString text = counterText(blocksWritten(), blocksLost());
     if (counter_->text() == text) return;
+    // The whole text, the file's whole name and path in it, for the pointer and for
+    // assistive tools.
+    const QString whole = counterText(blocksWritten(), blocksLost(), true);
+    counter_->setToolTip(whole + QLatin1Char('\n') + recordingPath_);
+    counter_->setAccessibleDescription(whole);
     // While recording the counter changes on every tick. At a fixed size, wide enough for
     // any count, a new text repaints the label alone: a label whose size may change has
     // the whole window laid out anew each time.
     // Room for seven digits each (42 hours of blocks); past that it is fitted once more.
     const QFontMetrics metrics = counter_->fontMetrics();
-    const int width = metrics.horizontalAdvance(counterText(std::max<int64_t>(blocksWritten_, 9'999'999),
-                                                            std::max<int64_t>(blocksLost_, 9'999'999))) +
+    const int width = metrics.horizontalAdvance(counterText(std::max<int64_t>(blocksWritten(), 9'999'999),
+                                                            std::max<int64_t>(blocksLost(), 9'999'999))) +
                       2 * counter_->margin() + metrics.averageCharWidth();
     if (!counterFixed_ || width > counter_->width()) {
         counter_->setWordWrap(false);
         counter_->setFixedSize(width, metrics.height() + 2 * counter_->margin());
         counterFixed_ = true;
     }
-    say(text, blocksLost_ > 0);
+    say(text, blocksLost() > 0);
 }
 
 void ScopeRecorder::say(const QString& text, bool error)

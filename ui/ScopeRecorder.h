@@ -1,8 +1,9 @@
 // Record in the waveform window: every block the window takes, of the channels shown
 // when recording began, written to CSV or a sigrok session by the recorder's own
 // writers and rules until Record is pressed again, with a counter of the blocks written
-// and lost and the file's name. The window side; the blocks are taken by TickRecording
-// and written by a BackgroundRecording, so that the window's ticks never wait on the file.
+// and lost and the file's name. The window side: the rules, the blocks taken and the
+// counts are capture/WindowRecording's, whose file has a thread of its own, so that the
+// window's ticks never wait on the file; this shows them.
 #pragma once
 
 #include "ui/ScopeFiles.h"
@@ -14,13 +15,13 @@
 #include <memory>
 
 class FrmMultiBuf;
-class FrmScope;
+class ScopeModel;
 class QFileDialog;
 class QLabel;
 class QPushButton;
 class QTimer;
-class BackgroundRecording;
-class TickRecording;
+class WindowRecording;
+struct TickBlocks;
 
 class ScopeRecorder : public QWidget {
     Q_OBJECT
@@ -28,8 +29,9 @@ public:
     // The formats offered, the first chosen at first.
     static const std::vector<ScopeFiles::Format>& formats();
 
-    // The Record button and the counter, for the end of `scope`'s toolbar.
-    ScopeRecorder(FrmMultiBuf& mainWindow, FrmScope& scope);
+    // The Record button and the counter, for the end of the toolbar of `scope`, whose
+    // `model` says which channels are shown; closing `scope` ends a recording.
+    ScopeRecorder(FrmMultiBuf& mainWindow, const ScopeModel& model, QWidget* scope);
     // A recording still going is finished, its file whole under its name.
     ~ScopeRecorder() override;
 
@@ -40,8 +42,8 @@ public:
     void stopRecording();
     bool recording() const { return recording_ != nullptr; }
 
-    int64_t blocksWritten() const { return blocksWritten_; }
-    int64_t blocksLost() const { return blocksLost_; }
+    int64_t blocksWritten() const;
+    int64_t blocksLost() const;
     // Scans handed to the file's own thread and not yet taken up by it; 0 when not
     // recording.
     int64_t scansWaiting() const;
@@ -54,11 +56,14 @@ public:
     // The save dialog while it is open; none otherwise.
     QFileDialog* dialog() const { return dialog_; }
 
+    // After every tick that took blocks: the blocks the window read from the ring, once
+    // for its history and this recording alike.
+    void take(const TickBlocks& blocks);
+
 signals:
     void recordingChanged(bool recording);
 
 private slots:
-    void blocksTaken();
     void acquisitionStarted();
 
 protected:
@@ -71,16 +76,20 @@ private:
     void finish(const QString& why);
     void showRecording(bool on);
     void showCounts();
-    QString counterText(int64_t written, int64_t lost) const;
+    // The counter's text; with `whole` false the file's name is elided to a fixed width,
+    // so that a long name never widens the window.
+    QString counterText(int64_t written, int64_t lost, bool whole = false) const;
     void say(const QString& text, bool error);
 
     FrmMultiBuf& mainWindow_;
-    FrmScope& scope_;
-    std::unique_ptr<BackgroundRecording> recording_;
-    std::unique_ptr<TickRecording> ticks_;  // reads into recording_, so goes first
+    const ScopeModel& model_;
+    QWidget& scope_;
+    std::unique_ptr<WindowRecording> recording_;
     QString fileName_;
-    int64_t blocksWritten_ = 0;
-    int64_t blocksLost_ = 0;
+    QString recordingPath_;
+    // The counts of the recording that ended last, for the counter after its end.
+    int64_t endedWritten_ = 0;
+    int64_t endedLost_ = 0;
     int64_t shownLost_ = 0;  // the lost blocks the counter shows
     QPushButton* button_ = nullptr;
     QLabel* counter_ = nullptr;

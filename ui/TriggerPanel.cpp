@@ -41,8 +41,8 @@ int indexOf(Slope slope)
 
 }  // namespace
 
-TriggerPanel::TriggerPanel(const DllDef::WindowState& window, QWidget* parent)
-    : QGroupBox(QStringLiteral("触发"), parent), window_(window)
+TriggerPanel::TriggerPanel(ScopeModel& model, const DllDef::WindowState& window, QWidget* parent)
+    : QGroupBox(QStringLiteral("触发"), parent), model_(model), window_(window)
 {
     setObjectName(QStringLiteral("triggerPanel"));
     setAccessibleName(QStringLiteral("触发"));
@@ -56,7 +56,7 @@ TriggerPanel::TriggerPanel(const DllDef::WindowState& window, QWidget* parent)
 
     source_ = new QComboBox(this);
     source_->setObjectName(QStringLiteral("triggerSource"));
-    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
+    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
         source_->addItem(ScopePlot::channelName(channel));
     }
     source_->setToolTip(QStringLiteral("触发的通道，不必是显示的通道"));
@@ -114,17 +114,16 @@ TriggerPanel::TriggerPanel(const DllDef::WindowState& window, QWidget* parent)
     column->addLayout(form);
     column->addWidget(rearm_);
     column->addWidget(status_);
+    // As wide as the controls, whatever the status says: a longer status wraps onto
+    // another line rather than widen the panel and narrow the plot beside it.
+    status_->setFixedWidth(form->sizeHint().width());
 
     for (QComboBox* box : {mode_, source_, slope_}) {
         connect(box, &QComboBox::currentIndexChanged, this, &TriggerPanel::apply);
     }
     connect(level_, &QDoubleSpinBox::valueChanged, this, &TriggerPanel::apply);
     connect(position_, &QSpinBox::valueChanged, this, &TriggerPanel::apply);
-    connect(rearm_, &QPushButton::clicked, this, [this] {
-        trigger_.rearm();
-        updateStatus();
-        emit rearmRequested();
-    });
+    connect(rearm_, &QPushButton::clicked, this, &TriggerPanel::rearmRequested);
 
     // From anywhere in the window: T to the trigger's mode, R to re-arm.
     auto* toMode = new QShortcut(QKeySequence(Qt::Key_T), this);
@@ -160,7 +159,7 @@ int TriggerPanel::channel() const { return source_->currentIndex(); }
 std::optional<double> TriggerPanel::levelVolts() const
 {
     if (mode() == TriggerMode::Off || window_.CodeSpan == 0) return std::nullopt;
-    return codeToVolts(trigger_.settings().edge.level, window_);
+    return codeToVolts(model_.triggerSettings().edge.level, window_);
 }
 
 void TriggerPanel::apply()
@@ -176,23 +175,10 @@ void TriggerPanel::apply()
     // Without the card's scale a level in volts is no code: nothing can trigger.
     if (!level) settings.mode = TriggerMode::Off;
     settings.edge = EdgeSettings{slope, level.value_or(0), defaultHysteresis(scale)};
-    trigger_.setSettings(settings);
+    model_.setTriggerSettings(settings);
     rearm_->setEnabled(settings.mode == TriggerMode::Single);
     updateStatus();
     emit settingsChanged();
-}
-
-std::optional<TriggerFrame> TriggerPanel::follow(const ScanHistory& live, int64_t viewScans, double rate)
-{
-    auto frame = trigger_.follow(live, viewScans, rate);
-    updateStatus();
-    return frame;
-}
-
-void TriggerPanel::restart()
-{
-    trigger_.restart();
-    updateStatus();
 }
 
 void TriggerPanel::updateStatus()
@@ -201,10 +187,11 @@ void TriggerPanel::updateStatus()
     if (mode() != TriggerMode::Off && window_.CodeSpan == 0) {
         line = QStringLiteral("板卡精度未知：电平无法换算成代码，不能触发");
     } else {
-        line = QString::fromUtf8(triggerStatusText(trigger_.status()));
+        line = QString::fromStdString(model_.triggerStatusLine());
     }
     if (status_->text() != line) {
         status_->setText(line);
+        status_->setToolTip(line);
         status_->setAccessibleDescription(line);
     }
 }

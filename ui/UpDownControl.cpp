@@ -77,8 +77,8 @@ UpDownControl::UpDownControl(QWidget* parent)
         // An arrow has no caption of its own for a screen reader to speak.
         arrow->setAccessibleName(spokenName);
     };
-    setUp(upArrow_, Qt::UpArrow, "upArrow", QStringLiteral("增加"));
-    setUp(downArrow_, Qt::DownArrow, "downArrow", QStringLiteral("减少"));
+    setUp(upArrow_, Qt::UpArrow, "upArrow", tr("增加"));
+    setUp(downArrow_, Qt::DownArrow, "downArrow", tr("减少"));
     connect(upArrow_, &QToolButton::clicked, this, &UpDownControl::stepUp);
     connect(downArrow_, &QToolButton::clicked, this, &UpDownControl::stepDown);
 }

@@ -7,6 +7,7 @@
 #include "driver/LoadedCardDriver.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
+#include "ui/Translations.h"
 #include "ui/TriggerPanel.h"
 #include "waveform/Trigger.h"
 
@@ -14,8 +15,10 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QStyle>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,10 @@
 #include <vector>
 
 namespace {
+
+// A channel number typed for the window means the channel it shows under that number:
+// 1 is 通道1.
+constexpr int32_t WindowFirstChannel = 1;
 
 // The program's own options, described once for both readings of the command line.
 // A new option is added here and read in main.
@@ -44,9 +51,16 @@ struct Options {
         QStringLiteral("SECONDS")};
     QCommandLineOption trigger{
         QStringLiteral("trigger"),
-        QStringLiteral("Opens the waveform window triggered in Normal mode on channel CH (0 to 31), "
-                       "SLOPE rising, falling or either, at LEVEL volts; e.g. 1:rising:0.5."),
+        QStringLiteral("Opens the waveform window triggered in Normal mode on channel CH, 1 to 32 "
+                       "as the window names them (通道1 to 通道32), SLOPE rising, falling or either, "
+                       "at LEVEL volts; e.g. 1:rising:0.5."),
         QStringLiteral("CH:SLOPE:LEVEL")};
+    QCommandLineOption language{
+        QStringLiteral("language"),
+        QStringLiteral("Shows the windows in LANG: zh, the design's Chinese (the default, "
+                       "whatever the desktop's locale), or en, English. QAL4410_LANGUAGE "
+                       "chooses it when this option is not given."),
+        QStringLiteral("LANG")};
 
     explicit Options(QCommandLineParser& parser)
     {
@@ -63,6 +77,7 @@ struct Options {
         parser.addOption(scope);
         parser.addOption(timebase);
         parser.addOption(trigger);
+        parser.addOption(language);
     }
 };
 
@@ -116,6 +131,17 @@ std::optional<double> timebaseSeconds(const QString& value)
     return seconds;
 }
 
+// The language --language or QAL4410_LANGUAGE asks for, or the design's.
+Translations::Choice chosenLanguage(const QCommandLineParser& parser)
+{
+    const QString option = QStringLiteral("language");
+    const char* variable = Translations::environmentVariable;
+    return Translations::chooseLanguage(
+        parser.isSet(option) ? std::optional(parser.value(option)) : std::nullopt,
+        qEnvironmentVariableIsSet(variable) ? std::optional(qEnvironmentVariable(variable))
+                                            : std::nullopt);
+}
+
 // Reads the arguments; the usage error they hold, or an empty text. Options only: the
 // program takes no other argument.
 QString commandLineError(QCommandLineParser& parser, const QStringList& arguments)
@@ -132,18 +158,20 @@ QString commandLineError(QCommandLineParser& parser, const QStringList& argument
     }
     const QString trigger = QStringLiteral("trigger");
     if (parser.isSet(trigger)) {
-        const TriggerTextResult text = parseTriggerText(parser.value(trigger).toStdString());
+        const TriggerTextResult text = parseTriggerText(parser.value(trigger).toStdString(), WindowFirstChannel);
         if (!text.trigger) {
             return QStringLiteral("--trigger: %1.").arg(QString::fromStdString(text.error));
         }
     }
+    const Translations::Choice language = chosenLanguage(parser);
+    if (!language.error.isEmpty()) return language.error;
     return {};
 }
 
 // The --trigger the command line holds, already read without error by commandLineError.
 TriggerText triggerText(const QCommandLineParser& parser)
 {
-    return *parseTriggerText(parser.value(QStringLiteral("trigger")).toStdString()).trigger;
+    return *parseTriggerText(parser.value(QStringLiteral("trigger")).toStdString(), WindowFirstChannel).trigger;
 }
 
 // A usage error the first reading found, told instead of the missing display: with no
@@ -295,6 +323,13 @@ int main(int argc, char* argv[])
     }
     releaseToolkitMessages(true);
 
+    // Every text from here on, the driver-error dialog's too, is in the chosen language.
+    if (const QString error = Translations::install(*application, chosenLanguage(parser).language);
+        !error.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", programName, qPrintable(error));
+        return 1;
+    }
+
     // SIGINT, SIGTERM and SIGHUP arrive as bytes on the pipe and are handled here, in
     // the event loop, from the first dialog on: the main window is closed as 退出 closes
     // it, which stops the card, or the driver-error dialog is closed, and the program ends
@@ -326,8 +361,8 @@ int main(int argc, char* argv[])
         const QString platform = QGuiApplication::platformName();
         if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
             QMessageBox::critical(nullptr, QStringLiteral("QAL4410"),
-                                  QStringLiteral("无法加载板卡驱动库。\n\n") +
-                                      QString::fromStdString(loadError));
+                                  QCoreApplication::translate("main", "无法加载板卡驱动库。") +
+                                      QStringLiteral("\n\n") + QString::fromStdString(loadError));
         }
         return endingSignal != 0 ? 128 + endingSignal : 1;
     }
@@ -366,7 +401,16 @@ int main(int argc, char* argv[])
             scope->triggerPanel()->setTrigger(TriggerMode::Normal, trigger.channel, trigger.slope,
                                               trigger.level);
         }
-        scope->move(window.frameGeometry().topRight() + QPoint(8, 0));
+        const QPoint place = window.frameGeometry().topRight() + QPoint(8, 0);
+        scope->move(place);
+        // As large as the free screen beside the main window allows, its title bar
+        // included, and never below what its controls need.
+        if (const QScreen* screen = window.screen()) {
+            const QRect free = screen->availableGeometry();
+            const int titleBar = scope->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+            const QSize room(free.right() - place.x() - 8, free.bottom() - place.y() - titleBar - 8);
+            scope->resize(room.expandedTo(scope->minimumSizeHint()));
+        }
         scope->show();
     }
     const int status = application->exec();

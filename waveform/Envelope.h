@@ -4,11 +4,16 @@
 // the span. Toolkit-free; reads a CodeRun.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
 #include "waveform/CodeRun.h"
 
 #include <cstdint>
 #include <span>
+
+// The lowest and highest code of one channel over the scans of one pixel column.
+struct CodeRange {
+    uint16_t low;
+    uint16_t high;
+};
 
 // A column in which no held scan falls: low above high.
 inline constexpr CodeRange NoScans{0xFFFF, 0};

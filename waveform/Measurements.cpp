@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -104,18 +105,35 @@ Measurements ChannelMeasurer::measure(const CodeRun& run) const
         addRange(run.newer, sums);
     }
     result.frequency = frequencyOf(run, sums.lowest, sums.highest);
+    if (result.frequency) result.period = 1.0 / *result.frequency;
+    // The card's own ends of its range; an unknown scale is read as 16 bits.
+    const int32_t topCode = (codeSpan_ > 0 ? codeSpan_ : static_cast<int32_t>(CodeCount)) - 1;
+    result.clippedLow = sums.lowest == 0;
+    result.clippedHigh = sums.highest >= topCode;
     return result;
 }
 
 namespace {
 
-// The crossings of one slope in a run: how many, and when the first and the last came.
+// The crossings of one slope in a run, in scans from the run's first, a fraction of a
+// scan included.
 struct Crossings {
-    size_t count = 0;
-    double first = 0.0;  // in scans from the run's first, a fraction of a scan included
-    double last = 0.0;
+    std::vector<double> times;
 
-    double stretch() const { return last - first; }
+    size_t count() const { return times.size(); }
+    double stretch() const { return times.empty() ? 0.0 : times.back() - times.front(); }
+    // The median of the times between consecutive crossings; at least two needed.
+    double medianPeriod() const
+    {
+        std::vector<double> periods(times.size() - 1);
+        for (size_t k = 1; k < times.size(); ++k) periods[k - 1] = times[k] - times[k - 1];
+        const size_t middle = periods.size() / 2;
+        std::nth_element(periods.begin(), periods.begin() + middle, periods.end());
+        const double upper = periods[middle];
+        if (periods.size() % 2 == 1) return upper;
+        const double lower = *std::max_element(periods.begin(), periods.begin() + middle);
+        return (lower + upper) / 2.0;
+    }
 };
 
 struct BothSlopes {
@@ -140,9 +158,7 @@ BothSlopes crossingsOf(const CodeRun& run, const CrossingLevel& level)
         const double time =
             static_cast<double>(edge->scan - 1) + (level.level - before) / (at - before);
         Crossings& crossings = edge->slope == Slope::Rising ? both.rising : both.falling;
-        if (crossings.count == 0) crossings.first = time;
-        crossings.last = time;
-        ++crossings.count;
+        crossings.times.push_back(time);
         from = edge->scan + 1;
     }
     return both;
@@ -159,12 +175,12 @@ std::optional<double> ChannelMeasurer::frequencyOf(const CodeRun& run, uint16_t 
     // wave such as a sawtooth are not a half period apart. Of the two, the one with more
     // periods between its first and last crossing, so a span that ends just before a
     // rising crossing still counts its falling ones.
-    const bool risingMore = rising.count > falling.count ||
-                            (rising.count == falling.count && rising.stretch() >= falling.stretch());
+    const bool risingMore = rising.count() > falling.count() ||
+                            (rising.count() == falling.count() && rising.stretch() >= falling.stretch());
     const Crossings& like = risingMore ? rising : falling;
-    if (like.count < 2) return std::nullopt;
+    if (like.count() < 2) return std::nullopt;
 
-    const double hertz = static_cast<double>(like.count - 1) * scansPerSecond_ / like.stretch();
+    const double hertz = scansPerSecond_ / like.medianPeriod();
     // Fewer than two periods in the run (scans / rate < 2 / hertz) read as none.
     if (static_cast<double>(run.size()) * hertz < 2.0 * scansPerSecond_) return std::nullopt;
     return hertz;
@@ -176,9 +192,31 @@ std::string measurementText(std::optional<double> value, std::string_view unit)
     return quantityText(*value, unit);
 }
 
-std::array<std::string, 6> measurementTexts(const Measurements& m)
+namespace {
+
+// `text` with `mark` before it, unless it has no value.
+std::string marked(std::string text, const char* mark)
 {
-    return {measurementText(m.mean, "V"),       measurementText(m.minimum, "V"),
-            measurementText(m.maximum, "V"),    measurementText(m.peakToPeak, "V"),
-            measurementText(m.rms, "V"),        measurementText(m.frequency, "Hz")};
+    if (mark == nullptr || text == NoMeasurementMark) return text;
+    return mark + text;
+}
+
+}  // namespace
+
+std::array<std::string, 7> measurementTexts(const Measurements& m)
+{
+    const bool clipped = m.clippedLow || m.clippedHigh;
+    const char* bigger = clipped ? ">" : nullptr;
+    const char* eitherWay = clipped ? "~" : nullptr;
+    const char* meanMark = m.clippedLow && m.clippedHigh ? "~"
+                           : m.clippedHigh               ? ">"
+                           : m.clippedLow                ? "<"
+                                                         : nullptr;
+    return {marked(measurementText(m.mean, "V"), meanMark),
+            marked(measurementText(m.minimum, "V"), m.clippedLow ? "<" : nullptr),
+            marked(measurementText(m.maximum, "V"), m.clippedHigh ? ">" : nullptr),
+            marked(measurementText(m.peakToPeak, "V"), bigger),
+            marked(measurementText(m.rms, "V"), bigger),
+            marked(measurementText(m.frequency, "Hz"), eitherWay),
+            marked(measurementText(m.period, "s"), eitherWay)};
 }

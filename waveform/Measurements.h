@@ -23,6 +23,11 @@ struct Measurements {
     std::optional<double> peakToPeak;  // V: maximum - minimum
     std::optional<double> rms;         // V: sqrt of the mean square, the mean included
     std::optional<double> frequency;   // Hz: see ChannelMeasurer::measure
+    std::optional<double> period;      // s: 1 / frequency, the median period
+    // Samples at the card's lowest or highest code: the input went beyond the range and
+    // the card clipped it, so the true figures lie beyond these.
+    bool clippedLow = false;
+    bool clippedHigh = false;
 };
 
 // The level and hysteresis the frequency is counted with, in codes, for a run whose
@@ -65,9 +70,10 @@ public:
     // crossingLevelOf(lowest code, highest code, CodeSpan), each timed between its scan
     // and the one before it, where the straight line between their codes meets the
     // level. Like crossings only, rising with rising or falling with falling, of the
-    // slope with more crossings (rising on a tie of count and time). The frequency is the
-    // number of whole periods between the first and the last of them, divided by the
-    // time between them at scansPerSecond. Empty with fewer than two like crossings, and
+    // slope with more crossings (rising on a tie of count and time). The period is the
+    // median of the times between consecutive ones (of an even count, the mean of the two
+    // middle ones), so a burst reads its own frequency, not its crossings spread over the
+    // gaps between bursts; the frequency is its inverse. Empty with fewer than two like crossings, and
     // when the run holds fewer than two periods of that frequency (scans x frequency <
     // 2 x rate): a span that shows less than two periods reads no frequency. It needs no
     // volts, so it is there on an unknown scale too.
@@ -91,6 +97,11 @@ inline constexpr const char* NoMeasurementMark = "\u2014";  // "—"
 // value or is not a finite number.
 std::string measurementText(std::optional<double> value, std::string_view unit);
 
-// The six texts of one channel's row of the measurement table, in the order of the
-// fields of Measurements: mean, minimum, maximum, peak to peak and RMS in V, frequency in Hz.
-std::array<std::string, 6> measurementTexts(const Measurements& measurements);
+// The texts of one channel's row of the measurement table, in the order of the fields
+// of Measurements: mean, minimum, maximum, peak to peak and RMS in V, frequency in Hz,
+// period in s. Over clipped samples a figure says which way the truth lies: ">" before
+// the maximum, and before the peak to peak and the RMS, which clipping only makes
+// smaller; "<" before the minimum; ">" or "<" before the mean by the side clipped; "~"
+// before a mean clipped on both sides and before the frequency and the period, whose
+// truth may lie either way: ">5.000 V", "<-5.000 V", "~1.000 kHz".
+std::array<std::string, 7> measurementTexts(const Measurements& measurements);

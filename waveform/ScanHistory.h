@@ -4,7 +4,7 @@
 // the ring the tick has filled and calls nothing on the card.
 #pragma once
 
-#include "acquisition/RingEnvelope.h"
+#include "acquisition/RingReading.h"
 #include "driver/DllDef.h"
 #include "waveform/CodeRun.h"
 
@@ -59,11 +59,23 @@ private:
     std::vector<uint16_t> codes_;
 };
 
+// The history a view reads: the live feed from the main window's ring, or anything else
+// that hands out a ScanHistory with its rate.
+class HistorySource {
+public:
+    virtual ~HistorySource() = default;
+    virtual const ScanHistory& history() const = 0;
+    // Scans a second; 0 before anything is known.
+    virtual double rate() const = 0;
+    // Blocks the source lost before they reached the history, since its start.
+    virtual int64_t lostBlocks() const = 0;
+};
+
 // Fills a ScanHistory from the main window's block ring: after each tick that took
 // blocks it copies the blocks that tick added, and counts as lost those the ring had
 // already overwritten when the tick ended (a tick that took more blocks than the ring
 // holds). A start sizes the history anew.
-class HistoryFeed {
+class HistoryFeed : public HistorySource {
 public:
     // The history keeps at least this long of every channel at the card's rate.
     static constexpr double HeldSeconds = 10.0;
@@ -72,24 +84,29 @@ public:
 
     // Call right after the start command, and when the feed is first made.
     void started(const DllDef::ModuleState& module, const DllDef::WindowState& window);
-    // Call after every tick that took blocks.
+    // Call after every tick that took blocks, when nothing else reads the ring.
     void blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // The blocks a tick added, as a TickReader shared with other views read them once;
+    // call started() on a start as well, and give the reader its start too.
+    void take(const TickBlocks& blocks, const DllDef::ModuleState& module);
 
-    const ScanHistory& history() const { return history_; }
+    const ScanHistory& history() const override { return history_; }
     // Scans a second at which the history was taken: StartArg5; 0 before any start.
-    double rate() const { return rate_; }
+    double rate() const override { return rate_; }
     // Blocks the ring had overwritten before the feed could copy them, since the start.
-    int64_t lostBlocks() const { return lostBlocks_; }
+    int64_t lostBlocks() const override { return lostBlocks_; }
 
     // The scans the history holds at most for these settings: HeldSeconds at the
     // rate, in whole blocks, and at least the whole ring.
     static int64_t capacityFor(const DllDef::ModuleState& module);
 
 private:
-    RingFill fill_;
+    // Sizes the history anew when the ring is not the one the last start left.
+    void followRing(const DllDef::ModuleState& module);
+
+    TickReader reader_;  // for blocksTaken, when the feed reads the ring alone
     ScanHistory history_;
-    const int16_t* ringData_ = nullptr;  // RingBuf as the last start left it
-    size_t ringWords_ = 0;
+    RingIdentity ring_;  // RingBuf as the last start left it
     double rate_ = 0.0;
     int64_t lostBlocks_ = 0;
 };

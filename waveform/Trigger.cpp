@@ -171,7 +171,7 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 }  // namespace
 
-TriggerTextResult parseTriggerText(std::string_view text)
+TriggerTextResult parseTriggerText(std::string_view text, int32_t firstNumber)
 {
     TriggerTextResult result;
     const size_t first = text.find(':');
@@ -189,11 +189,12 @@ TriggerTextResult parseTriggerText(std::string_view text)
     const auto [end, error] =
         std::from_chars(channelText.data(), channelText.data() + channelText.size(), channel);
     if (error != std::errc() || end != channelText.data() + channelText.size() ||
-        channelText.empty() || channel < 0 || channel >= TriggerChannels) {
-        result.error = "channel " + quoted(channelText) + " is not a channel number 0 to 31";
+        channelText.empty() || channel < firstNumber || channel >= firstNumber + TriggerChannels) {
+        result.error = "channel " + quoted(channelText) + " is not a channel number " +
+                       std::to_string(firstNumber) + " to " + std::to_string(firstNumber + TriggerChannels - 1);
         return result;
     }
-    trigger.channel = channel;
+    trigger.channel = channel - firstNumber;
 
     if (slopeText == "rising") trigger.slope = Slope::Rising;
     else if (slopeText == "falling") trigger.slope = Slope::Falling;

@@ -143,7 +143,10 @@ struct TriggerTextResult {
 };
 
 // Reads the text; numbers are read as the C locale writes them, whatever the user's.
-TriggerTextResult parseTriggerText(std::string_view text);
+// `firstNumber` is the number the text gives the first channel: 0 where channels are
+// CH0 to CH31 (the recorder's columns), 1 where they are 通道1 to 通道32 (the window's).
+// TriggerText::channel counts from 0 either way.
+TriggerTextResult parseTriggerText(std::string_view text, int32_t firstNumber = 0);
 
 // The settings of a parsed trigger on this scale, the level in volts or in codes; the
 // error names the field when the level cannot be used.
@@ -157,4 +160,4 @@ TriggerSettingsResult triggerSettings(const TriggerText& trigger, bool levelInCo
 const char* slopeName(Slope slope);  // "rising", "falling", "either"
 
 // Number of channels a trigger may take its source from.
-inline constexpr int32_t TriggerChannels = 32;
+inline constexpr int32_t TriggerChannels = DllDef::ScanChannels;

@@ -14,13 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -336,6 +339,137 @@ TEST(CsvWriterTest, UnknownScaleLeavesTheVoltageFieldsEmptyButCodesStillWork)
     EXPECT_EQ(lines(csvOf({0, 1, 2}, unknown, true, {block}))[1], "0,1000,1000,1000");
 }
 
+// The CSV a line-by-line writer makes: each field formatted on its own, as text
+// appended to text. The writer must give the same bytes, however it builds them.
+struct CsvStep {
+    int32_t scans = 0;  // a block of this many scans of random codes, or
+    int64_t lost = 0;   // this many scans lost before the next block
+};
+
+std::string plainCsv(const CaptureColumns& columns, const std::vector<float>& values, int32_t rate,
+                     int64_t firstScan, const std::vector<CsvStep>& steps,
+                     const std::vector<TestBlock>& blocks)
+{
+    std::string text = CsvWriter::header(columns) + "\n";
+    char field[64];
+    int64_t scan = firstScan;
+    size_t nextBlock = 0;
+    for (const CsvStep& step : steps) {
+        scan += step.lost;
+        if (step.scans == 0) continue;
+        const TestBlock& block = blocks[nextBlock++];
+        for (int32_t s = 0; s < step.scans; ++s, ++scan) {
+            const double seconds = static_cast<double>(scan) / rate;
+            text.append(field, std::to_chars(field, field + sizeof field, seconds,
+                                             std::chars_format::fixed).ptr);
+            for (const int32_t channel : columns.channels) {
+                text += ',';
+                const float value = values[codeOf(block.words[size_t(s) * 32 + channel])];
+                if (std::isnan(value)) continue;
+                auto result = std::to_chars(field, field + 15, value, std::chars_format::fixed);
+                if (result.ec != std::errc()) result = std::to_chars(field, field + 15, value);
+                text.append(field, result.ptr);
+            }
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+// A scale far wider than the card's, so that some values need an exponent to fit.
+DllDef::WindowState hugeScale()
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 65536;
+    scale.CodeOffset = 32768;
+    scale.VoltSpan = 3e17f;
+    return scale;
+}
+
+DllDef::WindowState twelveBitScale()
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 4096;
+    scale.CodeOffset = 2048;
+    scale.VoltSpan = 10.0f;
+    return scale;
+}
+
+struct CsvBytesCase {
+    const char* name;
+    std::vector<int32_t> channels;
+    DllDef::WindowState scale;
+    bool codes;
+    int32_t rate;
+    int64_t firstScan;
+    std::vector<CsvStep> steps;
+};
+
+void PrintTo(const CsvBytesCase& row, std::ostream* out) { *out << row.name; }
+
+std::vector<int32_t> allChannels()
+{
+    std::vector<int32_t> channels(32);
+    for (int32_t c = 0; c < 32; ++c) channels[c] = c;
+    return channels;
+}
+
+class CsvBytesTest : public ::testing::TestWithParam<CsvBytesCase> {};
+
+// Random codes over the whole 16-bit range, so every length of text comes up; blocks
+// enough for several of the writer's pieces to the file.
+TEST_P(CsvBytesTest, TheFileIsByteForByteTheLineByLineText)
+{
+    const CsvBytesCase& row = GetParam();
+    std::mt19937 random(4410);
+    std::uniform_int_distribution<int32_t> anyCode(0, 65535);
+    std::vector<TestBlock> blocks;
+    for (const CsvStep& step : row.steps) {
+        if (step.scans > 0) blocks.push_back(makeBlock(step.scans, [&](int32_t, int32_t) { return anyCode(random); }));
+    }
+    const CaptureColumns columns = captureColumns(row.channels, false, row.codes);
+    const std::vector<float> values = codeValues(row.scale, row.codes);
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        CsvWriter writer(output, columns, values, row.rate, row.firstScan);
+        size_t nextBlock = 0;
+        for (const CsvStep& step : row.steps) {
+            if (step.lost > 0) writer.lose(step.lost);
+            if (step.scans > 0) writer.write(blocks[nextBlock++].view());
+        }
+        writer.finish();
+        output.finish();
+    }
+    const std::string expected = plainCsv(columns, values, row.rate, row.firstScan, row.steps, blocks);
+    const std::string written = file.contents();
+    ASSERT_EQ(written.size(), expected.size());
+    const auto differ = std::mismatch(written.begin(), written.end(), expected.begin());
+    EXPECT_TRUE(differ.first == written.end())
+        << "first difference at byte " << (differ.first - written.begin()) << ", line "
+        << std::count(written.begin(), differ.first, '\n') + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CsvBytesTest,
+    ::testing::Values(
+        CsvBytesCase{"AllChannelsInVoltsAtTheTopRate", allChannels(), sixteenBitScale(), false, 250000, 0,
+                     {{300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}}},
+        CsvBytesCase{"AllChannelsAsCodes", allChannels(), sixteenBitScale(), true, 250000, 0,
+                     {{300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}, {300}}},
+        CsvBytesCase{"TwelveBitVolts", {0, 1, 2, 3}, twelveBitScale(), false, 20000, 0, {{2000}, {2000}}},
+        CsvBytesCase{"UnknownScaleEmptyFields", {0, 31}, DllDef::WindowState{}, false, 20000, 0, {{300}}},
+        CsvBytesCase{"UnknownScaleCodes", {5}, DllDef::WindowState{}, true, 20000, 0, {{300}}},
+        CsvBytesCase{"ValuesWithAnExponent", allChannels(), hugeScale(), false, 20000, 0, {{300}, {300}}},
+        CsvBytesCase{"ChannelsOutOfOrderAndTwice", {31, 0, 17, 0}, sixteenBitScale(), false, 20000, 0,
+                     {{300}, {300}}},
+        CsvBytesCase{"LostScansAndALateFirstScan", {0, 1, 30, 31}, sixteenBitScale(), false, 7919,
+                     123456789, {{300}, {0, 600}, {1}, {0, 5}, {299}}},
+        CsvBytesCase{"OneScanBlocks", allChannels(), sixteenBitScale(), false, 1, 86399,
+                     {{1}, {1}, {1}}},
+        CsvBytesCase{"OneLongBlock", allChannels(), sixteenBitScale(), false, 250000, 0, {{20000}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CsvWriterTest, WindowNamesCountFromOne)
 {
     const auto columns = captureColumns({0, 31}, true);
@@ -437,6 +571,79 @@ TEST(SessionWriterTest, VersionMetadataThenEachChannelInChunksOfFloats)
     }
     EXPECT_EQ(floatsOf(entries[3].second)[5], volts[codeOf(-5)]);
 }
+
+struct SessionSamplesCase {
+    const char* name;
+    std::vector<int32_t> channels;
+    std::vector<CsvStep> steps;  // blocks of random codes, and scans lost between them
+};
+
+void PrintTo(const SessionSamplesCase& row, std::ostream* out) { *out << row.name; }
+
+// `count` steps of `scans`-scan blocks.
+std::vector<CsvStep> blocksOf(int32_t count, int32_t scans) { return std::vector<CsvStep>(count, CsvStep{scans}); }
+
+class SessionSamplesTest : public ::testing::TestWithParam<SessionSamplesCase> {};
+
+// Each channel's samples, its entries read in order and joined, are every scan's value
+// of that channel, NaN for each lost scan, bit for bit, whichever way the writer moves
+// them into its chunks.
+TEST_P(SessionSamplesTest, EachChannelsEntriesHoldItsValuesInScanOrder)
+{
+    const SessionSamplesCase& row = GetParam();
+    const std::vector<float> volts = codeValues(sixteenBitScale(), false);
+    std::mt19937 random(4410);
+    std::uniform_int_distribution<int32_t> anyCode(0, 65535);
+    std::vector<std::vector<float>> expected(row.channels.size());
+    std::vector<TestBlock> blocks;
+    for (const CsvStep& step : row.steps) {
+        for (auto& channel : expected) channel.insert(channel.end(), step.lost, std::numeric_limits<float>::quiet_NaN());
+        if (step.scans == 0) continue;
+        blocks.push_back(makeBlock(step.scans, [&](int32_t, int32_t) { return anyCode(random); }));
+        for (int32_t s = 0; s < step.scans; ++s) {
+            for (size_t k = 0; k < row.channels.size(); ++k) {
+                expected[k].push_back(volts[codeOf(blocks.back().words[size_t(s) * 32 + row.channels[k]])]);
+            }
+        }
+    }
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        SessionWriter writer(output, captureColumns(row.channels, false), volts, 250000);
+        size_t nextBlock = 0;
+        for (const CsvStep& step : row.steps) {
+            if (step.lost > 0) writer.lose(step.lost);
+            if (step.scans > 0) writer.write(blocks[nextBlock++].view());
+        }
+        writer.finish();
+        output.finish();
+    }
+    std::vector<std::vector<float>> written(row.channels.size());
+    for (const auto& [name, data] : zipEntries(file.contents())) {
+        if (name.rfind("analog-1-", 0) != 0) continue;
+        const size_t k = std::stoul(name.substr(9)) - 1;
+        ASSERT_LT(k, written.size()) << name;
+        const std::vector<float> samples = floatsOf(data);
+        written[k].insert(written[k].end(), samples.begin(), samples.end());
+    }
+    for (size_t k = 0; k < row.channels.size(); ++k) {
+        ASSERT_EQ(written[k].size(), expected[k].size()) << "column " << k;
+        EXPECT_EQ(std::memcmp(written[k].data(), expected[k].data(), expected[k].size() * sizeof(float)), 0)
+            << "column " << k << " (channel " << row.channels[k] << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SessionSamplesTest,
+    ::testing::Values(
+        // 440 blocks of 300 scans pass the first chunk's end inside block 437.
+        SessionSamplesCase{"AllChannelsAcrossTheChunksEnd", allChannels(), blocksOf(440, 300)},
+        SessionSamplesCase{"ChannelsOutOfOrderAndTwice", {31, 0, 17, 0}, blocksOf(440, 300)},
+        SessionSamplesCase{"LostScansInsideAndAcrossAChunk", {0, 5},
+                           {{300}, {0, SessionWriter::ChunkSamples - 350}, {300}, {0, 5}, {1}, {299}}},
+        SessionSamplesCase{"OneBlockOfTwoChunksAndABit", {3}, {{2 * SessionWriter::ChunkSamples + 7}}},
+        SessionSamplesCase{"OneScanBlocks", {0, 31}, blocksOf(5, 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionWriterTest, AFullDiskIsAWriteError)
 {

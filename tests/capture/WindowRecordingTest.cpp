@@ -10,6 +10,7 @@
 #include "capture/CaptureColumns.h"
 #include "capture/HistoryExport.h"
 #include "capture/TickRecording.h"
+#include "capture/WindowRecording.h"
 #include "support/FakeCard.h"
 #include "ui/ScopeFileReading.h"
 
@@ -312,6 +313,52 @@ TEST_F(BackgroundRecordingTest, BlocksFindingTheFileTooFarBehindAreLostWithTheir
     const SessionFile session = readSession(folder + "/run.sr", 2);
     ASSERT_EQ(session.channels[0].size(), 3u * ScansPerBlock);
     for (const float value : session.channels[0]) ASSERT_TRUE(std::isnan(value));
+}
+
+// The window's counts: written is what the file holds, and written plus lost every block
+// the ticks took, whether the ring overwrote the lost ones or a stalled file dropped them.
+TEST_F(BackgroundRecordingTest, TheWindowsCountsMatchTheFileAndTheBlocksTaken)
+{
+    struct Row {
+        const char* name;
+        int64_t mostQueuedScans;
+        int64_t written;
+        int64_t lost;
+    };
+    const Row rows[] = {
+        {"a file that keeps up", 1'000'000, 33, 5},
+        {"a stalled file", 0, 0, 38},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RingTicks ring;
+        std::string error;
+        RecordingSetup csv = setup("counts.csv", CaptureFormat::Csv);
+        auto recording = WindowRecording::open(csv, ring.module, ring.window, error, row.mostQueuedScans);
+        ASSERT_NE(recording, nullptr) << error;
+        for (const int16_t announced : {13, 25}) {  // the second overruns the ring by 5
+            ring.tick(announced);
+            EXPECT_EQ(recording->blocksTaken(ring.module, ring.window), WindowRecording::Tick::Recording);
+        }
+        const RecordingEnd end = recording->finish();
+        EXPECT_FALSE(end.failed) << end.message;
+        EXPECT_EQ(recording->blocksWritten(), row.written);
+        EXPECT_EQ(recording->blocksLost(), row.lost);
+        EXPECT_EQ(recording->blocksWritten() + recording->blocksLost(), 38) << "every block taken";
+        EXPECT_EQ(readCsv(csv.path).rows.size(), static_cast<size_t>(row.written) * ScansPerBlock)
+            << "written is what the file holds";
+        std::filesystem::remove(csv.path);
+    }
+}
+
+TEST(WindowRecording, RefusesWithTheReasonTheWindowShows)
+{
+    const DllDef::ModuleState started = AcquisitionState::started();
+    const DllDef::WindowState scaled = AcquisitionState::scaled();
+    EXPECT_EQ(WindowRecording::refusal(DllDef::ModuleState{}, scaled, {0}), "采集尚未开始");
+    EXPECT_EQ(WindowRecording::refusal(started, DllDef::WindowState{}, {0}), "卡的精度未知，码值没有电压");
+    EXPECT_EQ(WindowRecording::refusal(started, scaled, {}), "没有显示的通道");
+    EXPECT_EQ(WindowRecording::refusal(started, scaled, {0, 31}), "");
 }
 
 TEST_F(BackgroundRecordingTest, AFileThatCannotTakeItsHeadIsRefusedAtOnce)

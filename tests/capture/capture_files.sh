@@ -139,19 +139,17 @@ check "a FIFO with no reader: SIGTERM ends the wait (status $status, timeout's 1
 check "it says it was waiting for a reader" grep -q "interrupted while waiting for a reader of nobody.csv" fifo.err
 check "within moments of the signal" test $(($(date +%s) - started)) -lt 8
 
-# The card's start waits to open a replay FIFO with no writer; the file is open by then.
+# A replay FIFO with no writer: the card never waits to open it (a replay moves about in
+# its file, which a FIFO cannot), so the start is refused at once and said, no signal
+# needed.
 mkfifo replay.csv
-QALSIM_REPLAY=replay.csv "$program" --blocks 5 -o replayed.csv 2>replay.err &
-program_pid=$!
-wait_for 60 test -e replayed.csv.part
-kill -TERM "$program_pid"
-wait_for 30 ended "$program_pid" ||
-  echo "TIMED OUT after 30 s: the recorder did not end at a signal while the card started"
-wait "$program_pid"; status=$?; program_pid=""
-check "a replay FIFO with no writer: a signal ends the start, the interrupt's status (got $status)" \
-  test "$status" -eq 4
-check "it reports the interrupt, not the card's refusal" \
-  grep -qx "qal4410-capture: interrupted while the card was starting: nothing was recorded" replay.err
+started=$(date +%s)
+QALSIM_REPLAY=replay.csv timeout -k 10 30 "$program" --blocks 5 -o replayed.csv 2>replay.err; status=$?
+check "a replay FIFO with no writer: the start refused at once (status $status)" test "$status" -eq 1
+check "within moments" test $(($(date +%s) - started)) -lt 10
+check "it says why, and that the card refused" \
+  grep -q "not a regular file (a FIFO)" replay.err
+check "the card's refusal named" grep -q "the card refused to start: Error=8" replay.err
 check "and leaves no file" test ! -e replayed.csv.part -a ! -e replayed.csv
 mkfifo stalled.csv
 # A reader that opens the FIFO and reads nothing until the recorder has ended: the

@@ -154,6 +154,7 @@ struct RangeCase {
     const char* first;   // txtswChn or txtDOValue
     const char* second;  // txtSWO_0 or txtDOChn
     const char* box;     // the box the message names
+    const char* boxName; // and its design name
 };
 
 void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
@@ -176,19 +177,20 @@ TEST_P(ByteOutputRangeTest, SendsNothingKeepsDoOutAndNamesTheBox)
     EXPECT_FALSE(outcome.txtDOValue);
     ASSERT_TRUE(outcome.rangeError);
     EXPECT_EQ(*outcome.rangeError, std::string("“") + c.box + "”中的数值超出范围，未输出。");
+    EXPECT_EQ(outcome.refusedBox, c.boxName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ByteOutputRangeTest,
     ::testing::Values(
-        RangeCase{"GroupAboveInt16", "32768", "A5", "通道组（0 或1）"},
-        RangeCase{"GroupRoundsAboveInt16", "32767.5", "A5", "通道组（0 或1）"},
-        RangeCase{"GroupBelowInt16", "-32769", "A5", "通道组（0 或1）"},
-        RangeCase{"GroupBeyondDouble", "1E400", "A5", "通道组（0 或1）"},
-        RangeCase{"ByteNineDigits", "0", "123456789", "开关量输出值(hex)"},
+        RangeCase{"GroupAboveInt16", "32768", "A5", "通道组（0 或1）", "txtswChn"},
+        RangeCase{"GroupRoundsAboveInt16", "32767.5", "A5", "通道组（0 或1）", "txtswChn"},
+        RangeCase{"GroupBelowInt16", "-32769", "A5", "通道组（0 或1）", "txtswChn"},
+        RangeCase{"GroupBeyondDouble", "1E400", "A5", "通道组（0 或1）", "txtswChn"},
+        RangeCase{"ByteNineDigits", "0", "123456789", "开关量输出值(hex)", "txtSWO_0"},
         // A good group does not let a bad byte through, nor into DoOut.
-        RangeCase{"ByteNineDigitsGroupOne", "1", "FFFFFFFFF", "开关量输出值(hex)"},
-        RangeCase{"BothBadNamesTheFirst", "1E400", "123456789", "通道组（0 或1）"}),
+        RangeCase{"ByteNineDigitsGroupOne", "1", "FFFFFFFFF", "开关量输出值(hex)", "txtSWO_0"},
+        RangeCase{"BothBadNamesTheFirst", "1E400", "123456789", "通道组（0 或1）", "txtswChn"}),
     [](const auto& info) { return caseName(info); });
 
 class BitOutputRangeTest : public ::testing::TestWithParam<RangeCase> {};
@@ -204,15 +206,16 @@ TEST_P(BitOutputRangeTest, SendsNothingRewritesNothingAndNamesTheBox)
     EXPECT_FALSE(outcome.txtDOValue);
     ASSERT_TRUE(outcome.rangeError);
     EXPECT_EQ(*outcome.rangeError, std::string("“") + c.box + "”中的数值超出范围，未输出。");
+    EXPECT_EQ(outcome.refusedBox, c.boxName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BitOutputRangeTest,
     ::testing::Values(
-        RangeCase{"ValueAboveInt16", "40000", "1", "开关量输出值(0 /1)"},
-        RangeCase{"ValueBeyondDouble", "-1E400", "1", "开关量输出值(0 /1)"},
-        RangeCase{"NumberAboveInt16", "1", "1E10", "通道组数(1-16)"},
-        RangeCase{"NumberBelowInt16", "0", "-32768.6", "通道组数(1-16)"}),
+        RangeCase{"ValueAboveInt16", "40000", "1", "开关量输出值(0 /1)", "txtDOValue"},
+        RangeCase{"ValueBeyondDouble", "-1E400", "1", "开关量输出值(0 /1)", "txtDOValue"},
+        RangeCase{"NumberAboveInt16", "1", "1E10", "通道组数(1-16)", "txtDOChn"},
+        RangeCase{"NumberBelowInt16", "0", "-32768.6", "通道组数(1-16)", "txtDOChn"}),
     [](const auto& info) { return caseName(info); });
 
 // --- Bit-number box and up-down control ------------------------------------

@@ -43,4 +43,10 @@ check "no Qt library was loaded" test -z "$(grep -i 'calling init: .*libQt' "$wo
 check "the file holds its header and 900 scans" \
   test "$(head -1 run.csv)" = "time (s),CH0 (V),CH31 (V)" -a "$(wc -l <run.csv)" -eq 901
 check "its manual page is installed" test -s "$root/usr/share/man/man1/qal4410-capture.1.gz"
+# The converter test of the same package, on the package's card.
+QALSIM_TONE=997:4.5:0.001 "$root/usr/bin/qal4410-test" --scans 1024 -C 0 --json >test.json \
+  2>"$work/test.err"; status=$?
+check "the installed converter test measures a record (status $status)" test "$status" -eq 0
+[ "$status" -eq 0 ] || tail -5 "$work/test.err"
+check "its manual page is installed" test -s "$root/usr/share/man/man1/qal4410-test.1.gz"
 finish

@@ -29,6 +29,8 @@ depends_lines=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
 check "qal4410: depends on the simulated card or any driver" grep -qx 'qal4410-simcard | qal4410-driver' <<<"$depends_lines"
 check "qal4410: depends on the font of the captions" grep -qx 'fonts-wqy-microhei' <<<"$depends_lines"
 check "qal4410: depends on the font of the input bits" grep -qx 'fonts-arphic-uming' <<<"$depends_lines"
+check "qal4410: depends on the toolkit's translations of its dialogs" \
+  grep -qx 'qt6-translations-l10n' <<<"$depends_lines"
 check "qal4410: library dependencies from the binary: the C library" contains "$depends" 'libc6 (>='
 check "qal4410: library dependencies from the binary: Qt Widgets" contains "$depends" 'libqt6widgets6 (>='
 check "qal4410: provides no driver itself" test -z "$(field "$program_deb" Provides)"
@@ -62,6 +64,8 @@ check "qal4410-simcard: Breaks: qal4410 up to 1.0.0" \
 simcard_depends=$(field "$simcard_deb" Depends)
 check "qal4410-simcard: library dependencies from the binary: the C library" contains "$simcard_depends" 'libc6 (>='
 check "qal4410-simcard: no toolkit dependency, the card library has none" lacks "$simcard_depends" 'qt6'
+check "qal4410-simcard: depends on libzip, which it opens to replay a session" \
+  grep -qx 'libzip4' <<<"$(tr ',' '\n' <<<"$simcard_depends" | sed 's/^ *//')"
 check "qal4410-simcard: no maintainer scripts (no ldconfig for a private folder)" \
   test -z "$(dpkg-deb --ctrl-tarfile "$simcard_deb" | tar -t | grep -E 'post|pre')"
 check "qal4410: no maintainer scripts" \
@@ -72,6 +76,7 @@ program_files=$(dpkg-deb -c "$program_deb" | awk '{print $6}' | sed 's|^\./|/|')
 simcard_files=$(dpkg-deb -c "$simcard_deb" | awk '{print $6}' | sed 's|^\./|/|')
 capture_files=$(dpkg-deb -c "$capture_deb" | awk '{print $6}' | sed 's|^\./|/|')
 for file in /usr/lib/qal4410/qal4410-capture /usr/bin/qal4410-capture /usr/share/man/man1/qal4410-capture.1.gz \
+            /usr/lib/qal4410/qal4410-test /usr/bin/qal4410-test /usr/share/man/man1/qal4410-test.1.gz \
             /usr/share/doc/qal4410-capture/copyright /usr/share/doc/qal4410-capture/changelog.gz; do
   check "qal4410-capture ships $file" grep -qx "$file" <<<"$capture_files"
 done
@@ -87,6 +92,7 @@ for file in /usr/share/man/man1/qal4410.1.gz \
             /usr/share/applications/org.qal4410.qal4410.desktop \
             /usr/share/metainfo/org.qal4410.qal4410.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/qal4410.svg \
+            /usr/share/qal4410/translations/qal4410_en.qm \
             /usr/share/doc/qal4410/copyright /usr/share/doc/qal4410/changelog.gz; do
   check "qal4410 ships $file" grep -qx "$file" <<<"$program_files"
 done

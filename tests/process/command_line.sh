@@ -60,6 +60,7 @@ for arguments in "--help" "-h" "-platform offscreen --help"; do
   check "'$arguments': the usage and every option on stdout" \
     grep -q "^Usage: $program \[options\]" "$work/out"
   check "'$arguments': --version among the options" grep -q -- "-V, --version" "$work/out"
+  check "'$arguments': --language among the options" grep -q -- "--language <LANG>" "$work/out"
 done
 
 for arguments in "--version" "-V"; do
@@ -86,11 +87,23 @@ stray|Unexpected argument 'stray'.
 --timebase 2s|--timebase: '2s' is not a span in seconds from 0.001 to 10.
 --timebase|Missing value after '--timebase'.
 --trigger 1:up:0.5|--trigger: slope 'up' is not rising, falling or either.
---trigger 32:rising:0.5|--trigger: channel '32' is not a channel number 0 to 31.
+--trigger 33:rising:0.5|--trigger: channel '33' is not a channel number 1 to 32.
+--trigger 0:rising:0.5|--trigger: channel '0' is not a channel number 1 to 32.
 --trigger 1:rising:half|--trigger: level 'half' is not a number.
 --trigger 1:rising|--trigger: '1:rising' is not CH:SLOPE:LEVEL, e.g. 1:rising:0.5.
 --scope --trigger 1:rising:7|--trigger: level 7 V is outside the card's span, -5 to 5 V.
+--language fr|--language: unknown language 'fr'; known: zh, en.
+--language en_US|--language: unknown language 'en_US'; known: zh, en.
+--language|Missing value after '--language'.
 EOT
+
+# The environment's language is checked as the option is; the option comes first.
+run 10 QT_QPA_PLATFORM=offscreen QAL4410_LANGUAGE=fr "$program"
+check "QAL4410_LANGUAGE=fr: status 2 (got $status)" test "$status" -eq 2
+check "QAL4410_LANGUAGE=fr: named, with the known languages" \
+  grep -qxF "$program: QAL4410_LANGUAGE: unknown language 'fr'; known: zh, en." "$work/err"
+run 2 QT_QPA_PLATFORM=offscreen QAL4410_LANGUAGE=fr "$program" --language en
+check "QAL4410_LANGUAGE=fr --language en: it runs (got $status)" test "$status" -eq 124
 
 # With no display the slip is still named: it is what the user can mend at once.
 while IFS='|' read -r arguments message; do
@@ -103,5 +116,6 @@ done <<EOT
 --bogus|Unknown option 'bogus'.
 -style fusion stray|Unexpected argument 'stray'.
 --scope --timebase nan|--timebase: 'nan' is not a span in seconds from 0.001 to 10.
+--language xx|--language: unknown language 'xx'; known: zh, en.
 EOT
 finish

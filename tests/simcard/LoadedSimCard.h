@@ -67,7 +67,8 @@ protected:
         for (const char* name : {"QALSIM_RESOLUTION", "QALSIM_INITIAL_ERROR",
                                  "QALSIM_START_ERROR", "QALSIM_SPEED", "QALSIM_WAVES",
                                  "QALSIM_INPUTS", "QALSIM_SEED", "QALSIM_TRACE",
-                                 "QALSIM_REPLAY", "QALSIM_REPLAY_END"}) {
+                                 "QALSIM_REPLAY", "QALSIM_REPLAY_END", "QALSIM_TONE",
+                                 "QALSIM_CROSSTALK"}) {
             unsetenv(name);
         }
     }

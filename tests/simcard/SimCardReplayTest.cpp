@@ -4,6 +4,8 @@
 #include "LoadedSimCard.h"
 #include "ReplayFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -161,13 +163,22 @@ TEST_F(SimCardReplay, OneWarningCountsTheClippedValuesAndTheGaps)
     ASSERT_EQ(blocks.size(), 4u);
 
     std::vector<std::string> warnings;
-    std::copy_if(said.begin(), said.end(), std::back_inserter(warnings),
-                 [](const std::string& line) { return line.find("clipped") != std::string::npos; });
+    std::copy_if(said.begin(), said.end(), std::back_inserter(warnings), [](const std::string& line) {
+        return line.find("clipped to its end codes") != std::string::npos;
+    });
     ASSERT_EQ(warnings.size(), 1u) << joined(said);
     EXPECT_NE(warnings[0].find("10 values outside the card's span clipped"), std::string::npos)
         << warnings[0];
     EXPECT_NE(warnings[0].find("7 values missing (NaN, empty or lost) read as 0 V"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("by the end of the file (600 scans)"), std::string::npos) << warnings[0];
+    // Besides, the first of each is named where it is met, once in both rounds.
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& line) { return line.find("the further ones") != std::string::npos; }),
+              2) << joined(said);
+    EXPECT_TRUE(anyLineHas(said, "clipped.csv: scan 0 of CH0 holds 6 V, outside the card's span, read as code 65535"))
+        << joined(said);
+    EXPECT_TRUE(anyLineHas(said, "clipped.csv: scan 200 of CH0 holds no value (NaN, empty or lost), read as 0 V"))
+        << joined(said);
     const auto channel0 = channelCodes(blocks, 0);
     EXPECT_EQ(channel0[0], 65535);
     EXPECT_EQ(channel0[100], 0);
@@ -190,9 +201,38 @@ TEST_F(SimCardReplay, AStopBeforeTheEndTellsTheCountOfTheScansReplayed)
     replay(writeText(folder.file("long.csv"), text));
     std::vector<std::string> said;
     takeBlocks(2, &said);
-    ASSERT_EQ(said.size(), 1u) << joined(said);
-    EXPECT_NE(said[0].find("4 values outside"), std::string::npos) << said[0];
-    EXPECT_NE(said[0].find("in the scans replayed (600 scans)"), std::string::npos) << said[0];
+    ASSERT_EQ(said.size(), 2u) << joined(said);
+    EXPECT_NE(said[0].find("scan 0 of CH0 holds 9 V"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("4 values outside"), std::string::npos) << said[1];
+    EXPECT_NE(said[1].find("in the scans replayed (600 scans)"), std::string::npos) << said[1];
+}
+
+TEST_F(SimCardReplay, TheFirstClippedAndTheFirstMissingValueAreToldInTheBlockThatMeetsThem)
+{
+    // A long file: its end, and the counts' warning, are far off.
+    std::string text = "time (s),CH0 (V),CH1 (code)\n";
+    for (int s = 0; s < 30000; ++s) {
+        const std::string volts = s == 350 ? "-6.5" : "1";
+        const std::string code = s == 420 || s == 421 ? "" : "100";
+        text += std::to_string(s / 20000.0) + "," + volts + "," + code + "\n";
+    }
+    replay(writeText(folder.file("met.csv"), text));
+    startAsTheProgramDoes();
+    advance(3 * BlockPeriodMs);
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(takeBlock().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing met in the first block";
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(takeBlock().empty());
+    ASSERT_FALSE(takeBlock().empty());
+    const std::vector<std::string> said = lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(said.size(), 2u) << joined(said);
+    EXPECT_NE(said[0].find("met.csv: scan 350 of CH0 holds -6.5 V, outside the card's span, read as code 0; "
+                           "the further ones are counted"),
+              std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("met.csv: scan 420 of CH1 holds no value (NaN, empty or lost), read as 0 V; "
+                           "the further ones are counted"),
+              std::string::npos) << said[1];
 }
 
 // ---- The channels' places ----
@@ -242,7 +282,7 @@ TEST_F(SimCardReplay, AFileOfAllThirtyTwoChannelsLeavesTheBlockNumberInTheLastAn
 
 TEST_F(SimCardReplay, WithFewerThanFiveChannelsEveryChannelIsTheFiles)
 {
-    replay(countingCsv("counting.csv", 100));
+    replay(countingCsv("counting.csv", 100, 1000));
     const auto blocks = takeBlocks(1, nullptr, 2, 50, 1000);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(code(blocks[0], 49, 0, 2), 49);
@@ -438,7 +478,7 @@ TEST_F(SimCardReplay, TheTraceNamesTheFilesScansOfEveryBlock)
 
 // ---- Rate ----
 
-TEST_F(SimCardReplay, SaysTheFilesRateAndWarnsWhenTheAskedRateDiffersWithoutResampling)
+TEST_F(SimCardReplay, SaysTheFilesRateAndResamplesWhenTheAskedRateDiffers)
 {
     const std::string path = countingCsv("rate.csv", 600, 50000);
     const std::vector<std::string> opened = replay(path);
@@ -449,12 +489,96 @@ TEST_F(SimCardReplay, SaysTheFilesRateAndWarnsWhenTheAskedRateDiffersWithoutResa
     const auto codes = channelCodes(takeBlocks(2, &said), 0);
     ASSERT_EQ(said.size(), 1u) << joined(said);
     EXPECT_EQ(said[0], "adcard: " + path + " was recorded at 50000 scans/s and is replayed at the "
-                       "asked 20000 scans/s, scan for scan (not resampled)");
-    EXPECT_EQ(codes[599], 599) << "not resampled";
+                       "asked 20000 scans/s, resampled: 240 scans of the same length of time");
+    // The count of scans stands for the time: 2.5 of the file's scans in each one.
+    for (int s = 20; s < 220; s += 25) EXPECT_NEAR(codes[s], 2.5 * s, 1.0) << "scan " << s;
+    EXPECT_NEAR(codes[240 + 100], 250, 1.0) << "looped after 240 scans";
 
     takeBlocks(2, &said, ChannelCount, ScansPerBlock, 50000);
     EXPECT_EQ(said, std::vector<std::string>{}) << "the file's own rate: " << joined(said);
 }
+
+// A second of a 1 kHz sine of 4 V recorded at 100 000 scans a second, in each format.
+struct SineCase {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder);
+};
+
+void PrintTo(const SineCase& row, std::ostream* out) { *out << row.name; }
+
+constexpr int SineFileRate = 100000;
+
+float sineVolts(double seconds) { return static_cast<float>(4.0 * std::sin(2.0 * M_PI * 1000.0 * seconds)); }
+
+const SineCase sineFiles[] = {
+    {"Csv",
+     [](const ScratchFolder& folder) {
+         std::string text = "time (s),CH0 (V)\n";
+         char line[64];
+         for (int s = 0; s < SineFileRate; ++s) {
+             std::snprintf(line, sizeof line, "%.5f,%.6f\n", s / double(SineFileRate),
+                           sineVolts(s / double(SineFileRate)));
+             text += line;
+         }
+         return writeText(folder.file("sine.csv"), text);
+     }},
+    {"DeflatedSession",
+     [](const ScratchFolder& folder) {
+         std::vector<float> volts(SineFileRate);
+         for (int s = 0; s < SineFileRate; ++s) volts[s] = sineVolts(s / double(SineFileRate));
+         return writeSessionOf(folder.file("sine.sr"), {"A0"}, {volts}, 1020, true, "100 kHz");
+     }},
+};
+
+class SimCardReplaySine : public SimCardReplay, public ::testing::WithParamInterface<SineCase> {};
+
+TEST_P(SimCardReplaySine, AFileOfAnotherRateKeepsItsFrequencyAndItsTime)
+{
+    replay(GetParam().write(folder));
+    std::vector<std::string> said;
+    // 0.6 s at the program's 20 000 scans a second.
+    const auto codes = channelCodes(takeBlocks(40, &said), 0);
+    ASSERT_EQ(codes.size(), 12000u);
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& line) { return line.find("resampled") != std::string::npos; }),
+              1) << joined(said);
+    // The frequency from the first and last rising crossing of 0 V, interpolated.
+    const double zero = 32768.0;
+    std::vector<double> rising;
+    for (size_t s = 1; s < codes.size(); ++s) {
+        if (codes[s - 1] < zero && codes[s] >= zero) {
+            rising.push_back(s - 1 + (zero - codes[s - 1]) / double(codes[s] - codes[s - 1]));
+        }
+    }
+    ASSERT_GE(rising.size(), 2u);
+    const double hertz = (rising.size() - 1) / ((rising.back() - rising.front()) / ScansPerSecond);
+    EXPECT_NEAR(hertz, 1000.0, 0.5) << "reads 1.000 kHz";
+    // Every scan at its own time, within 20 mV, past the filter's run-in at the file's
+    // first scan, where it has nothing before.
+    const double codesPerVolt = 65536 / 10.0;
+    for (size_t s = 37; s < codes.size(); s += 37) {
+        ASSERT_NEAR(codes[s], zero + sineVolts(double(s) / ScansPerSecond) * codesPerVolt, 0.02 * codesPerVolt)
+            << "scan " << s;
+    }
+
+    // After a pause that drops blocks, the resampled file is read on at the time the
+    // next block stands for.
+    replay(GetParam().write(folder));
+    startAsTheProgramDoes();
+    advance(BlockPeriodMs);
+    ASSERT_FALSE(takeBlock().empty());
+    advance(300 * BlockPeriodMs);
+    const auto block = takeBlock();
+    ASSERT_EQ(code(block, 0, SequenceChannel), 46);
+    for (int32_t s = 0; s < ScansPerBlock; s += 7) {
+        const double seconds = (45.0 * ScansPerBlock + s) / ScansPerSecond;
+        ASSERT_NEAR(code(block, s, 0), zero + sineVolts(seconds) * codesPerVolt, 0.02 * codesPerVolt)
+            << "scan " << s << " of block 46";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SimCardReplaySine, ::testing::ValuesIn(sineFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimCardReplay, ASessionsRateIsReadInItsOwnUnits)
 {
@@ -474,7 +598,7 @@ TEST_F(SimCardReplay, ASessionOfLogicAndAnalogChannelsReplaysItsAnalogOnesInTheO
     // As sigrok-cli -d demo writes all its channels: logic first, the analog keys after.
     const std::string metadata =
         "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=2\n"
-        "samplerate=200 kHz\ntotal analog=2\nprobe1=D0\nprobe2=D1\nanalog10=A1\nanalog3=A0\n"
+        "samplerate=20 kHz\ntotal analog=2\nprobe1=D0\nprobe2=D1\nanalog10=A1\nanalog3=A0\n"
         "unitsize=1\n";
     const std::string path = writeSession(
         folder.file("mixed.sr"), metadata,
@@ -484,7 +608,7 @@ TEST_F(SimCardReplay, ASessionOfLogicAndAnalogChannelsReplaysItsAnalogOnesInTheO
          {"analog-1-10-2", floatBytes(std::vector<float>(100, -2.0f))}},
         true);
     const std::vector<std::string> opened = replay(path);
-    EXPECT_TRUE(anyLineHas(opened, "2 channels, A0, A1; 200000 scans/s; 300 scans")) << joined(opened);
+    EXPECT_TRUE(anyLineHas(opened, "2 channels, A0, A1; 20000 scans/s; 300 scans")) << joined(opened);
     const auto blocks = takeBlocks(1);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(code(blocks[0], 0, 0), 39322) << "analog3, A0: 1 V";
@@ -513,6 +637,63 @@ TEST_F(SimCardReplay, AJumpInTheTimeIsScansTheRecorderLostAndReadsAsGapsSoLaterS
     }
     EXPECT_TRUE(anyLineHas(said, "300 values missing (NaN, empty or lost) read as 0 V, by the end of the file"))
         << joined(said);
+}
+
+TEST_F(SimCardReplay, ADayLongJumpInTheTimeIsPassedAtOnceAfterDroppedBlocks)
+{
+    // 1000 scans, 27 hours the recorder lost, 1000 more: CH0 holds the line's scan
+    // within its part, 0 to 999 and 1000 to 1999.
+    constexpr double jump = 27 * 3600.0;
+    std::string text = "time (s),CH0 (code)\n";
+    char line[64];
+    for (int s = 0; s < 2000; ++s) {
+        std::snprintf(line, sizeof line, "%.5f,%d\n", (s < 1000 ? 0.0 : jump) + s / 20000.0, s);
+        text += line;
+    }
+    replay(writeText(folder.file("day.csv"), text));
+    startAsTheProgramDoes();
+    // 50 000 s on, the card keeps the newest 256 blocks, all in the jump: gaps at 0 V.
+    advance(50'000'000);
+    const auto inTheJump = takeBlock();
+    ASSERT_FALSE(inTheJump.empty());
+    EXPECT_EQ(code(inTheJump, 0, 0), 32768);
+    EXPECT_EQ(code(inTheJump, 299, 0), 32768);
+    // Block 6 480 005 begins at scan 1 944 001 200: the line of 1200 after the jump. The
+    // card keeps blocks 6 480 005 to 6 480 260, which finish at 97 203 900 ms.
+    advance(97'203'900 - 50'000'000);
+    const auto after = takeBlock();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(code(after, 0, 0), 1200);
+    EXPECT_EQ(code(after, 299, 0), 1499);
+}
+
+TEST_F(SimCardReplay, ADamagedChunkEndsTheReplayBeforeAnyOfItsScans)
+{
+    // Chunks of 1000 samples; a byte flipped in the second one, its CRC left as it was.
+    std::vector<float> volts(3000, 1.0f);
+    std::fill(volts.begin() + 1000, volts.begin() + 2000, 2.5f);
+    const std::string path = writeSessionOf(folder.file("flipped.sr"), {"A0"}, {volts}, 1000);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t second = bytes.find(floatBytes(std::vector<float>(8, 2.5f)));
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + 700 * sizeof(float) + 2] ^= 0x40;  // scan 1700
+    writeText(path, bytes);
+
+    replay(path);
+    startAsTheProgramDoes();
+    advance(10 * BlockPeriodMs);
+    for (int b = 1; b <= 3; ++b) ASSERT_FALSE(takeBlock().empty()) << "block " << b << ", scans of the first chunk";
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(takeBlock().empty()) << "block 4 holds scans 900 to 1199: the second chunk's first";
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(card->GetLastADError(), 9);
+    EXPECT_TRUE(takeBlock().empty());
+    EXPECT_NE(said.find("flipped.sr: the chunk analog-1-1-2 is damaged (CRC error); no further block (error 9)"),
+              std::string::npos) << said;
 }
 
 TEST_F(SimCardReplay, TheOlderHeaderWithoutUnitsIsReadAsVoltsAndATriggersNegativeTimeIsFine)
@@ -680,6 +861,13 @@ const BadFile badFiles[] = {
          return path;
      },
      "sigrok session version \"1\"; only version 2 can be replayed"},
+    {"AFifoWithNoWriter",
+     [](const ScratchFolder& f) {
+         const std::string path = f.file("fifo.csv");
+         if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("no FIFO");
+         return path;
+     },
+     "fifo.csv: not a regular file (a FIFO); a replay moves about in its file"},
     {"SessionCutInHalf",
      [](const ScratchFolder& f) {
          const std::string whole = writeSessionOf(f.file("whole.sr"), {"A0"}, {std::vector<float>(5000, 1.0f)}, 1000);

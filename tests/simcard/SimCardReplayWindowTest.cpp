@@ -1,11 +1,14 @@
 // A sigrok demo session replayed into the real window on the simulated card: the ring and
 // the voltages the window shows hold the session's values within one code, the block
-// number in channel 31; a file the card refuses makes the start show "Error=8".
+// number in channel 31; a file of another rate keeps its frequency in the ring; a file
+// the card refuses makes the start show "Error=8".
 #include "ReplayFiles.h"
 #include "e2e/UserSession.h"
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,8 +49,10 @@ protected:
 
 TEST_F(ReplayWindow, ASigrokDemoSessionShowsItsValuesWithinOneCode)
 {
+    // Recorded at the window's rate, so that its scans are shown one for one.
     const std::string demo = folder.file("demo.sr");
-    const std::string command = "timeout 60 sigrok-cli -d demo --channels A0,A1 --samples 20000 -o '" +
+    const std::string command = "timeout 60 sigrok-cli -d demo --config samplerate=20k --channels A0,A1 "
+                                "--samples 20000 -o '" +
                                 demo + "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << "sigrok-cli made no demo session";
     const std::vector<float> channels[2] = {sessionChannel(demo, 1), sessionChannel(demo, 2)};
@@ -84,6 +89,39 @@ TEST_F(ReplayWindow, ASigrokDemoSessionShowsItsValuesWithinOneCode)
         EXPECT_NEAR(numberOrNaN(shown[channel]), volts, 10.0 / 65536 + 0.0005)
             << "lblAD_" << channel << " shows " << shown[channel].toStdString();
     }
+}
+
+TEST_F(ReplayWindow, ASineRecordedAtAnotherRateKeepsItsFrequencyInTheRing)
+{
+    // A second of 1 kHz at 100 000 scans a second, 4 V.
+    std::vector<float> volts(100000);
+    for (size_t s = 0; s < volts.size(); ++s) volts[s] = static_cast<float>(4.0 * std::sin(2.0 * M_PI * s / 100.0));
+    const std::string sine = writeSessionOf(folder.file("sine.sr"), {"A0"}, {volts}, 131072, false, "100 kHz");
+
+    UserSession user;
+    user.open({{"QALSIM_REPLAY", sine.c_str()}});
+    user.click("cmdStart");
+    for (int tick = 0; tick < 3; ++tick) user.poll();
+    // Channel 0 of the ring's blocks, oldest first: 0.3 s at the window's 20 000 scans a
+    // second, and a frequency from its first and last rising crossing of 0 V.
+    std::vector<double> codes;
+    for (int back = Program::BlockCount; back >= 1; --back) {
+        const int32_t start = user.blockStartBack(back);
+        ASSERT_EQ(user.sequenceAt(start), user.sequenceAt(user.blockStartBack(1)) + 1 - back);
+        for (int32_t scan = 0; scan < Program::ScansPerBlock; ++scan) {
+            codes.push_back(static_cast<uint16_t>(user.module.RingBuf.at(start + scan * Program::ChannelCount)));
+        }
+    }
+    std::vector<double> rising;
+    for (size_t s = 1; s < codes.size(); ++s) {
+        if (codes[s - 1] < 32768 && codes[s] >= 32768) {
+            rising.push_back(s - 1 + (32768 - codes[s - 1]) / (codes[s] - codes[s - 1]));
+        }
+    }
+    ASSERT_GE(rising.size(), 2u);
+    const double hertz = (rising.size() - 1) / ((rising.back() - rising.front()) / 20000.0);
+    EXPECT_NEAR(hertz, 1000.0, 0.5) << "reads 1.000 kHz";
+    EXPECT_NEAR(*std::max_element(codes.begin(), codes.end()), codeOfVolts(4.0), 0.01 * 6553.6) << "4 V";
 }
 
 TEST_F(ReplayWindow, AFileTheCardRefusesShowsErrorEightAtTheStart)

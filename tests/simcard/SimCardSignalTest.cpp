@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -224,7 +225,74 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampCase{"AboveTheSpanClampsAtFullScale", 16, 6.0, 65535},
                       ClampCase{"TwelveBitMiddle", 12, 0.0, 2048},
                       ClampCase{"TwelveBitFullScale", 12, 5.0, 4095},
-                      ClampCase{"TwelveBitBelowZero", 12, -7.5, 0}),
+                      ClampCase{"TwelveBitBelowZero", 12, -7.5, 0},
+                      // Exactly half a code (10 V / 131072) rounds away from zero.
+                      ClampCase{"HalfACodeAboveZeroRoundsUp", 16, 10.0 / 131072, 32769},
+                      ClampCase{"HalfACodeBelowZeroRoundsUpToZeroVolts", 16, -10.0 / 131072, 32768},
+                      ClampCase{"TwoAndAHalfCodesRoundUp", 16, 25.0 / 65536, 32771},
+                      ClampCase{"TwelveBitHalfACode", 12, 10.0 / 8192, 2049},
+                      ClampCase{"FarAboveTheSpanClampsAtFullScale", 16, 1e300, 65535},
+                      ClampCase{"FarBelowTheSpanClampsAtZero", 16, -1e300, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whole blocks, code for code, as the card has always made them: a digest of every word
+// for each resolution, seed, wave speed, shape and rate below. A faster generation must
+// leave every code of every block as it was, so programs tested against the card see
+// the same samples.
+struct BlockCase {
+    const char* name;
+    uint8_t resolution;
+    uint32_t seed;
+    double waveFactor;
+    BlockShape shape;
+    uint64_t blockNumber;
+    uint64_t digest;  // FNV-1a over the block's words, low byte first
+};
+
+void PrintTo(const BlockCase& row, std::ostream* out) { *out << row.name; }
+
+uint64_t digestOf(const std::vector<int16_t>& words)
+{
+    uint64_t digest = 0xCBF29CE484222325u;
+    for (const int16_t word : words) {
+        const auto bits = static_cast<uint16_t>(word);
+        for (const uint8_t byte : {static_cast<uint8_t>(bits & 0xFF), static_cast<uint8_t>(bits >> 8)}) {
+            digest = (digest ^ byte) * 0x100000001B3u;
+        }
+    }
+    return digest;
+}
+
+class SimSignalsBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(SimSignalsBlocks, EveryCodeOfABlockIsAsBefore)
+{
+    const BlockCase& row = GetParam();
+    const SimSignals signals(row.resolution, row.seed, row.waveFactor);
+    std::vector<int16_t> block(size_t(row.shape.channelCount) * row.shape.scansPerBlock);
+    signals.produceBlock(row.shape, row.blockNumber, block.data());
+    EXPECT_EQ(digestOf(block), row.digest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SimSignalsBlocks,
+    ::testing::Values(
+        BlockCase{"TheProgramsBlock", 16, 1u, 1, {32, 300, 20000}, 1, 0xbd1b0b8e3fcd604du},
+        BlockCase{"TheTopRateLater", 16, 1u, 1, {32, 300, 250000}, 977, 0x3e7420140e6b3185u},
+        BlockCase{"AllSixtySixChannels", 16, 4410u, 1, {66, 300, 250000}, 3, 0x8363a0e060465c6cu},
+        BlockCase{"OneChannelSine", 16, 1u, 1, {1, 1000, 250000}, 12, 0xe4527e0c186bb560u},
+        BlockCase{"FourWavesNoSequence", 16, 7u, 1, {4, 500, 20000}, 41, 0x7ae491e13414ebfeu},
+        BlockCase{"FiveChannels", 16, 7u, 1, {5, 300, 20000}, 2, 0x032468b2da0d34d6u},
+        BlockCase{"TwelveBits", 12, 1u, 1, {32, 300, 20000}, 5000, 0xc8d6f003a6329267u},
+        BlockCase{"EightBits", 8, 99u, 1, {8, 256, 1000}, 7, 0x8923cce05c2d9d5bu},
+        BlockCase{"OneBit", 1, 3u, 1, {6, 300, 20000}, 2, 0xc477fb83bcfee045u},
+        BlockCase{"UnknownResolutionIs16", 0, 1u, 1, {32, 300, 20000}, 9, 0x0ed349ee119c4b62u},
+        BlockCase{"LargestSeed", 16, 4294967295u, 1, {32, 300, 250000}, 1, 0x4591ce97bbb01320u},
+        BlockCase{"FasterWaves", 16, 1u, 4, {32, 300, 250000}, 321, 0xe6fbb2374fab59dbu},
+        BlockCase{"OddRate", 16, 5u, 2.5, {17, 123, 7919}, 6000, 0x9c56f436b00a411eu},
+        BlockCase{"SlowestRate", 16, 2u, 1, {32, 1, 1}, 86400, 0xbe947c27011d288du},
+        BlockCase{"BlockPastTwoToThe32", 16, 1u, 1, {32, 300, 250000}, 4294967301, 0xc935fd196e2a0b6cu},
+        BlockCase{"SequenceWrapsAt12Bits", 12, 1u, 1, {32, 300, 250000}, 12289, 0x6365f1be4729d4d1u}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

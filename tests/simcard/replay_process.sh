@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The simulated card replaying recordings into the recorder, as a user runs them: the
-# recorder's own CSV and session files recorded again code for code, a sigrok demo
-# session within one code of its values, and a file it refuses.
+# recorder's own CSV and session files recorded again code for code, files of other rates
+# resampled with their frequencies kept, a sigrok demo session among them, and a file it
+# refuses.
 #   replay_process.sh <qal4410-capture>
 set -uo pipefail
 program=$1
@@ -99,31 +100,64 @@ PY
 }
 check "every value of channels 0 to 30 comes back within the resolution" compare_sessions
 
+# The frequency of a column of a recorder's CSV, from its first and last rising crossing
+# of its middle, interpolated: "1.000" for 1 kHz.
+cat >frequency.py <<'PY'
+import sys
+import numpy as np
+
+def kilohertz(path, column, middle):
+    table = np.loadtxt(path, delimiter=",", skiprows=1)
+    time, values = table[:, 0], table[:, column] - middle
+    up = np.nonzero((values[:-1] < 0) & (values[1:] >= 0))[0]
+    crossing = time[up] + (time[up + 1] - time[up]) * -values[up] / (values[up + 1] - values[up])
+    return (len(crossing) - 1) / (crossing[-1] - crossing[0]) / 1000.0
+
+if __name__ == "__main__":
+    print("%.3f" % kilohertz(sys.argv[1], int(sys.argv[2]), float(sys.argv[3])))
+PY
+frequency_is() {  # frequency_is <kHz> <csv> <column> <middle code>
+  local read
+  read=$("$python" frequency.py "$2" "$3" "$4") || return 1
+  [ "$read" = "$1" ] && return 0
+  echo "read $read kHz" >&2
+  return 1
+}
+
+echo "== a 1 kHz sine recorded at 100 000 scans a second, replayed at 20 000"
+"$python" - <<'PY'
+import zipfile
+import numpy as np
+volts = (4 * np.sin(2 * np.pi * np.arange(100000) / 100)).astype("<f4")
+with zipfile.ZipFile("sine.sr", "w") as archive:
+    archive.writestr("version", "2")
+    archive.writestr("metadata", "[device 1]\nsamplerate=100 kHz\ntotal analog=1\nanalog1=A0\n")
+    archive.writestr("analog-1-1-1", volts.tobytes())
+PY
+QALSIM_REPLAY=sine.sr capture sine.err --blocks 40 --codes -C 0,31 -o sine.csv
+check "the sine replayed with status 0" status_was 0 $? sine.err
+check "the resampling is said once" test "$(grep -c 'recorded at 100000 scans/s and is replayed at the asked 20000 scans/s, resampled' sine.err)" -eq 1
+check "the recording reads 1.000 kHz" frequency_is 1.000 sine.csv 1 32768
+
 echo "== a sigrok demo session, two channels at 200 kHz"
 if timeout 60 sigrok-cli -d demo --channels A0,A1 --samples 20000 -o demo.sr 2>sigrok.err; then
-  QALSIM_REPLAY=demo.sr capture demo-replay.err --blocks 70 --codes -C 0-3,31 -o demo.csv
+  # Its sine is 10 kHz, the most 20 000 scans a second can hold: recorded at the card's
+  # top rate, which it is resampled up to, at a tenth of the pace: 25 000 scans a second
+  # of wall time, less than the other runs here, so that a loaded machine keeps up.
+  QALSIM_REPLAY=demo.sr QALSIM_SPEED=0.1 capture demo-replay.err --blocks 100 --rate 250000 --codes -C 0-3,31 -o demo.csv
   check "the demo session replayed with status 0" status_was 0 $? demo-replay.err
   check "its rate is named" grep -q "replaying demo.sr (sigrok session): 2 channels, A0, A1; 200000 scans/s; 20000 scans" demo-replay.err
-  check "the asked rate is said to differ, not resampled" grep -q "recorded at 200000 scans/s and is replayed at the asked 20000 scans/s, scan for scan (not resampled)" demo-replay.err
+  check "the resampling to the asked rate is said once" \
+    test "$(grep -c 'recorded at 200000 scans/s and is replayed at the asked 250000 scans/s, resampled' demo-replay.err)" -eq 1
   check "the demo's ±10 V are clipped, counted in one warning" \
     test "$(grep -c 'values outside the card.s span clipped' demo-replay.err)" -eq 1
-  compare_demo() {
-    "$python" - <<'PY'
-import sys
-sys.path.insert(0, ".")
+  check "its sine A1 reads 10.000 kHz" frequency_is 10.000 demo.csv 2 32768
+  check "its square A0 reads 20.000 kHz" frequency_is 20.000 demo.csv 1 32768
+  check "channels 2 and 3 at 0 V, the block number in 31" "$python" -c "
 import numpy as np
-from session import channels
-volts = channels("demo.sr").astype(np.float64)
-expected = np.clip(np.rint(32768 + volts / 10.0 * 65536), 0, 65535)
-recorded = np.loadtxt("demo.csv", delimiter=",", skiprows=1)
-scans = len(recorded)
-looped = expected[np.arange(scans) % len(expected)]
-ok = np.abs(recorded[:, 1:3] - looped).max() <= 1 and (recorded[:, 3:5] == 32768).all() and \
-     (recorded[:, 5] == np.arange(scans) // 300 + 1).all()
-sys.exit(0 if ok else 1)
-PY
-  }
-  check "A0 and A1 come back within one code, channels 2 and 3 at 0 V, the block number in 31" compare_demo
+recorded = np.loadtxt('demo.csv', delimiter=',', skiprows=1)
+ok = (recorded[:, 3:5] == 32768).all() and (recorded[:, 5] == np.arange(len(recorded)) // 300 + 1).all()
+raise SystemExit(0 if ok else 1)"
 else
   check "sigrok-cli made its demo session ($(cat sigrok.err))" false
 fi

@@ -671,6 +671,12 @@ TEST_F(WindowTest, ValueOutOfRangeIsToldWithoutBlockingAndNothingIsSent)
     // Polling goes on while the message is open.
     tick();
     EXPECT_EQ(card.callsOf("QueryBuf").size(), 1u);
+
+    // It holds nothing: no modal window, and 退出 unloads the window with the box up.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    click("cmdExit");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(message->isVisible()) << "the box goes with its window";
 }
 
 struct BitNumberCase {

@@ -590,6 +590,35 @@ TEST_F(ScopeTest, CursorsReadTheirTimesTheirDifferenceAndEachChannelsVolts)
     EXPECT_TRUE(table->isColumnHidden(1));
 }
 
+// The vertical axis never reads in a hidden channel's volts, and the cursors never
+// stand off the screen after the time base changes under them.
+TEST_F(ScopeTest, TheAxisAndTheCursorsFollowWhatTheScreenShows)
+{
+    open();
+    start();
+    tick(20);
+    auto* scaleChannel = scope->findChild<QComboBox*>(QStringLiteral("scaleChannel"));
+    scope->toggle(16)->setChecked(true);
+    scaleChannel->setCurrentIndex(16);
+    EXPECT_EQ(plot()->axisChannel(), 16);
+    scope->toggle(16)->setChecked(false);
+    EXPECT_EQ(plot()->axisChannel(), 0) << "the first shown channel, not the hidden one";
+    for (int channel = 0; channel < 4; ++channel) scope->toggle(channel)->setChecked(false);
+    EXPECT_EQ(plot()->axisChannel(), std::nullopt);
+    scope->toggle(2)->setChecked(true);
+
+    scope->setSpan(2.0);
+    scope->setCursorsShown(true);
+    scope->setRunning(false);
+    scope->setSpan(0.01);
+    const int64_t left = scope->viewFirstScan() - scope->viewZeroScan();
+    for (int cursor = 0; cursor < 2; ++cursor) {
+        EXPECT_GE(scope->cursor(cursor), left) << cursor;
+        EXPECT_LT(scope->cursor(cursor), left + scope->viewScans()) << cursor;
+    }
+    EXPECT_LT(scope->cursor(0), scope->cursor(1));
+}
+
 TEST_F(ScopeTest, TheTableMeasuresTheShownSpanOfEveryShownChannel)
 {
     open();
@@ -612,18 +641,19 @@ TEST_F(ScopeTest, TheTableMeasuresTheShownSpanOfEveryShownChannel)
     // 4000 scans at 200 ms a screen: ten periods of the square.
     EXPECT_EQ(row(4), (QStringList{QStringLiteral("通道6"), QStringLiteral("0 V"), QStringLiteral("-1.000 V"),
                                    QStringLiteral("1.000 V"), QStringLiteral("2.000 V"), QStringLiteral("1.000 V"),
-                                   QStringLiteral("50.00 Hz")}))
+                                   QStringLiteral("50.00 Hz"), QStringLiteral("20.00 ms")}))
         << row(4).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(row(1).mid(1, 5), (QStringList{QStringLiteral("2.500 V"), QStringLiteral("2.500 V"),
                                              QStringLiteral("2.500 V"), QStringLiteral("0 V"),
                                              QStringLiteral("2.500 V")}));
-    EXPECT_EQ(row(1).last(), QStringLiteral("—")) << "a steady level has no frequency";
+    EXPECT_EQ(row(1)[6], QStringLiteral("—")) << "a steady level has no frequency";
+    EXPECT_EQ(row(1)[7], QStringLiteral("—")) << "nor a period";
 
     // 20 ms a screen is one period: no frequency.
     scope->setSpan(0.02);
-    EXPECT_EQ(row(4).last(), QStringLiteral("—"));
+    EXPECT_EQ(row(4)[6], QStringLiteral("—"));
     scope->setSpan(0.05);
-    EXPECT_EQ(row(4).last(), QStringLiteral("50.00 Hz"));
+    EXPECT_EQ(row(4)[6], QStringLiteral("50.00 Hz"));
 
     // Held and zoomed, the table measures what the screen shows.
     scope->setRunning(false);

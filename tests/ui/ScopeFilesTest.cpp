@@ -12,6 +12,7 @@
 #include "ui/ScopeExport.h"
 #include "ui/ScopePlot.h"
 #include "ui/ScopeRecorder.h"
+#include "ui/TriggerPanel.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +114,28 @@ const std::string shownHeader = "time (s),通道1 (V),通道3 (V),通道32 (V)";
 // ---- Record ----
 
 class RecordingScopeTest : public FilesScopeTest {};
+
+// A long file name is elided in the counter, whole in its tooltip and description, and
+// leaves the window's width as it was.
+TEST_F(RecordingScopeTest, ALongFileNameNeverWidensTheWindow)
+{
+    start();
+    ASSERT_TRUE(recorder().startRecording(qpath("a.csv"), Format::Csv));
+    tick(13);
+    QCoreApplication::processEvents();
+    const int narrowest = scope->minimumSizeHint().width();
+    recorder().stopRecording();
+    const QString name = QString(120, QLatin1Char('n')) + QStringLiteral(".csv");
+    ASSERT_TRUE(recorder().startRecording(qpath(name.toUtf8().constData()), Format::Csv));
+    tick(13);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(recorder().counter()->text().contains(name));
+    EXPECT_TRUE(recorder().counter()->toolTip().contains(name));
+    EXPECT_TRUE(recorder().counter()->accessibleDescription().contains(name));
+    EXPECT_LE(scope->minimumSizeHint().width(), narrowest + recorder().counter()->fontMetrics().averageCharWidth() * 26)
+        << "the counter stays at the width of an ordinary name";
+    recorder().stopRecording();
+}
 
 TEST_F(RecordingScopeTest, RecordsEveryBlockOfEveryTickFromThePressUntilPressedAgain)
 {
@@ -350,6 +374,34 @@ TEST_F(ExportScopeTest, TheShownSpanOfTheShownChannelsAsCsvFromTimeZero)
     }
 }
 
+// A triggered frame keeps the screen's time: the trigger's scan at 0, the scans before it
+// at negative times, as the recorder's triggered files have them.
+TEST_F(ExportScopeTest, ATriggeredFrameAsCsvHasItsTriggerAtTimeZero)
+{
+    // Channel 6 low for blocks 1 to 20, high for 21 to 40: one rising edge at scan 6000.
+    const auto filled = card.fillBlock;
+    card.fillBlock = [this, filled](int16_t* blockBuf) {
+        filled(blockBuf);
+        const bool high = (blockNumber - 1) / 20 % 2 == 1;
+        for (int scan = 0; scan < ScansPerBlock; ++scan) blockBuf[1 + scan * 32 + 5] = static_cast<int16_t>(high ? 45000 : 20000);
+    };
+    scope->triggerPanel()->setTrigger(TriggerMode::Normal, 5, Slope::Rising, 0.0);
+    start();
+    for (int i = 0; i < 3; ++i) tick(13);
+    ASSERT_EQ(scope->viewZeroScan(), 20 * ScansPerBlock);
+    const int64_t first = scope->viewFirstScan();
+    ASSERT_EQ(first, scope->viewZeroScan() - 2000);
+    ASSERT_TRUE(exporter().exportTo(qpath("frame.csv"), Format::Csv));
+    const CsvFile csv = readCsv(path("frame.csv"));
+    ASSERT_EQ(csv.rows.size(), 4000u);
+    for (size_t row = 0; row < csv.rows.size(); ++row) {
+        const auto [block, scan] = placeOf(first + static_cast<int64_t>(row));
+        expectRow(csv.rows[row], (static_cast<double>(row) - 2000.0) / Rate, block, scan);
+        if (HasFailure()) FAIL() << "at row " << row;
+    }
+    EXPECT_EQ(fieldValue(csv.rows[2000][0]), 0.0) << "the trigger's scan";
+}
+
 TEST_F(ExportScopeTest, TheShownSpanAsASigrokSession)
 {
     holdAScreen();
@@ -389,9 +441,18 @@ TEST_F(ExportScopeTest, ThePlotAsAPicture)
     EXPECT_FALSE(std::filesystem::exists(path("plot.png.part")));
     const QImage picture(qpath("plot.png"), "PNG");
     ASSERT_FALSE(picture.isNull());
+    // The plot as the screen shows it on top; under it the settings, the cursor readings
+    // and the table, as a bench scope saves its screen.
     const QImage shown = scope->plot()->grab().toImage();
-    EXPECT_EQ(picture.size(), shown.size());
-    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    const QImage table = scope->readings()->grab().toImage();
+    EXPECT_EQ(picture.width(), std::max(shown.width(), table.width()));
+    EXPECT_GT(picture.height(), shown.height() + table.height()) << "a line of settings between them";
+    EXPECT_EQ(picture.copy(0, 0, shown.width(), shown.height()).convertToFormat(QImage::Format_RGB32),
+              shown.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(picture.copy(0, picture.height() - table.height(), table.width(), table.height())
+                  .convertToFormat(QImage::Format_RGB32),
+              table.convertToFormat(QImage::Format_RGB32))
+        << "the table of readings at the bottom";
 }
 
 TEST_F(ExportScopeTest, ARefusedExportSaysWhyAndTouchesNothing)

@@ -11,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -152,6 +153,53 @@ TEST_F(TriggerScopeTest, SingleHoldsThePictureUntilReArmed)
     for (int k = 0; k < 6 && scope->running(); ++k) tick();
     EXPECT_FALSE(scope->running());
     EXPECT_EQ(scope->viewZeroScan(), 180 * 300) << "the first rising edge after the re-arm";
+}
+
+// A new level typed while Single holds: the picture and both status lines stay held and
+// say so, no edge fires until R, and the next edge after R fires with the new settings.
+TEST_F(TriggerScopeTest, SingleHeldKeepsItsPictureThroughNewSettingsUntilReArmed)
+{
+    open();
+    panel()->setTrigger(TriggerMode::Single, 5, Slope::Rising, 0.0);
+    for (int k = 0; k < 3; ++k) tick();
+    ASSERT_FALSE(scope->running());
+    ASSERT_EQ(scope->viewZeroScan(), 20 * 300);
+
+    auto* level = control<QDoubleSpinBox>("triggerLevel");
+    level->setValue(1.0);
+    control<QComboBox>("triggerSlope")->setCurrentIndex(1);  // falling
+    EXPECT_FALSE(scope->running());
+    EXPECT_TRUE(status().startsWith(QStringLiteral("单次已触发，画面定格"))) << status().toStdString();
+    EXPECT_TRUE(scope->statusLine()->text().startsWith(QStringLiteral("已停止"))) << "the two lines agree";
+    for (int k = 0; k < 10; ++k) tick();  // edges of both slopes go by
+    EXPECT_EQ(scope->viewZeroScan(), 20 * 300) << "nothing fires while held";
+    EXPECT_FALSE(scope->running());
+
+    scope->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(scope.get()));
+    QTest::keyClick(scope.get(), Qt::Key_R);
+    EXPECT_TRUE(scope->running());
+    EXPECT_EQ(status(), QStringLiteral("等待触发"));
+    for (int k = 0; k < 6 && scope->running(); ++k) tick();
+    EXPECT_FALSE(scope->running()) << "the next edge fired";
+    EXPECT_EQ(scope->viewZeroScan() % (40 * 300), 0) << "a falling edge, at a block 40 apart from the start";
+    EXPECT_GE(scope->viewZeroScan(), 160 * 300);
+}
+
+// The status changing its length leaves the plot's width as it was.
+TEST_F(TriggerScopeTest, AStatusOfAnyLengthLeavesThePlotItsWidth)
+{
+    open();
+    tick();
+    QCoreApplication::processEvents();
+    const int width = scope->plot()->plotArea().width();
+    panel()->setTrigger(TriggerMode::Single, 5, Slope::Rising, 0.0);
+    for (int k = 0; k < 3; ++k) tick();
+    control<QDoubleSpinBox>("triggerLevel")->setValue(1.0);  // the longest status: held, settings waiting
+    QCoreApplication::processEvents();
+    ASSERT_GT(status().size(), 20) << status().toStdString();
+    EXPECT_EQ(scope->plot()->plotArea().width(), width);
+    EXPECT_EQ(panel()->statusLabel()->toolTip(), status());
 }
 
 TEST_F(TriggerScopeTest, AutoSaysSoWhenItDrawsUntriggered)

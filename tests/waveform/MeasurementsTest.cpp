@@ -266,8 +266,9 @@ TEST(MeasurementText, ARowOfTheTableWithItsUnits)
     m.peakToPeak = 0.0;
     m.rms = std::numeric_limits<double>::quiet_NaN();
     m.frequency = 50.0;
-    const std::array<std::string, 6> expected{"1.235 V", "-500.0 mV", "5.000 V", "0 V",
-                                              "\u2014", "50.00 Hz"};
+    m.period = 0.02;
+    const std::array<std::string, 7> expected{"1.235 V", "-500.0 mV", "5.000 V", "0 V",
+                                              "\u2014", "50.00 Hz", "20.00 ms"};
     EXPECT_EQ(measurementTexts(m), expected);
 
     m.frequency = 0.2;
@@ -275,9 +276,73 @@ TEST(MeasurementText, ARowOfTheTableWithItsUnits)
     m.frequency = 1250.0;
     EXPECT_EQ(measurementTexts(m)[5], "1.250 kHz");
     EXPECT_EQ(measurementTexts(Measurements{}),
-              (std::array<std::string, 6>{"\u2014", "\u2014", "\u2014", "\u2014", "\u2014",
-                                          "\u2014"}));
+              (std::array<std::string, 7>{"\u2014", "\u2014", "\u2014", "\u2014", "\u2014",
+                                          "\u2014", "\u2014"}));
     EXPECT_EQ(measurementText(std::numeric_limits<double>::infinity(), "Hz"), NoMeasurementMark);
+}
+
+// A ±10 V square on the ±5 V card, and other clipped inputs: the figures say which way
+// the truth lies; an input within the range is marked nowhere.
+TEST(MeasurementText, ClippedSamplesMarkTheFiguresTheyBound)
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 65536;
+    scale.CodeOffset = 32768;
+    scale.VoltSpan = 10.0f;
+    const ChannelMeasurer measurer(scale, 20000.0);
+    struct Row {
+        const char* name;
+        uint16_t low;
+        uint16_t high;
+        std::array<const char*, 7> marks;  // the text each figure starts with
+    };
+    const Row rows[] = {
+        {"clipped both ways", 0, 65535, {"~", "<", ">", ">", ">", "~", "~"}},
+        {"clipped at the top", 30000, 65535, {">", "", ">", ">", ">", "~", "~"}},
+        {"clipped at the bottom", 0, 30000, {"<", "<", "", ">", ">", "~", "~"}},
+        {"within the range", 1, 65534, {"", "", "", "", "", "", ""}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // 50 Hz: 200 scans low, 200 high, over 0.2 s.
+        std::vector<uint16_t> codes(4000);
+        for (size_t scan = 0; scan < codes.size(); ++scan) codes[scan] = scan % 400 < 200 ? row.low : row.high;
+        const Measurements m = measurer.measure(CodeRun{codes, {}});
+        EXPECT_EQ(m.clippedLow, row.low == 0);
+        EXPECT_EQ(m.clippedHigh, row.high == 65535);
+        const std::array<std::string, 7> texts = measurementTexts(m);
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const std::string mark = row.marks[k];
+            EXPECT_EQ(texts[k].substr(0, mark.size()), mark) << texts[k];
+            // A figure of its own after the mark; none at all where none is due.
+            EXPECT_NE(texts[k][mark.size()], '>') << texts[k];
+            if (mark.empty()) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(texts[k][0])) || texts[k][0] == '-') << texts[k];
+        }
+    }
+    EXPECT_EQ(measurementTexts(measurer.measure(CodeRun{std::vector<uint16_t>(400, 65535), {}}))[2], ">5.000 V");
+}
+
+// Bursts of a 1 kHz square, 10 ms once a second, over 10 s: the frequency is the burst's
+// own, read from the median period, not the crossings spread over the quiet seconds.
+TEST(Measurements, ABurstReadsItsOwnFrequency)
+{
+    DllDef::WindowState scale;
+    scale.CodeSpan = 65536;
+    scale.CodeOffset = 32768;
+    scale.VoltSpan = 10.0f;
+    const ChannelMeasurer measurer(scale, 20000.0);
+    std::vector<uint16_t> codes(200000, 32768);
+    for (size_t scan = 0; scan < codes.size(); ++scan) {
+        const size_t inSecond = scan % 20000;
+        if (inSecond < 200) codes[scan] = inSecond % 20 < 10 ? 20000 : 45000;
+    }
+    const Measurements m = measurer.measure(CodeRun{codes, {}});
+    ASSERT_TRUE(m.frequency);
+    EXPECT_NEAR(*m.frequency, 1000.0, 1e-6);
+    ASSERT_TRUE(m.period);
+    EXPECT_NEAR(*m.period, 0.001, 1e-12);
+    EXPECT_EQ(measurementTexts(m)[5], "1.000 kHz");
+    EXPECT_EQ(measurementTexts(m)[6], "1.000 ms");
 }
 
 }  // namespace

@@ -326,6 +326,28 @@ TEST(TriggerText, ReadsChannelSlopeAndLevel)
     }
 }
 
+// The window numbers its channels from 1, as it names them: 1 is 通道1, channel 0.
+TEST(TriggerText, ChannelsNumberedFromOneMeanTheChannelShownUnderThatNumber)
+{
+    struct Case {
+        const char* text;
+        std::optional<int32_t> channel;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1:rising:0", 0, ""},
+        {"32:falling:0", 31, ""},
+        {"0:rising:0", std::nullopt, "channel '0' is not a channel number 1 to 32"},
+        {"33:rising:0", std::nullopt, "channel '33' is not a channel number 1 to 32"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseTriggerText(c.text, 1);
+        ASSERT_EQ(parsed.trigger.has_value(), c.channel.has_value()) << c.text;
+        if (c.channel) EXPECT_EQ(parsed.trigger->channel, *c.channel) << c.text;
+        else EXPECT_EQ(parsed.error, c.error) << c.text;
+    }
+}
+
 TEST(TriggerText, AnErrorNamesTheFieldThatIsWrong)
 {
     struct Case {

@@ -49,7 +49,7 @@ def frequency(codes, rate, code_span):
     times = rising if rising_more else falling
     if len(times) < 2:
         return float("nan")
-    hertz = (len(times) - 1) * rate / (times[-1] - times[0])
+    hertz = rate / numpy.median(numpy.diff(times))
     # A run that holds fewer than two periods has no frequency.
     if len(codes) * hertz < 2 * rate:
         return float("nan")

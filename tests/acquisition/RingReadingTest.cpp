@@ -1,10 +1,10 @@
-// The ring as the waveform view reads it: the held scans in time order across the wrap
-// at RingPos, the min/max envelope per column against the ring's own contents, and the
-// count of blocks that hold data since the last start, through the real tick.
+// The ring as the waveform window reads it: the held scans in time order across the wrap
+// at RingPos and the ring's end, against where the tick wrote each block, and the count
+// of blocks that hold data since the last start, through the real tick.
 #include "AcquisitionState.h"
 
 #include "acquisition/BlockPolling.h"
-#include "acquisition/RingEnvelope.h"
+#include "acquisition/RingReading.h"
 #include "acquisition/StartStop.h"
 
 #include <gtest/gtest.h>
@@ -34,86 +34,67 @@ uint16_t jumpyCode(int32_t scan)
     return static_cast<uint16_t>((scan * 7919u + 12345u) % 60000u + 2000u);
 }
 
-struct EnvelopeCase {
+struct WrapCase {
     const char* name;
     int32_t ringPos;     // where the next block goes
     int32_t heldBlocks;  // blocks that hold data
-    int32_t columns;
 };
 
-void PrintTo(const EnvelopeCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const WrapCase& row, std::ostream* out) { *out << row.name; }
 
-class RingEnvelopeTest : public ::testing::TestWithParam<EnvelopeCase> {
+class RingReadingTest : public ::testing::TestWithParam<WrapCase> {
 protected:
-    // Fills the held scans of a started ring, oldest first from its first word on,
-    // wrapping at the ring's end as the tick does.
-    void fillHeldScans(const RingScans& scans)
+    // Fills the held blocks as the tick wrote them: block by block, the newest just before
+    // RingPos, the older ones before it, round the ring's end.
+    void fillHeldBlocks(int32_t ringPos, int32_t heldBlocks)
     {
-        for (int32_t i = 0; i < scans.scans; ++i) {
-            const int32_t word = (scans.firstWord + i * Channels) % RingSpan;
-            module.RingBuf[word + ClockChannel] = static_cast<int16_t>(1000 + i);
-            module.RingBuf[word + JumpyChannel] = static_cast<int16_t>(jumpyCode(i));
+        const int32_t blocks = RingSpan / BlockSamples;
+        int32_t scan = 0;
+        for (int32_t k = 0; k < heldBlocks; ++k) {
+            const int32_t block = ((ringPos / BlockSamples - heldBlocks + k) % blocks + blocks) % blocks;
+            for (int32_t s = 0; s < ScansPerBlock; ++s, ++scan) {
+                const int32_t word = block * BlockSamples + s * Channels;
+                module.RingBuf[word + ClockChannel] = static_cast<int16_t>(1000 + scan);
+                module.RingBuf[word + JumpyChannel] = static_cast<int16_t>(jumpyCode(scan));
+            }
         }
     }
 
     DllDef::ModuleState module = AcquisitionState::started();
 };
 
-TEST_P(RingEnvelopeTest, HoldsEveryHeldSamplesLowestAndHighestInTimeOrder)
+// Every held scan read back in time order, oldest first, across the wrap at RingPos and
+// the ring's end: each channel's word where the tick wrote it, none twice, none missed.
+TEST_P(RingReadingTest, HoldsEveryHeldScanInTimeOrder)
 {
-    const EnvelopeCase& row = GetParam();
+    const WrapCase& row = GetParam();
     module.RingPos = row.ringPos;
+    fillHeldBlocks(row.ringPos, row.heldBlocks);
     const auto scans = ringScans(module, row.heldBlocks);
     ASSERT_TRUE(scans.has_value());
     ASSERT_EQ(scans->scans, row.heldBlocks * ScansPerBlock);
     ASSERT_EQ(scans->ringScans, RingScanCount);
-    fillHeldScans(*scans);
-
-    const std::vector<int32_t> channels{ClockChannel, JumpyChannel};
-    std::vector<CodeRange> ranges(channels.size() * row.columns);
-    ringEnvelope(*scans, channels, row.columns, ranges);
-    const CodeRange* clock = ranges.data();
-    const CodeRange* jumpy = ranges.data() + row.columns;
-
-    // The columns take the held scans in order, every one of them, none twice; with
-    // more columns than scans a scan may stand in several neighbouring columns.
-    EXPECT_EQ(clock[0].low, 1000) << "the oldest held scan comes first";
-    EXPECT_EQ(clock[row.columns - 1].high, 1000 + scans->scans - 1) << "the newest comes last";
-    for (int32_t x = 0; x < row.columns; ++x) {
-        ASSERT_LE(clock[x].low, clock[x].high) << "column " << x;
-        if (x > 0) {
-            const int32_t next = clock[x].low - clock[x - 1].high;
-            ASSERT_TRUE(next == 1 || (next == 0 && row.columns > scans->scans))
-                << "column " << x << " starts at scan " << clock[x].low - 1000
-                << " after a column that ended at " << clock[x - 1].high - 1000;
-        }
-        // The jumpy channel's range is exactly that of the scans the column took.
-        uint16_t low = 65535;
-        uint16_t high = 0;
-        for (int32_t scan = clock[x].low - 1000; scan <= clock[x].high - 1000; ++scan) {
-            low = std::min(low, jumpyCode(scan));
-            high = std::max(high, jumpyCode(scan));
-        }
-        ASSERT_EQ(jumpy[x].low, low) << "column " << x;
-        ASSERT_EQ(jumpy[x].high, high) << "column " << x;
+    for (int32_t scan = 0; scan < scans->scans; ++scan) {
+        ASSERT_EQ(scans->ring[scans->wordOf(scan, ClockChannel)], static_cast<int16_t>(1000 + scan))
+            << "scan " << scan;
+        ASSERT_EQ(static_cast<uint16_t>(scans->ring[scans->wordOf(scan, JumpyChannel)]), jumpyCode(scan))
+            << "scan " << scan;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, RingEnvelopeTest,
+    Rows, RingReadingTest,
     ::testing::Values(
         // Full ring, RingPos at 0: the oldest block is block 0, no wrap.
-        EnvelopeCase{"FullRingFromWordZero", 0, 20, 640},
+        WrapCase{"FullRingFromWordZero", 0, 20},
         // Full ring, RingPos mid-way: the newest blocks lie before the oldest in memory.
-        EnvelopeCase{"FullRingAcrossTheWrap", 7 * BlockSamples, 20, 640},
+        WrapCase{"FullRingAcrossTheWrap", 7 * BlockSamples, 20},
         // RingPos at the last block: the oldest scan is the ring's last block.
-        EnvelopeCase{"FullRingOldestInTheLastBlock", 19 * BlockSamples, 20, 1001},
+        WrapCase{"FullRingOldestInTheLastBlock", 19 * BlockSamples, 20},
         // Five blocks after a start: 17, 18, 19, then 0 and 1.
-        EnvelopeCase{"FiveBlocksAcrossTheEnd", 2 * BlockSamples, 5, 333},
-        EnvelopeCase{"OneBlock", 4 * BlockSamples, 1, 7},
-        EnvelopeCase{"OneColumn", 11 * BlockSamples, 20, 1},
-        EnvelopeCase{"ColumnPerScan", 3 * BlockSamples, 20, RingScanCount},
-        EnvelopeCase{"MoreColumnsThanScans", 3 * BlockSamples, 2, 2000}),
+        WrapCase{"FiveBlocksAcrossTheEnd", 2 * BlockSamples, 5},
+        WrapCase{"OneBlock", 4 * BlockSamples, 1},
+        WrapCase{"TwoBlocksBeforeRingPos", 3 * BlockSamples, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RingScansTest, NoneBeforeTheFirstStartOrWithRingPosOffABlock)
@@ -138,17 +119,6 @@ TEST(RingScansTest, HeldBlocksAreClampedToTheRing)
     EXPECT_EQ(ringScans(module, 25)->scans, RingScanCount);
     EXPECT_EQ(ringScans(module, 25)->firstWord, 3 * BlockSamples)
         << "a full ring starts at RingPos";
-}
-
-TEST(RingEnvelopeGuards, WritesNothingForAChannelTheScansDoNotHave)
-{
-    const DllDef::ModuleState module = AcquisitionState::started();
-    const auto scans = ringScans(module, 20);
-    ASSERT_TRUE(scans.has_value());
-    std::vector<CodeRange> ranges(4, CodeRange{7, 7});
-    const std::vector<int32_t> channels{0, Channels};
-    ringEnvelope(*scans, channels, 2, ranges);
-    for (const CodeRange& range : ranges) EXPECT_EQ(range.low, 7);
 }
 
 // ---- Blocks held since the last start, on the real tick ----

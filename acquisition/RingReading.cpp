@@ -1,11 +1,9 @@
-// The ring's held scans in time order and their min/max envelope per pixel column.
-#include "acquisition/RingEnvelope.h"
+// The ring's held scans in time order, and the blocks each tick added to it.
+#include "acquisition/RingReading.h"
 
 #include "acquisition/BlockLayout.h"
 
 #include <algorithm>
-#include <array>
-#include <limits>
 
 int32_t RingScans::wordOf(int32_t scan, int32_t channel) const
 {
@@ -42,17 +40,34 @@ std::optional<RingScans> ringScans(const DllDef::ModuleState& module, int32_t he
 
 bool RingFill::ringReplaced(const DllDef::ModuleState& module)
 {
-    // The start command assigns a newly allocated ring while the old one still exists,
-    // so a new ring never sits at the address of the one it replaces.
-    return module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_;
+    return RingIdentity::of(module) != ring_;
 }
 
 void RingFill::remember(const DllDef::ModuleState& module, const DllDef::WindowState& window)
 {
-    ringData_ = module.RingBuf.data();
-    ringWords_ = module.RingBuf.size();
+    ring_ = RingIdentity::of(module);
     ringPos_ = module.RingPos;
     blocksReceived_ = window.BlocksReceived;
+}
+
+void TickReader::started(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    fill_.started(module, window);
+}
+
+TickBlocks TickReader::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    fill_.blocksTaken(module, window);
+    TickBlocks blocks;
+    blocks.newRing = fill_.lastFoundNewRing();
+    const int32_t delivered = fill_.lastDelivered();
+    if (delivered <= 0 || module.BlockCount <= 0) return blocks;
+    // A tick that took more blocks than the ring holds saw its oldest ones overwritten
+    // by its newest before anyone read them: they come first in time.
+    blocks.kept = std::min<int32_t>(delivered, module.BlockCount);
+    blocks.overwritten = delivered - blocks.kept;
+    blocks.scans = ringScans(module, blocks.kept);
+    return blocks;
 }
 
 void RingFill::started(const DllDef::ModuleState& module, const DllDef::WindowState& window)
@@ -60,15 +75,17 @@ void RingFill::started(const DllDef::ModuleState& module, const DllDef::WindowSt
     // A start refused before it sized the buffers leaves the ring, and what it holds, as it was.
     if (ringReplaced(module)) heldBlocks_ = 0;
     lastDelivered_ = 0;
+    lastFoundNewRing_ = false;
     remember(module, window);
 }
 
 void RingFill::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)
 {
     const auto layout = blockLayout(module);
+    lastFoundNewRing_ = ringReplaced(module);
     // A ring replaced by a start not reported here: where RingPos stood at that start is
     // unknown, so its blocks are counted from the next tick on.
-    if (ringReplaced(module) || !layout || layout->samples <= 0 || module.BlockCount <= 0) {
+    if (lastFoundNewRing_ || !layout || layout->samples <= 0 || module.BlockCount <= 0) {
         heldBlocks_ = 0;
         lastDelivered_ = 0;
         remember(module, window);
@@ -89,44 +106,4 @@ void RingFill::blocksTaken(const DllDef::ModuleState& module, const DllDef::Wind
     lastDelivered_ = delivered;
     heldBlocks_ = std::min<int32_t>(module.BlockCount, heldBlocks_ + delivered);
     remember(module, window);
-}
-
-void ringEnvelope(const RingScans& scans, std::span<const int32_t> channels, int32_t columns,
-                  std::span<CodeRange> ranges)
-{
-    const size_t count = channels.size();
-    if (columns <= 0 || scans.scans <= 0 || count > DllDef::MaxChannels) return;
-    if (ranges.size() < count * static_cast<size_t>(columns)) return;
-    for (const int32_t channel : channels) {
-        if (channel < 0 || channel >= scans.channels) return;
-    }
-
-    std::array<uint16_t, DllDef::MaxChannels> low{};
-    std::array<uint16_t, DllDef::MaxChannels> high{};
-    for (int32_t x = 0; x < columns; ++x) {
-        const auto begin = static_cast<int32_t>(int64_t{x} * scans.scans / columns);
-        auto end = static_cast<int32_t>(int64_t{x + 1} * scans.scans / columns);
-        // With more columns than scans, a scan fills every column it falls in.
-        if (end <= begin) end = begin + 1;
-
-        low.fill(std::numeric_limits<uint16_t>::max());
-        high.fill(0);
-        int32_t word = scans.wordOf(begin, 0);
-        for (int32_t scan = begin; scan < end; ++scan) {
-            const int16_t* samples = scans.ring + word;
-            for (size_t k = 0; k < count; ++k) {
-                // A sample word is signed; its code is the same 16 bits read as unsigned.
-                const auto code = static_cast<uint16_t>(samples[channels[k]]);
-                low[k] = std::min(low[k], code);
-                high[k] = std::max(high[k], code);
-            }
-            // Blocks never straddle the ring's end, so neither do scans: a scan that
-            // ends there is followed by word 0.
-            word += scans.channels;
-            if (word >= scans.ringSpan) word = 0;
-        }
-        for (size_t k = 0; k < count; ++k) {
-            ranges[k * columns + x] = CodeRange{low[k], high[k]};
-        }
-    }
 }

@@ -1,0 +1,84 @@
+// The converter figures of the live view's record: 65 536 scans of 4 channels of the
+// simulated card's tone, each channel's spectrum and figures, as a share of the 200 ms
+// poll period (the goal is at most 2 %), without and with the sine fit; and FFTW's own
+// transform of one channel, which bench/spectrum_compare.py sets beside numpy.fft's.
+#include "simcard/SimTone.h"
+#include "spectrum/ConverterFigures.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr double PeriodSeconds = 0.200;
+constexpr int Scans = 65536;
+constexpr int32_t ScansPerSecond = 200000;
+
+// Channels 0 to 3 of the card's tone, in volts, block after block as the card delivers.
+std::vector<std::vector<double>> toneRecord()
+{
+    const ToneSettings tone{997.0, 4.5, 0.001, -60.0, -70.0};
+    const SimTone card(SimSignals(16, 1), 1, 1.0, tone, std::nullopt);
+    const BlockShape shape{4, 4096, ScansPerSecond};
+    std::vector<std::vector<double>> volts(4);
+    std::vector<int16_t> block(4 * 4096);
+    for (uint64_t number = 1; volts[0].size() < Scans; ++number) {
+        card.produceBlock(shape, number, block.data());
+        for (int scan = 0; scan < 4096; ++scan) {
+            for (int channel = 0; channel < 4; ++channel) {
+                const auto code = static_cast<uint16_t>(block[scan * 4 + channel]);
+                volts[channel].push_back((code - 32768) * 10.0 / 65536);
+            }
+        }
+    }
+    return volts;
+}
+
+// range(0): 1 with the four-parameter fit, 0 without.
+void SpectrumFigures(benchmark::State& state)
+{
+    const bool withFit = state.range(0) != 0;
+    const auto record = toneRecord();
+    SpectrumAnalyzer analyzer(Scans, WindowKind::BlackmanHarris);
+    const ConverterScale scale;
+    double totalSeconds = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (const auto& channel : record) {
+            ChannelAnalysis analysis = analyzer.analyse(channel, ScansPerSecond, scale, withFit);
+            benchmark::DoNotOptimize(analysis.figures.snrDb);
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(elapsed.count());
+        totalSeconds += elapsed.count();
+    }
+    state.counters["pct_of_200ms"] =
+        benchmark::Counter(totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
+}
+
+// One real transform of 65 536 samples, planned as the figures plan it.
+void FftwTransform(benchmark::State& state)
+{
+    double* input = fftw_alloc_real(Scans);
+    fftw_complex* output = fftw_alloc_complex(Scans / 2 + 1);
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(Scans, input, output, FFTW_ESTIMATE);
+    const auto record = toneRecord();
+    for (int n = 0; n < Scans; ++n) input[n] = record[0][n];
+    for (auto _ : state) {
+        fftw_execute(plan);
+        benchmark::DoNotOptimize(output[1][0]);
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(output);
+    fftw_free(input);
+}
+
+}  // namespace
+
+BENCHMARK(SpectrumFigures)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(FftwTransform)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

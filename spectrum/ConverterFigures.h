@@ -1,0 +1,98 @@
+// A channel's converter figures from one record: its spectrum, the fundamental and its
+// harmonics, SNR, SINAD, THD, SFDR and ENOB, the four-parameter sine fit, the noise and
+// the offset, and the crosstalk between channels. Toolkit-free: the live view, the
+// test command and the tests all call these.
+#pragma once
+
+#include "spectrum/Window.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The converter the samples came from: its span and its resolution.
+struct ConverterScale {
+    double lowVolts = -5.0;   // the volts of code 0
+    double spanVolts = 10.0;  // full-scale range, FSR
+    int bits = 16;
+
+    double lsbVolts() const { return spanVolts / static_cast<double>(1L << bits); }
+    // A sine's power at full scale, peak = FSR / 2: the reference of dBFS.
+    double fullScalePower() const { return spanVolts * spanVolts / 8.0; }
+};
+
+// Every figure is absent when it does not apply or cannot be trusted; `note` then says
+// why in a sentence.
+struct ChannelFigures {
+    std::optional<double> fundamentalHertz;
+    std::optional<double> amplitudeVolts;  // peak
+    std::optional<double> offsetVolts;
+    std::optional<double> snrDb;
+    std::optional<double> sinadDb;
+    std::optional<double> thdDb;   // dBc, harmonics 2 to 5
+    std::optional<double> sfdrDb;  // dBc, against the largest spur
+    std::optional<double> enobBits;     // from SINAD, referred to full scale
+    std::optional<double> enobFitBits;  // from the sine fit's residual
+    std::optional<double> noiseVoltsRms;
+    std::optional<double> noiseLsbRms;
+    std::string note;
+};
+
+// The spectrum behind the figures, for a plot.
+struct ChannelSpectrum {
+    std::vector<double> power;  // one-sided, V^2 per bin, a tone's lobe summing to A^2/2
+    double binHertz = 0.0;
+    int fundamentalBin = -1;                  // the peak; -1 without a tone
+    std::array<int, 4> harmonicBins{-1, -1, -1, -1};  // 2 to 5, folded into the band
+    double fundamentalPower = 0.0;            // V^2, its lobe summed
+};
+
+struct ChannelAnalysis {
+    ChannelFigures figures;
+    ChannelSpectrum spectrum;
+};
+
+// The shortest record the figures are worked out for.
+inline constexpr int MinimumScans = 1024;
+
+// One record length and one window: the FFTW plan is made once and used for every
+// channel. Not to be shared between threads.
+class SpectrumAnalyzer {
+public:
+    SpectrumAnalyzer(int scans, WindowKind window);
+    ~SpectrumAnalyzer();
+    SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
+    SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
+
+    int scans() const { return scans_; }
+    WindowKind window() const { return window_; }
+
+    // The one-sided power spectrum of volts[0 .. scans - 1] into power (scans / 2 + 1).
+    void powerSpectrum(std::span<const double> volts, std::vector<double>& power);
+
+    // The figures of one channel's record. withFit: the four-parameter fit as well,
+    // which the live view may leave out. volts holds scans() samples; a shorter record
+    // gets no figures and a note that says so.
+    ChannelAnalysis analyse(std::span<const double> volts, double scansPerSecond,
+                            const ConverterScale& scale, bool withFit = true);
+
+private:
+    struct Plan;
+    int scans_;
+    WindowKind window_;
+    std::vector<double> samples_;
+    double windowPower_ = 0.0;  // sum of the window's squares
+    std::unique_ptr<Plan> plan_;
+};
+
+// The level, in dB against the source's fundamental, of what lies at the source's
+// fundamental on another channel analysed with the same analyzer. Absent when the
+// source has no tone.
+std::optional<double> crosstalkDb(const ChannelSpectrum& source, const ChannelSpectrum& other,
+                                  WindowKind window);
+
+// A power in V^2 as dB against full scale.
+double toDbfs(double power, const ConverterScale& scale);

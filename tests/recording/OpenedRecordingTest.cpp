@@ -1,0 +1,562 @@
+// A recording opened for viewing: a one-scan spike at every level of the summary, spans
+// against numpy, edges of the card's square through the whole file, gaps at their times,
+// the pass stopped and followed, files that can't be viewed, and nothing written.
+#include "recording/OpenedRecording.h"
+#include "simcard/ReplayFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace {
+
+std::string csvOf(const std::vector<std::vector<float>>& channels, int rate = 20000,
+                  double firstSeconds = 0.0)
+{
+    std::string text = "time (s)";
+    for (size_t c = 0; c < channels.size(); ++c) text += ",CH" + std::to_string(c) + " (V)";
+    text += "\n";
+    char field[48];
+    for (size_t s = 0; s < channels[0].size(); ++s) {
+        std::snprintf(field, sizeof field, "%.6f", firstSeconds + double(s) / rate);
+        text += field;
+        for (const auto& channel : channels) {
+            if (std::isnan(channel[s])) {
+                text += ",";
+            } else {
+                std::snprintf(field, sizeof field, ",%.9g", channel[s]);
+                text += field;
+            }
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// ---- A spike of one scan, at every zoom ----
+
+struct SpikeScreen {
+    const char* name;
+    uint64_t around;   // scans shown, centred on the spike; 0: the whole file
+    size_t columns;
+    bool fromSummary;  // drawn with no scan read
+};
+
+void PrintTo(const SpikeScreen& row, std::ostream* out) { *out << row.name; }
+
+constexpr uint64_t SpikeFileScans = 4 * 1024 * 1024 + 777;
+// The last scan of a piece the pass reads and of a summary entry, where an off-by-one
+// would drop it.
+constexpr uint64_t SpikeScan = 611 * 4096 - 1;
+constexpr float SpikeVolts = 4.5f;
+
+const SpikeScreen spikeScreens[] = {
+    {"WholeFileFromTheCoarsestLevel", 0, 2, true},
+    {"WholeFileFromTheMiddleLevel", 0, 100, true},
+    {"WholeFileFromTheFinestLevel", 0, 4000, true},
+    {"ATenthOfASecondFromTheFileItself", 2000, 1000, false},
+    {"SingleScans", 11, 11, false},
+};
+
+class RecordingSpike : public ::testing::TestWithParam<SpikeScreen> {
+protected:
+    // One session for every row: 4 Mi scans, a slow ramp below 1 V and one scan of 4.5 V.
+    static void SetUpTestSuite()
+    {
+        folder = new ScratchFolder;
+        std::vector<float> volts(SpikeFileScans);
+        for (uint64_t s = 0; s < SpikeFileScans; ++s) volts[s] = 0.001f * static_cast<float>(s % 1000);
+        volts[SpikeScan] = SpikeVolts;
+        path = writeSessionOf(folder->file("spike.sr"), {"A0"}, {volts}, 131072);
+    }
+    static void TearDownTestSuite() { delete folder; }
+    static ScratchFolder* folder;
+    static std::string path;
+};
+ScratchFolder* RecordingSpike::folder = nullptr;
+std::string RecordingSpike::path;
+
+TEST_P(RecordingSpike, IsDrawnInTheColumnThatHoldsIt)
+{
+    const SpikeScreen& row = GetParam();
+    OpenedRecording recording(path);
+    ASSERT_TRUE(recording.summarise());
+    const uint64_t first = row.around == 0 ? 0 : SpikeScan - row.around / 2;
+    const uint64_t count = row.around == 0 ? recording.scans() : row.around;
+    const uint64_t readBefore = recording.scansRead();
+    const std::vector<MinMax> columns = recording.screen(0, first, count, row.columns);
+    EXPECT_EQ(recording.scansRead() == readBefore, row.fromSummary) << recording.scansRead() - readBefore;
+    EXPECT_LE(recording.scansRead() - readBefore, count) << "only the scans shown are read";
+
+    const auto spikeColumn = static_cast<size_t>((SpikeScan - first) * row.columns / count);
+    size_t highest = 0;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k].max > columns[highest].max) highest = k;
+    }
+    EXPECT_EQ(columns[highest].max, SpikeVolts);
+    // A summary entry a column touches may lend it a neighbour's scan, never lose one.
+    EXPECT_LE(std::max(highest, spikeColumn) - std::min(highest, spikeColumn), row.fromSummary ? 1u : 0u);
+    EXPECT_EQ(columns[spikeColumn].max, SpikeVolts);
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (k + 1 < spikeColumn || k > spikeColumn + 1) {
+            ASSERT_LT(columns[k].max, 1.0f) << "column " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingSpike, ::testing::ValuesIn(spikeScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Spans against numpy ----
+
+TEST(RecordingSpan, MinAndMaxEqualNumpysOverTheSameScans)
+{
+    // 300 000 scans of two channels of noise, a stretch of the second left empty.
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(2, std::vector<float>(300000));
+    uint32_t seed = 12345;
+    for (auto& channel : channels) {
+        for (float& value : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            value = static_cast<float>(seed >> 8) / float(1 << 24) * 8.0f - 4.0f;
+        }
+    }
+    std::fill(channels[1].begin() + 100000, channels[1].begin() + 103000, std::nanf(""));
+    // Extremes at a span's first and last scan, read from the file beside the summary.
+    channels[0][1000] = 7.0f;
+    channels[0][1023] = 7.5f;
+    channels[0][6047] = -7.0f;
+    const std::string path = writeText(folder.file("noise.csv"), csvOf(channels));
+
+    struct Span {
+        uint64_t first, count;
+    };
+    const Span spans[] = {{0, 300000}, {0, 1}, {17, 900}, {1000, 1048}, {5000, 123457},
+                          {99999, 4002}, {100500, 1000}, {299000, 1000}, {1023, 2}};
+    OpenedRecording recording(path);
+    ASSERT_TRUE(recording.summarise());
+    std::string arguments;
+    for (const Span& span : spans) arguments += " " + std::to_string(span.first) + ":" + std::to_string(span.count);
+    const std::string script = folder.file("spans.py");
+    writeText(script,
+              "import sys, warnings\nimport numpy as np\n"
+              "table = np.genfromtxt(sys.argv[1], delimiter=',', skip_header=1, dtype=np.float32)\n"
+              "warnings.simplefilter('ignore')\n"
+              "for span in sys.argv[2:]:\n"
+              "    first, count = map(int, span.split(':'))\n"
+              "    part = table[first:first + count, 1:]\n"
+              "    print(' '.join('%r %r' % (float(np.nanmin(part[:, c])), float(np.nanmax(part[:, c])))\n"
+              "                   for c in range(part.shape[1])))\n");
+    const std::string command = "/usr/bin/python3 " + script + " " + path + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+
+    std::istringstream lines(output);
+    for (const Span& span : spans) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << output;
+        std::istringstream numbers(line);
+        for (size_t c = 0; c < 2; ++c) {
+            std::string low, high;
+            numbers >> low >> high;
+            const MinMax found = recording.span(c, span.first, span.count);
+            const auto asFloat = [](const std::string& text) { return text == "nan" ? std::nanf("") : std::stof(text); };
+            const std::string where = "channel " + std::to_string(c) + ", scans " + std::to_string(span.first) +
+                                      " on, " + std::to_string(span.count);
+            if (low == "nan") {
+                EXPECT_TRUE(found.empty()) << where;
+            } else {
+                EXPECT_EQ(found.min, asFloat(low)) << where;
+                EXPECT_EQ(found.max, asFloat(high)) << where;
+            }
+        }
+    }
+}
+
+TEST(RecordingScreens, AFineScreenOfSeveralChannelsHoldsEachColumnsExactSpan)
+{
+    // Three channels of noise, a different one in each, read once for all three.
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(3, std::vector<float>(20000));
+    uint32_t seed = 99;
+    for (auto& channel : channels) {
+        for (float& value : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            value = static_cast<float>(seed >> 8) / float(1 << 24);
+        }
+    }
+    OpenedRecording recording(writeSessionOf(folder.file("three.sr"), {"A0", "A1", "A2"}, channels, 1020, true));
+    ASSERT_TRUE(recording.summarise());
+    struct Screen {
+        uint64_t first, count;
+        size_t columns;
+    };
+    for (const Screen& screen : {Screen{0, 20000, 300}, Screen{1234, 777, 100}, Screen{19990, 10, 40}}) {
+        const uint64_t readBefore = recording.scansRead();
+        const auto columns = recording.screens({2, 0, 1}, screen.first, screen.count, screen.columns);
+        EXPECT_EQ(recording.scansRead() - readBefore, screen.count) << "the scans shown, read once";
+        ASSERT_EQ(columns.size(), 3u);
+        const size_t order[] = {2, 0, 1};
+        for (size_t k = 0; k < 3; ++k) {
+            for (size_t c = 0; c < screen.columns; ++c) {
+                const uint64_t begin = screen.first + c * screen.count / screen.columns;
+                const uint64_t end = screen.first + (c + 1) * screen.count / screen.columns;
+                MinMax expected;
+                for (uint64_t s = begin; s < end; ++s) expected.add(channels[order[k]][s]);
+                // A column narrower than a scan holds none.
+                ASSERT_EQ(columns[k][c].empty(), expected.empty()) << "channel " << order[k] << ", column " << c;
+                if (expected.empty()) continue;
+                ASSERT_EQ(columns[k][c].min, expected.min) << "channel " << order[k] << ", column " << c;
+                ASSERT_EQ(columns[k][c].max, expected.max) << "channel " << order[k] << ", column " << c;
+            }
+        }
+    }
+}
+
+// ---- Edges of the card's square ----
+
+struct EdgeFile {
+    const char* name;
+    size_t chunkSamples;
+    bool deflated;
+    uint64_t delay;  // scans the square starts late by, at -3 V
+};
+
+void PrintTo(const EdgeFile& row, std::ostream* out) { *out << row.name; }
+
+class RecordingEdges : public ::testing::TestWithParam<EdgeFile> {};
+
+TEST_P(RecordingEdges, NextAndPreviousFindEveryEdgeOfTheCardsSquareInOrder)
+{
+    // The simulated card's channel 1: a 0.5 Hz square of ±3 V, +3 V in the first half of
+    // each period, 10 s at 20 000 scans a second, a little noise on it.
+    ScratchFolder folder;
+    constexpr uint64_t Scans = 200000;
+    std::vector<float> volts(Scans);
+    uint32_t seed = 7;
+    for (uint64_t s = 0; s < Scans; ++s) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = (static_cast<float>(seed >> 8) / float(1 << 24) - 0.5f) * 0.004f;
+        const uint64_t phase = (s + 40000 - GetParam().delay) % 40000;
+        volts[s] = (s >= GetParam().delay && phase < 20000 ? 3.0f : -3.0f) + noise;
+    }
+    const std::string path =
+        writeSessionOf(folder.file("square.sr"), {"CH1"}, {volts}, GetParam().chunkSamples, GetParam().deflated);
+    OpenedRecording recording(path);
+    ASSERT_TRUE(recording.summarise());
+
+    struct SlopeRow {
+        Slope slope;
+        std::vector<uint64_t> edges;
+    };
+    std::vector<SlopeRow> slopes = {
+        {Slope::Rising, {40000, 80000, 120000, 160000}},
+        {Slope::Falling, {20000, 60000, 100000, 140000, 180000}},
+        {Slope::Either, {20000, 40000, 60000, 80000, 100000, 120000, 140000, 160000, 180000}},
+    };
+    const uint64_t delay = GetParam().delay;
+    for (SlopeRow& row : slopes) {
+        for (uint64_t& edge : row.edges) edge += delay;
+        if (delay > 0 && row.slope != Slope::Falling) row.edges.insert(row.edges.begin(), delay);
+        while (row.edges.back() >= Scans) row.edges.pop_back();
+    }
+    for (const SlopeRow& row : slopes) {
+        const EdgeSearch search{0, row.slope, 0.5f, 0.1f};
+        std::vector<uint64_t> forward;
+        const uint64_t readBefore = recording.scansRead();
+        for (auto edge = recording.nextEdge(search, 0); edge; edge = recording.nextEdge(search, *edge + 1)) {
+            forward.push_back(*edge);
+        }
+        EXPECT_EQ(forward, row.edges) << "next, slope " << int(row.slope);
+        // The summary passes over the flat stretches: a few entries read round each edge.
+        EXPECT_LT(recording.scansRead() - readBefore, 16 * 1024 * (row.edges.size() + 1));
+
+        std::vector<uint64_t> backward;
+        for (auto edge = recording.previousEdge(search, Scans); edge; edge = recording.previousEdge(search, *edge)) {
+            backward.insert(backward.begin(), *edge);
+        }
+        EXPECT_EQ(backward, row.edges) << "previous, slope " << int(row.slope);
+    }
+    // From the middle of a half period, the edges on either side of it.
+    const EdgeSearch rising{0, Slope::Rising, 0.5f, 0.1f};
+    EXPECT_EQ(recording.nextEdge(rising, 90000 + delay), 120000u + delay);
+    EXPECT_EQ(recording.previousEdge(rising, 90000 + delay), 80000u + delay);
+    EXPECT_EQ(recording.nextEdge(rising, 80000 + delay), 80000u + delay) << "an edge at the start scan is found";
+    EXPECT_EQ(recording.previousEdge(rising, slopes[0].edges[0]), std::nullopt) << "none before the first";
+    EXPECT_EQ(recording.nextEdge({0, Slope::Rising, 3.5f, 0.1f}, 0), std::nullopt) << "a level never reached";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordingEdges,
+    ::testing::Values(EdgeFile{"RecordersStoredChunks", 131072, false, 0},
+                      EdgeFile{"SigroksDeflatedChunks", 1020, true, 0},
+                      EdgeFile{"AnEdgeAtEveryChunksFirstScan", 20000, false, 0},
+                      // Rising edges at 960 + 40 000 k: 40 960 is a summary entry's first scan.
+                      EdgeFile{"AnEdgeAtASummaryEntrysFirstScan", 131072, false, 960}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Stretches of a channel, one after another: a level, or a gap for NaN.
+struct Stretch {
+    uint64_t scans;
+    float volts;
+};
+
+struct GapEdgeCase {
+    const char* name;
+    std::vector<Stretch> stretches;
+    std::vector<uint64_t> rising;  // the rising edges through 0.5 V
+};
+
+void PrintTo(const GapEdgeCase& row, std::ostream* out) { *out << row.name; }
+
+class RecordingEdgesAndGaps : public ::testing::TestWithParam<GapEdgeCase> {};
+
+TEST_P(RecordingEdgesAndGaps, AGapForgetsTheSideAndABandEntirelyInOneEntryStillArms)
+{
+    std::vector<float> volts;
+    for (const Stretch& stretch : GetParam().stretches) volts.insert(volts.end(), stretch.scans, stretch.volts);
+    ScratchFolder folder;
+    OpenedRecording recording(writeSessionOf(folder.file("gaps.sr"), {"A0"}, {volts}, 131072));
+    ASSERT_TRUE(recording.summarise());
+    const EdgeSearch search{0, Slope::Rising, 0.5f, 0.1f};
+    std::vector<uint64_t> forward;
+    for (auto edge = recording.nextEdge(search, 0); edge; edge = recording.nextEdge(search, *edge + 1)) {
+        forward.push_back(*edge);
+    }
+    EXPECT_EQ(forward, GetParam().rising);
+    std::vector<uint64_t> backward;
+    for (auto edge = recording.previousEdge(search, volts.size()); edge; edge = recording.previousEdge(search, *edge)) {
+        backward.insert(backward.begin(), *edge);
+    }
+    EXPECT_EQ(backward, GetParam().rising);
+}
+
+const float Gap = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordingEdgesAndGaps,
+    ::testing::Values(
+        // Each stretch a whole number of the summary's 1024-scan entries.
+        GapEdgeCase{"BelowOnlyInWholeEntriesAfterAGapThenUp", {{10240, 3}, {2048, Gap}, {8192, -3}, {4096, 3}}, {20480}},
+        GapEdgeCase{"UpAcrossAGapIsNoEdge", {{4096, -3}, {2048, Gap}, {4096, 3}}, {}},
+        GapEdgeCase{"UpRightAfterAGapIsNoEdge", {{4096, 3}, {1000, Gap}, {3000, 3}, {2000, -3}, {100, 3}}, {10096}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Time and gaps ----
+
+TEST(RecordingTime, ACsvsJumpInTimeIsAGapAtItsTimeAndATriggeredFileHasItsTriggerAtZero)
+{
+    ScratchFolder folder;
+    // 1000 scans from -7.5 ms, the recorder then lost 0.5 s (10 000 scans), 1000 more.
+    std::string text = "time (s),CH0 (V),CH1 (V)\n";
+    char line[64];
+    for (int s = 0; s < 2000; ++s) {
+        const double seconds = -0.0075 + s / 20000.0 + (s < 1000 ? 0.0 : 0.5);
+        std::snprintf(line, sizeof line, "%.6f,%d,1\n", seconds, s % 7);
+        text += line;
+    }
+    OpenedRecording recording(writeText(folder.file("jump.csv"), text));
+    ASSERT_TRUE(recording.summarise());
+    EXPECT_EQ(recording.scans(), 12000u);
+    EXPECT_DOUBLE_EQ(recording.scansPerSecond(), 20000.0);
+    EXPECT_NEAR(recording.secondsOf(0), -0.0075, 1e-9);
+    EXPECT_NEAR(recording.secondsOf(150), 0.0, 1e-9) << "the trigger's scan";
+    ASSERT_EQ(recording.gaps().size(), 1u);
+    EXPECT_EQ(recording.gaps()[0].firstScan, 1000u);
+    EXPECT_EQ(recording.gaps()[0].scans, 10000u);
+    EXPECT_NEAR(recording.secondsOf(recording.gaps()[0].firstScan), 0.0425, 1e-9);
+    // A screen over the gap shows nothing there, the values on each side of it.
+    const auto columns = recording.screen(0, 0, 12000, 12);
+    EXPECT_FALSE(columns[0].empty());
+    for (size_t k = 1; k < 11; ++k) EXPECT_TRUE(columns[k].empty()) << "column " << k;
+    EXPECT_FALSE(columns[11].empty());
+    EXPECT_EQ(recording.info().channelNames, (std::vector<std::string>{"CH0", "CH1"}));
+    EXPECT_EQ(recording.info().units[0], ValueUnit::Volts);
+}
+
+TEST(RecordingTime, ASessionsNaNInEveryChannelIsAGapAndInOneChannelIsNot)
+{
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(2, std::vector<float>(100000, 1.0f));
+    std::fill(channels[0].begin() + 5000, channels[0].begin() + 6000, std::nanf(""));
+    std::fill(channels[1].begin() + 5000, channels[1].begin() + 6000, std::nanf(""));
+    std::fill(channels[1].begin() + 70000, channels[1].begin() + 70500, std::nanf(""));
+    std::fill(channels[0].begin() + 99000, channels[0].end(), std::nanf(""));
+    std::fill(channels[1].begin() + 99000, channels[1].end(), std::nanf(""));
+    OpenedRecording recording(writeSessionOf(folder.file("lost.sr"), {"A0", "A1"}, channels, 131072, false, "50 kHz"));
+    ASSERT_TRUE(recording.summarise());
+    ASSERT_EQ(recording.gaps().size(), 2u);
+    EXPECT_EQ(recording.gaps()[0].firstScan, 5000u);
+    EXPECT_EQ(recording.gaps()[0].scans, 1000u);
+    EXPECT_DOUBLE_EQ(recording.secondsOf(5000), 0.1);
+    EXPECT_EQ(recording.gaps()[1].firstScan, 99000u) << "a gap at the very end";
+    EXPECT_EQ(recording.gaps()[1].scans, 1000u);
+    EXPECT_TRUE(recording.span(1, 70000, 500).empty());
+    EXPECT_EQ(recording.span(1, 69000, 2000).max, 1.0f);
+}
+
+// ---- The pass ----
+
+TEST(RecordingPass, ReportsItsProgressAndStopsAtOnceWhenAsked)
+{
+    ScratchFolder folder;
+    const std::string path =
+        writeSessionOf(folder.file("long.sr"), {"A0"}, {std::vector<float>(1'000'000, 0.5f)}, 131072);
+    {
+        OpenedRecording recording(path);
+        std::vector<uint64_t> done;
+        ASSERT_TRUE(recording.summarise({}, [&](uint64_t scans, uint64_t total) {
+            EXPECT_EQ(total, 1'000'000u);
+            done.push_back(scans);
+        }));
+        ASSERT_FALSE(done.empty());
+        EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+        EXPECT_EQ(done.back(), 1'000'000u);
+        EXPECT_TRUE(recording.summarised());
+    }
+    OpenedRecording recording(path);
+    std::stop_source stop;
+    int calls = 0;
+    EXPECT_FALSE(recording.summarise(stop.get_token(), [&](uint64_t, uint64_t) {
+        ++calls;
+        stop.request_stop();
+    }));
+    EXPECT_EQ(calls, 1) << "no further piece read once stopped";
+    EXPECT_FALSE(recording.summarised());
+    // Unsummarised, a screen is read from the file all the same.
+    EXPECT_EQ(recording.screen(0, 0, 1000, 10)[3].max, 0.5f);
+}
+
+// ---- Files that can't be viewed ----
+
+struct BadRecording {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder);
+    const char* fault;  // in the one sentence, after the file's name
+    bool atOpen;        // found when opening; otherwise by the pass
+};
+
+void PrintTo(const BadRecording& row, std::ostream* out) { *out << row.name; }
+
+std::string flippedSession(const ScratchFolder& folder)
+{
+    std::vector<float> volts(3000, 1.0f);
+    std::fill(volts.begin() + 1000, volts.begin() + 2000, 2.5f);
+    const std::string path = writeSessionOf(folder.file("flipped.sr"), {"A0"}, {volts}, 1000);
+    std::string bytes = contentsOf(path);
+    bytes[bytes.find(floatBytes(std::vector<float>(8, 2.5f))) + 402] ^= 0x40;
+    return writeText(path, bytes);
+}
+
+const BadRecording badRecordings[] = {
+    {"Truncated",
+     [](const ScratchFolder& f) {
+         const std::string whole =
+             writeSessionOf(f.file("whole.sr"), {"A0"}, {std::vector<float>(5000, 1.0f)}, 1000);
+         const std::string bytes = contentsOf(whole);
+         return writeText(f.file("cut.sr"), bytes.substr(0, bytes.size() / 2));
+     },
+     "cut.sr: not a readable sigrok session", true},
+    {"NotARecording",
+     [](const ScratchFolder& f) { return writeText(f.file("list.csv"), "name,age\nx,3\n"); },
+     "list.csv: not a recording: the first column is \"name\"", true},
+    {"NoAnalogChannel",
+     [](const ScratchFolder& f) {
+         return writeSession(f.file("logic.sr"),
+                             "[device 1]\ncapturefile=logic-1\ntotal probes=2\nsamplerate=1 MHz\n"
+                             "probe1=D0\nprobe2=D1\nunitsize=1\n",
+                             {{"logic-1-1", std::string(100, '\x01')}});
+     },
+     "logic.sr: no analog channel", true},
+    {"AChunkWhoseCrcFails", flippedSession, "flipped.sr: the chunk analog-1-1-2 is damaged (CRC error)", false},
+    {"ACsvBadValuePastTheShownPart",
+     [](const ScratchFolder& f) {
+         std::string text = "time (s),CH0 (V)\n";
+         for (int s = 0; s < 50000; ++s) {
+             text += std::to_string(s / 20000.0) + "," + (s == 40000 ? std::string("x7") : std::string("1")) + "\n";
+         }
+         return writeText(f.file("late.csv"), text);
+     },
+     "late.csv: line 40002: \"x7\" in column CH0 is not a number", false},
+};
+
+class RecordingBadFile : public ::testing::TestWithParam<BadRecording> {};
+
+TEST_P(RecordingBadFile, GivesOneSentenceNamingTheFileAndTheFault)
+{
+    const BadRecording& row = GetParam();
+    ScratchFolder folder;
+    const std::string path = row.write(folder);
+    std::string message;
+    try {
+        OpenedRecording recording(path);
+        EXPECT_FALSE(row.atOpen) << "opened";
+        // What was shown before the fault was met stays readable.
+        EXPECT_FALSE(recording.screen(0, 0, 800, 8)[0].empty());
+        recording.summarise();
+        ADD_FAILURE() << "summarised";
+    } catch (const RecordingError& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(row.fault), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingBadFile, ::testing::ValuesIn(badRecordings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Nothing written ----
+
+TEST(RecordingFiles, OpeningAndReadingWriteNothingToTheFileOrBesideIt)
+{
+    ScratchFolder folder;
+    const std::string session =
+        writeSessionOf(folder.file("run.sr"), {"A0"}, {std::vector<float>(300000, 0.25f)}, 131072, true);
+    std::vector<std::vector<float>> columns(1, std::vector<float>(3000, 1.0f));
+    const std::string csv = writeText(folder.file("run.csv"), csvOf(columns));
+    const auto listing = [&folder] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder.file("")))) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    };
+    const std::set<std::string> before = listing();
+    for (const std::string& path : {session, csv}) {
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        const std::string bytes = contentsOf(path);
+        ::chmod(path.c_str(), 0444);  // a read-only file opens all the same
+        {
+            OpenedRecording recording(path);
+            ASSERT_TRUE(recording.summarise());
+            recording.screen(0, 0, recording.scans(), 100);
+            recording.nextEdge({0, Slope::Rising, 0.5f, 0.0f}, 0);
+        }
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtim.tv_sec, status.st_mtim.tv_sec) << path;
+        EXPECT_EQ(after.st_mtim.tv_nsec, status.st_mtim.tv_nsec) << path;
+        EXPECT_EQ(contentsOf(path), bytes) << path;
+    }
+    EXPECT_EQ(listing(), before);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The waveform window's model: the history it reads, the trigger, and the view state a
+// bench scope's front panel holds (span, followed or held, zoom and pan, Single's hold, the
+// cursors' places, each channel's shown flag and scale). Toolkit-free: the window's
+// widgets draw what it says and pass the user's acts to it, so its rules are plain code.
+#pragma once
+
+#include "driver/DllDef.h"
+#include "waveform/ScanHistory.h"
+#include "waveform/ScopeTrigger.h"
+#include "waveform/VerticalScale.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ScopeModel {
+public:
+    // The channels a view can show: every channel the card acquires.
+    static constexpr int ChannelCount = DllDef::ScanChannels;
+
+    // `source` must outlive the model. Channels 0 to 3 are shown at first, every channel
+    // at `voltsPerDivision` around 0 V; the span is 2 s, following the newest scans.
+    ScopeModel(const HistorySource& source, double voltsPerDivision);
+
+    // ---- The source's news ----
+    // The source started again (a start command): the trigger reads afresh.
+    void sourceRestarted();
+    // The source took new scans.
+    void scansArrived();
+
+    // ---- Run and stop ----
+    // Running: the view follows the newest scans (or the trigger's frames). Held: it keeps
+    // a copy of the history as it was, which can be zoomed and panned.
+    bool running() const { return running_; }
+    void setRunning(bool running);
+    // Running again, the newest scan (or the next trigger) on the screen; arms Single.
+    void showLive();
+    // Held, at the oldest or the newest scan held.
+    void goToEnd(bool newest);
+
+    // ---- Span, zoom and pan ----
+    int spanStep() const { return spanStep_; }
+    double span() const;
+    // The span nearest to `seconds`; a held view keeps its middle scan.
+    void setSpan(double seconds);
+    // `steps` spans shorter (negative: longer); on a held view the scan `anchor` stays
+    // at its place on the screen. A running view zooms as setSpan does.
+    void zoom(int steps, int64_t anchor);
+    // Holds the view and moves it `scans` later (negative: earlier).
+    void pan(int64_t scans);
+
+    // ---- What is shown ----
+    // The history drawn: the live one while running (or the trigger's kept copy of a frame
+    // the live one has let go); the copy taken at the stop while held.
+    const ScanHistory& shownHistory() const;
+    double shownRate() const;
+    int64_t viewFirstScan() const { return viewFirst_; }
+    int64_t viewScans() const;
+    int64_t viewZeroScan() const { return viewZero_; }
+    int64_t lostBlocks() const { return source_.lostBlocks(); }
+
+    // ---- Trigger ----
+    // New settings. While Single holds its picture they wait for the next arming: the
+    // picture stays held and the status says so.
+    void setTriggerSettings(const ScopeTriggerSettings& settings);
+    // The settings as the user gave them: those waiting for the next arming, if any.
+    const ScopeTriggerSettings& triggerSettings() const;
+    const ScopeTrigger& trigger() const { return trigger_; }
+    // Single: arms for the next edge with the settings as they are now, and runs.
+    void rearm();
+    // True while the frame on the screen is a triggered one.
+    bool showsTriggeredFrame() const;
+    // The trigger's status as the window writes it.
+    std::string triggerStatusLine() const;
+    // The run line: running or held, and what the history lacks for the span.
+    std::string statusLine() const;
+
+    // ---- Cursors ----
+    // Shown at a quarter and three quarters of the screen; their places are scans from the
+    // view's time 0, always on the screen.
+    void setCursorsShown(bool shown);
+    bool cursorsShown() const { return cursorsShown_; }
+    void setCursor(int cursor, int64_t scanFromZero);
+    // Moves a cursor `scans` scans (and shows both).
+    void stepCursor(int cursor, int64_t scans);
+    int64_t cursor(int cursor) const { return cursorOffsets_.at(cursor); }
+    // The cursors as scan numbers of the shown history; none while hidden.
+    std::optional<std::array<int64_t, 2>> cursorScans() const;
+
+    // ---- Channels ----
+    void setChannelShown(int channel, bool shown);
+    bool channelShown(int channel) const { return shown_.at(channel); }
+    // The shown channels the shown history holds, in channel order.
+    std::vector<int32_t> drawnChannels() const;
+    void setChannelScale(int channel, const VerticalScale::Scale& scale);
+    const VerticalScale::Scale& channelScale(int channel) const { return scales_.at(channel); }
+    // The channel the user picked for the vertical axis and the scale controls.
+    void setScaleChannel(int channel);
+    int scaleChannel() const { return scaleChannel_; }
+    // The channel whose volts the vertical axis reads: the picked one while it is shown,
+    // else the first shown channel; none while no channel is shown.
+    std::optional<int> axisChannel() const;
+    // Fits every drawn channel to the screen from the scans on the screen alone, with
+    // the card's code-to-volts rule in `window`.
+    void autoscale(const DllDef::WindowState& window);
+
+private:
+    // The view a running model shows now: the trigger's frame or the newest scans.
+    void followNewest();
+    // Keeps a held view over the held scans: at least a tenth of the screen holds some.
+    void clampHeldView();
+    // Brings cursors that the view left back onto the screen, in their order.
+    void keepCursorsOnScreen();
+    // The view changed: the cursors follow.
+    void viewMoved();
+
+    const HistorySource& source_;
+    ScopeTrigger trigger_;
+    ScanHistory frozen_;  // the history as it was at the stop
+    double frozenRate_ = 0.0;
+    bool running_ = true;
+    // Settings given while Single held its picture, for the next arming.
+    std::optional<ScopeTriggerSettings> waitingSettings_;
+    int spanStep_ = 0;
+    int64_t viewFirst_ = 0;
+    int64_t viewZero_ = 0;
+    bool cursorsShown_ = false;
+    std::array<int64_t, 2> cursorOffsets_{};
+    std::array<bool, ChannelCount> shown_{};
+    std::array<VerticalScale::Scale, ChannelCount> scales_{};
+    int scaleChannel_ = 0;
+};
