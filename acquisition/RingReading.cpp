@@ -40,17 +40,34 @@ std::optional<RingScans> ringScans(const DllDef::ModuleState& module, int32_t he
 
 bool RingFill::ringReplaced(const DllDef::ModuleState& module)
 {
-    // The start command assigns a newly allocated ring while the old one still exists,
-    // so a new ring never sits at the address of the one it replaces.
-    return module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_;
+    return RingIdentity::of(module) != ring_;
 }
 
 void RingFill::remember(const DllDef::ModuleState& module, const DllDef::WindowState& window)
 {
-    ringData_ = module.RingBuf.data();
-    ringWords_ = module.RingBuf.size();
+    ring_ = RingIdentity::of(module);
     ringPos_ = module.RingPos;
     blocksReceived_ = window.BlocksReceived;
+}
+
+void TickReader::started(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    fill_.started(module, window);
+}
+
+TickBlocks TickReader::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)
+{
+    fill_.blocksTaken(module, window);
+    TickBlocks blocks;
+    blocks.newRing = fill_.lastFoundNewRing();
+    const int32_t delivered = fill_.lastDelivered();
+    if (delivered <= 0 || module.BlockCount <= 0) return blocks;
+    // A tick that took more blocks than the ring holds saw its oldest ones overwritten
+    // by its newest before anyone read them: they come first in time.
+    blocks.kept = std::min<int32_t>(delivered, module.BlockCount);
+    blocks.overwritten = delivered - blocks.kept;
+    blocks.scans = ringScans(module, blocks.kept);
+    return blocks;
 }
 
 void RingFill::started(const DllDef::ModuleState& module, const DllDef::WindowState& window)
@@ -58,15 +75,17 @@ void RingFill::started(const DllDef::ModuleState& module, const DllDef::WindowSt
     // A start refused before it sized the buffers leaves the ring, and what it holds, as it was.
     if (ringReplaced(module)) heldBlocks_ = 0;
     lastDelivered_ = 0;
+    lastFoundNewRing_ = false;
     remember(module, window);
 }
 
 void RingFill::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)
 {
     const auto layout = blockLayout(module);
+    lastFoundNewRing_ = ringReplaced(module);
     // A ring replaced by a start not reported here: where RingPos stood at that start is
     // unknown, so its blocks are counted from the next tick on.
-    if (ringReplaced(module) || !layout || layout->samples <= 0 || module.BlockCount <= 0) {
+    if (lastFoundNewRing_ || !layout || layout->samples <= 0 || module.BlockCount <= 0) {
         heldBlocks_ = 0;
         lastDelivered_ = 0;
         remember(module, window);

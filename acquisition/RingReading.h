@@ -5,6 +5,7 @@
 
 #include "driver/DllDef.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -27,6 +28,17 @@ struct RingScans {
 // Empty while RingBuf is not sized for the settings or RingPos is not at a block.
 std::optional<RingScans> ringScans(const DllDef::ModuleState& module, int32_t heldBlocks);
 
+// Which ring a view follows. The start command assigns a newly allocated ring while the
+// old one still exists, so a new ring never sits at the address of the one it replaces:
+// a ring that is not the one last seen means a start came.
+struct RingIdentity {
+    const int16_t* data = nullptr;
+    size_t words = 0;
+
+    static RingIdentity of(const DllDef::ModuleState& module) { return {module.RingBuf.data(), module.RingBuf.size()}; }
+    bool operator==(const RingIdentity&) const = default;
+};
+
 // How many of the ring's blocks hold data taken since the start command last sized it.
 // The start command zero-fills the ring, and a zero word is code 0, -5 V: a view that
 // drew the untouched blocks would show a signal the card never sent. The ring itself
@@ -39,6 +51,8 @@ public:
     void blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
 
     int32_t heldBlocks() const { return heldBlocks_; }
+    // True when the last blocksTaken found a ring it had not been told of: a start came.
+    bool lastFoundNewRing() const { return lastFoundNewRing_; }
     // Blocks the last blocksTaken found added to the ring. More than BlockCount when
     // the tick took more than the ring holds: the oldest of them were overwritten
     // before anyone but the tick saw them.
@@ -49,11 +63,33 @@ private:
     bool ringReplaced(const DllDef::ModuleState& module);
     void remember(const DllDef::ModuleState& module, const DllDef::WindowState& window);
 
-    const int16_t* ringData_ = nullptr;  // RingBuf as last seen
-    size_t ringWords_ = 0;
+    RingIdentity ring_;                  // RingBuf as last seen
     int32_t ringPos_ = 0;                // RingPos as last seen
     int16_t blocksReceived_ = 0;         // BlocksReceived as last seen
     int32_t heldBlocks_ = 0;
     int32_t lastDelivered_ = 0;
+    bool lastFoundNewRing_ = false;
+};
+
+// What one tick added to the ring, read once for every view that follows the ticks (the
+// window's history, a recording): the blocks it took that the ring had already
+// overwritten when it ended, which are lost, and those still in the ring, in time order.
+struct TickBlocks {
+    bool newRing = false;      // a start not told of: nothing is known of its blocks
+    int32_t overwritten = 0;   // blocks lost before anyone but the tick saw them
+    int32_t kept = 0;          // blocks still in the ring, the newest ending before RingPos
+    std::optional<RingScans> scans;  // those kept blocks' scans; empty when none
+};
+
+// Reads the ring after each tick, once: the blocks it added since the last call.
+class TickReader {
+public:
+    // Call right after the start command, and when the reader is first made.
+    void started(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // Call after every tick that took blocks.
+    TickBlocks blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+
+private:
+    RingFill fill_;
 };
 

@@ -16,7 +16,7 @@ namespace {
 void writeSettings(DllDef::ModuleState& module, int32_t scansPerSecond)
 {
     module.StartArg1 = 10;
-    module.ScansPerBlock = 300;
+    module.ScansPerBlock = DllDef::BlockScans;
     module.StartArg3 = 0;
     module.ChannelCount = DllDef::ScanChannels;
     module.StartArg5 = scansPerSecond;

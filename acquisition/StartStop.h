@@ -14,7 +14,7 @@ struct StartOutcome {
 };
 
 // The scan rate the window asks for, StartArg5.
-inline constexpr int32_t WindowScanRate = 20000;
+inline constexpr int32_t WindowScanRate = DllDef::DefaultScanRate;
 
 // Writes the settings, stops and readies the card, allocates BlockBuf and RingBuf
 // zero-filled and starts interrupt-driven acquisition. Only a recorder asks for

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Whole-process cost of the program, side by side with an empty Qt 6 window built the
-# same way (bench/EmptyWindow.cpp): start-up time to the first shown window, peak
-# resident memory, and CPU used while idle, the poll timer ticking, for 60 s.
+# Whole-process cost of the program, in the design's Chinese and in English, side by
+# side with a bare Qt 6 window of the same controls, captions and fonts built the same
+# way (bench/EmptyWindow.cpp): start-up time to the first shown window, peak resident
+# memory, and CPU used while idle, the poll timer ticking, for 60 s.
 #   bash bench/startup_idle.sh [build folder]        (default: build)
 # It builds qal4410, libadcard.so and empty_window in that folder first.
 #
@@ -11,19 +12,21 @@
 # - Start-up: wall-clock time from just before the program is started to the moment the
 #   X server reports its window mapped (a MapNotify seen by `xev -root`, which watches
 #   the display throughout); the window is then checked by its caption with xdotool.
-#   Median of 5 runs after one warm-up run (which fills the file cache; not counted).
+#   Median of 5 runs after one warm-up run (which fills the file cache; not counted),
+#   the three windows started in turns.
 # - Peak memory: the "Maximum resident set size" /usr/bin/time reports for one run that
 #   shows the window and then idles 60 s, then is ended with SIGTERM.
 # - Idle CPU: user + system time from /proc/PID/stat, read 2 s after the window is shown
 #   and again 60 s later, as a share of one core. The program is not started acquiring,
 #   so its timer polls the simulated card five times a second and finds nothing.
-# Goals: start-up and peak memory within 1.3x of the empty window; idle under 0.5 % of
-# one core.
+# Goals: start-up within 1.15x and peak memory within 1.05x of the bare window; idle
+# under 0.5 % of one core.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 
 program_title='QAL4410测试及编程源程序'
+english_title='QAL4410 test and programming sample'
 empty_title='EmptyWindow'
 startup_runs=5
 idle_seconds=60
@@ -38,7 +41,7 @@ if [ "${1:-}" != "--on-display" ]; then
 fi
 build=$2
 export LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM LD_LIBRARY_PATH
+unset QT_QPA_PLATFORM LD_LIBRARY_PATH QAL4410_LANGUAGE
 
 work=$(mktemp -d)
 ticks_per_second=$(getconf CLK_TCK)
@@ -90,37 +93,54 @@ run() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# measure <program> <title>: prints "<median start-up ms> <peak KiB> <idle % of a core>".
-measure() {
-  local program=$1 title=$2 startups=() result
-  run "$program" "$title" 0 >/dev/null
-  for _ in $(seq "$startup_runs"); do
-    result=$(run "$program" "$title" 0)
-    startups+=("${result%% *}")
-  done
-  result=$(run "$program" "$title" "$idle_seconds")
-  read -r _ peak ticks <<<"$result"
-  echo "$(printf '%s\n' "${startups[@]}" | median) $peak" \
-       "$(awk -v t="$ticks" -v hz="$ticks_per_second" -v s="$idle_seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')"
+# The three windows measured: the program, the program in English, the bare window.
+names=(program english empty)
+programs=("$build/qal4410" "$build/qal4410" "$build/bench/empty_window")
+titles=("$program_title" "$english_title" "$empty_title")
+languages=("" en "")
+
+# measure_one <index> <idle seconds>: one run of that window, as run prints it.
+measure_one() {
+  QAL4410_LANGUAGE=${languages[$1]} run "${programs[$1]}" "${titles[$1]}" "$2"
 }
 
 echo "$build/qal4410 beside $build/bench/empty_window:" \
      "median of $startup_runs start-ups, ${idle_seconds} s idle"
-program=$(measure "$build/qal4410" "$program_title")
-empty=$(measure "$build/bench/empty_window" "$empty_title")
-read -r program_startup program_peak program_idle <<<"$program"
+# The start-ups in turns, one of each window a round, so that a change in the machine's
+# load during the run falls on all three alike; one warm-up round first.
+declare -A startups
+for round in $(seq 0 "$startup_runs"); do
+  for index in 0 1 2; do
+    result=$(measure_one "$index" 0)
+    [ "$round" -gt 0 ] && startups[$index]+="${result%% *} "
+  done
+done
+for index in 0 1 2; do
+  result=$(measure_one "$index" "$idle_seconds")
+  read -r _ peak ticks <<<"$result"
+  printf -v "${names[$index]}" '%s %s %s' \
+    "$(tr ' ' '\n' <<<"${startups[$index]}" | grep . | median)" "$peak" \
+    "$(awk -v t="$ticks" -v hz="$ticks_per_second" -v s="$idle_seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')"
+done
 read -r empty_startup empty_peak empty_idle <<<"$empty"
 
 verdict() { awk -v ok="$1" 'BEGIN {print (ok ? "met" : "NOT MET")}'; }
-startup_ratio=$(awk -v a="$program_startup" -v b="$empty_startup" 'BEGIN {printf "%.2f", a / b}')
-peak_ratio=$(awk -v a="$program_peak" -v b="$empty_peak" 'BEGIN {printf "%.2f", a / b}')
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+within() { verdict "$(awk -v r="$1" -v g="$2" 'BEGIN {print r <= g}')"; }
 
-printf '%-28s %10s %13s %7s %10s  %s\n' "" qal4410 "empty window" ratio goal verdict
-printf '%-28s %10s %13s %7s %10s  %s\n' "start-up to window (ms)" "$program_startup" "$empty_startup" \
-  "$startup_ratio" "<= 1.3x" "$(verdict "$(awk -v r="$startup_ratio" 'BEGIN {print r <= 1.3}')")"
-printf '%-28s %10s %13s %7s %10s  %s\n' "peak memory (MiB)" \
-  "$(awk -v k="$program_peak" 'BEGIN {printf "%.1f", k / 1024}')" \
-  "$(awk -v k="$empty_peak" 'BEGIN {printf "%.1f", k / 1024}')" \
-  "$peak_ratio" "<= 1.3x" "$(verdict "$(awk -v r="$peak_ratio" 'BEGIN {print r <= 1.3}')")"
-printf '%-28s %10s %13s %7s %10s  %s\n' "idle CPU, ${idle_seconds} s (% of a core)" "$program_idle" "$empty_idle" \
-  "" "< 0.5 %" "$(verdict "$(awk -v p="$program_idle" 'BEGIN {print p < 0.5}')")"
+printf '%-34s %10s %14s %7s %10s  %s\n' "" measured "bare window" ratio goal verdict
+for row in "qal4410:$program" "qal4410 --language en:$english"; do
+  name=${row%%:*}
+  read -r startup peak idle <<<"${row#*:}"
+  startup_ratio=$(ratio "$startup" "$empty_startup")
+  peak_ratio=$(ratio "$peak" "$empty_peak")
+  echo "$name"
+  printf '%-34s %10s %14s %7s %10s  %s\n' "  start-up to window (ms)" "$startup" "$empty_startup" \
+    "$startup_ratio" "<= 1.15x" "$(within "$startup_ratio" 1.15)"
+  printf '%-34s %10s %14s %7s %10s  %s\n' "  peak memory (MiB)" \
+    "$(awk -v k="$peak" 'BEGIN {printf "%.2f", k / 1024}')" \
+    "$(awk -v k="$empty_peak" 'BEGIN {printf "%.2f", k / 1024}')" \
+    "$peak_ratio" "<= 1.05x" "$(within "$peak_ratio" 1.05)"
+  printf '%-34s %10s %14s %7s %10s  %s\n' "  idle CPU, ${idle_seconds} s (% of a core)" "$idle" "$empty_idle" \
+    "" "< 0.5 %" "$(verdict "$(awk -v p="$idle" 'BEGIN {print p < 0.5}')")"
+done

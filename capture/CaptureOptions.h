@@ -2,6 +2,8 @@
 // text and the synopsis of the manual page. Plain C++, nothing of the card.
 #pragma once
 
+#include "capture/CaptureFormat.h"
+#include "driver/DllDef.h"
 #include "waveform/Trigger.h"
 
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-enum class CaptureFormat { Csv, Session };
 
 struct CaptureOptions {
     std::string output;                   // -o FILE; "-" is standard output
@@ -20,7 +20,7 @@ struct CaptureOptions {
     std::optional<int64_t> blocks;        // --blocks N
     std::optional<double> seconds;        // --seconds S
     std::vector<int32_t> channels;        // --channels LIST, in the order given
-    int32_t scanRate = 20000;             // --rate SCANS, StartArg5
+    int32_t scanRate = DllDef::DefaultScanRate;  // --rate SCANS, StartArg5
     bool codes = false;                   // --codes: raw codes instead of volts
     bool windowNames = false;             // --window-names: 通道1.. instead of CH0..
     bool quiet = false;                   // -q: no progress line
@@ -32,7 +32,7 @@ struct CaptureOptions {
 inline constexpr int64_t MostPreTriggerScans = 2'000'000;
 
 // The channels acquisition runs, whatever the user chooses to write.
-inline constexpr int32_t CardChannels = 32;
+inline constexpr int32_t CardChannels = DllDef::ScanChannels;
 
 enum class CommandLineAction { Capture, Repair, ShowHelp, ShowVersion, UsageError };
 
@@ -58,7 +58,7 @@ std::string helpText();
 std::string versionText();
 
 // The scans in one block: the card's block size the recorder always asks for.
-inline constexpr int32_t ScansPerBlock = 300;
+inline constexpr int32_t ScansPerBlock = DllDef::BlockScans;
 
 // The statuses the program ends with, as --help and the manual page list them, so a
 // script can tell a damaged file (3) from a short one (4).

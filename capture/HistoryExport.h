@@ -20,4 +20,4 @@ HistoryStretch heldStretch(const ScanHistory& history, int64_t first, int64_t co
 // Hands the stretch to `sink`, every channel the history holds, in blocks of
 // `scansPerBlock` scans. False when the sink refused a block: its file failed.
 bool writeHistory(const ScanHistory& history, const HistoryStretch& stretch, ScanSink& sink,
-                  int32_t scansPerBlock = 300);
+                  int32_t scansPerBlock = DllDef::BlockScans);

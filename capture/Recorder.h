@@ -8,6 +8,7 @@
 #include "capture/CaptureOptions.h"
 #include "capture/Recording.h"
 #include "capture/TriggerGate.h"
+#include "driver/CardCodes.h"
 #include "driver/CardDriver.h"
 #include "driver/DllDef.h"
 
@@ -16,11 +17,9 @@
 #include <optional>
 #include <string>
 
-// The code the card gives for an overrun: it fell behind and dropped its oldest blocks.
-inline constexpr int32_t OverrunError = 6;
 
 struct RecordSettings {
-    int32_t scansPerSecond = 20000;      // StartArg5
+    int32_t scansPerSecond = DllDef::DefaultScanRate;  // StartArg5
     std::optional<int64_t> blocks;       // stop after this many blocks
     std::optional<double> seconds;       // or after this many seconds of scans
     // The simulated card numbers its blocks in its last channel; 0 for a card that
@@ -47,6 +46,9 @@ struct RecordHooks {
     // The card's clock in seconds from any fixed point, running at the nominal rate: it
     // tells how many blocks a long gap in the card's numbers spans. Empty: not known.
     std::function<double()> cardSeconds;
+    // True once an interrupt has come; asked when the card refuses to start, since a
+    // signal breaks a start that waits (a replay opening a FIFO with no writer).
+    std::function<bool()> interruptRequested;
 };
 
 struct RecordOutcome {

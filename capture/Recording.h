@@ -9,7 +9,7 @@
 
 #include "acquisition/ChannelValues.h"
 #include "capture/CaptureColumns.h"
-#include "capture/CaptureOptions.h"
+#include "capture/CaptureFormat.h"
 #include "capture/CaptureWriter.h"
 #include "capture/OutputFile.h"
 
@@ -42,7 +42,7 @@ struct RecordingSetup {
     CaptureFormat format = CaptureFormat::Csv;
     CaptureColumns columns;  // channels, names, volts or codes
     std::vector<float> values;  // each code's value (codeValues)
-    int32_t scansPerSecond = 20000;
+    int32_t scansPerSecond = DllDef::DefaultScanRate;
     // The number of the first scan written: its time is firstScan / scansPerSecond.
     // 0 for a recording that starts at its first scan; negative to put time 0 later.
     int64_t firstScan = 0;

@@ -11,8 +11,11 @@ namespace DllDef {
 
 // Channels the per-channel tables have room for; ChannelCount may not exceed it.
 inline constexpr int MaxChannels = 66;
-// The channels in every scan the program acquires: the start command always asks for 32.
+// What the program's start command always asks of the card: 32 channels a scan, in
+// blocks of 300 scans, at 20 000 scans a second unless told another rate.
 inline constexpr int ScanChannels = 32;
+inline constexpr int32_t BlockScans = 300;
+inline constexpr int32_t DefaultScanRate = 20000;
 // Size of each card query table (indices 0 to 32000).
 inline constexpr int CardTableSize = 32001;
 

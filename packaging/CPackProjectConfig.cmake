@@ -22,5 +22,6 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_QAL_SIMCARD_LIBRARY_FILE)
   if(NOT status EQUAL 0 OR NOT substvars MATCHES "shlibs:Depends=([^\n]+)")
     message(FATAL_ERROR "dpkg-shlibdeps on ${library} failed: ${errors}")
   endif()
-  set(CPACK_DEBIAN_SIMCARD_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
+  # libzip is opened when a session is replayed, not linked, so dpkg-shlibdeps can't see it.
+  set(CPACK_DEBIAN_SIMCARD_PACKAGE_DEPENDS "${CMAKE_MATCH_1}, libzip4")
 endif()

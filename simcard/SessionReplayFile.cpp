@@ -3,7 +3,7 @@
 // number of the channel's "analogN" key in the metadata, M the chunk's number from 1.
 #include "simcard/SessionReplayFile.h"
 
-#include <zip.h>
+#include "simcard/ZipLibrary.h"
 
 #include <algorithm>
 #include <bit>
@@ -66,13 +66,16 @@ std::optional<double> parseRate(std::string_view text)
 SessionReplayFile::SessionReplayFile(const std::string& path) : ReplayFile(path)
 {
     info_.format = "sigrok session";
+    std::string loadError;
+    zip_ = ZipLibrary::get(loadError);
+    if (zip_ == nullptr) fail("not readable: " + loadError);
     int errorCode = 0;
-    archive_ = zip_open(path.c_str(), ZIP_RDONLY, &errorCode);
+    archive_ = zip_->open(path.c_str(), ZIP_RDONLY, &errorCode);
     if (archive_ == nullptr) {
         zip_error_t error;
-        zip_error_init_with_code(&error, errorCode);
-        const std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        zip_->error_init_with_code(&error, errorCode);
+        const std::string reason = zip_->error_strerror(&error);
+        zip_->error_fini(&error);
         fail("not a readable sigrok session (" + reason + ")");
     }
     try {
@@ -81,7 +84,7 @@ SessionReplayFile::SessionReplayFile(const std::string& path) : ReplayFile(path)
         seek(0);
     } catch (...) {
         for (Channel& channel : channels_) closeChunk(channel, false);
-        zip_discard(archive_);
+        zip_->discard(archive_);
         throw;
     }
 }
@@ -89,7 +92,7 @@ SessionReplayFile::SessionReplayFile(const std::string& path) : ReplayFile(path)
 SessionReplayFile::~SessionReplayFile()
 {
     for (Channel& channel : channels_) closeChunk(channel, false);
-    zip_discard(archive_);
+    zip_->discard(archive_);
 }
 
 void SessionReplayFile::readMetadata()
@@ -97,15 +100,15 @@ void SessionReplayFile::readMetadata()
     // The whole entry, small as it is, read once.
     const auto readEntry = [this](const char* name) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat(archive_, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        zip_->stat_init(&stat);
+        if (zip_->stat(archive_, name, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
             fail(std::string("not a sigrok session: no \"") + name + "\" entry");
         }
         if (stat.size > MaxMetadataBytes) fail(std::string("the \"") + name + "\" entry is too large");
         std::string text(stat.size, '\0');
-        zip_file_t* file = zip_fopen(archive_, name, 0);
-        const zip_int64_t got = file != nullptr ? zip_fread(file, text.data(), stat.size) : -1;
-        if (file != nullptr) zip_fclose(file);
+        zip_file_t* file = zip_->fopen(archive_, name, 0);
+        const zip_int64_t got = file != nullptr ? zip_->fread(file, text.data(), stat.size) : -1;
+        if (file != nullptr) zip_->fclose(file);
         if (got != static_cast<zip_int64_t>(stat.size)) {
             fail(std::string("the \"") + name + "\" entry cannot be read");
         }
@@ -170,9 +173,9 @@ void SessionReplayFile::findChunks()
         bool stored;
     };
     std::map<int, std::map<int64_t, Chunk>> chunksByKey;
-    const zip_int64_t entries = zip_get_num_entries(archive_, 0);
+    const zip_int64_t entries = zip_->get_num_entries(archive_, 0);
     for (zip_int64_t index = 0; index < entries; ++index) {
-        const char* name = zip_get_name(archive_, index, 0);
+        const char* name = zip_->get_name(archive_, index, 0);
         if (name == nullptr) continue;
         std::string_view text(name);
         if (!text.starts_with("analog-1-")) continue;
@@ -185,8 +188,8 @@ void SessionReplayFile::findChunks()
             continue;
         }
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
+        zip_->stat_init(&stat);
+        if (zip_->stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
             fail("the entry " + std::string(name) + " cannot be read");
         }
         const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
@@ -279,9 +282,9 @@ void SessionReplayFile::moveTo(Channel& channel, uint64_t sample)
     // which is at most the rest of the chunk.
     if (channel.stored[chunk]) {
         const uint64_t offset = (sample - channel.chunkStarts[chunk]) * sizeof(float);
-        if (zip_fseek(channel.open, static_cast<zip_int64_t>(offset), SEEK_SET) != 0) {
+        if (zip_->fseek(channel.open, static_cast<zip_int64_t>(offset), SEEK_SET) != 0) {
             fail("the chunk " + entryName(channel.entries[chunk]) + " cannot be read (" +
-                 zip_file_strerror(channel.open) + ")");
+                 zip_->file_strerror(channel.open) + ")");
         }
         channel.sample = sample;
         return;
@@ -317,10 +320,10 @@ void SessionReplayFile::openEntry(Channel& channel, size_t chunk)
 {
     channel.chunk = chunk;
     channel.sample = channel.chunkStarts[chunk];
-    channel.open = zip_fopen_index(archive_, channel.entries[chunk], 0);
+    channel.open = zip_->fopen_index(archive_, channel.entries[chunk], 0);
     if (channel.open == nullptr) {
         fail("the chunk " + entryName(channel.entries[chunk]) + " cannot be opened (" +
-             zip_strerror(archive_) + ")");
+             zip_->strerror(archive_) + ")");
     }
 }
 
@@ -330,14 +333,14 @@ void SessionReplayFile::closeChunk(Channel& channel, bool atEnd)
     zip_file_t* file = channel.open;
     channel.open = nullptr;
     if (!atEnd) {
-        zip_fclose(file);
+        zip_->fclose(file);
         return;
     }
     // Reading past the last byte is what makes libzip compare the checksum.
     char extra = 0;
-    const zip_int64_t got = zip_fread(file, &extra, 1);
-    const std::string reason = got < 0 ? zip_file_strerror(file) : "";
-    zip_fclose(file);
+    const zip_int64_t got = zip_->fread(file, &extra, 1);
+    const std::string reason = got < 0 ? zip_->file_strerror(file) : "";
+    zip_->fclose(file);
     if (got != 0) {
         fail("the chunk " + entryName(channel.entries[channel.chunk]) +
              (got > 0 ? " holds more than its size in the directory" : " is damaged (" + reason + ")"));
@@ -346,10 +349,10 @@ void SessionReplayFile::closeChunk(Channel& channel, bool atEnd)
 
 void SessionReplayFile::readBytes(Channel& channel, void* bytes, uint64_t count)
 {
-    const zip_int64_t got = zip_fread(channel.open, bytes, count);
+    const zip_int64_t got = zip_->fread(channel.open, bytes, count);
     if (got > 0) bytesRead_ += static_cast<uint64_t>(got);
     if (got != static_cast<zip_int64_t>(count)) {
-        const std::string reason = got < 0 ? zip_file_strerror(channel.open) : "it ends early";
+        const std::string reason = got < 0 ? zip_->file_strerror(channel.open) : "it ends early";
         fail("the chunk " + entryName(channel.entries[channel.chunk]) + " cannot be read (" +
              reason + ")");
     }
@@ -357,6 +360,6 @@ void SessionReplayFile::readBytes(Channel& channel, void* bytes, uint64_t count)
 
 std::string SessionReplayFile::entryName(uint64_t index) const
 {
-    const char* name = zip_get_name(archive_, index, 0);
+    const char* name = zip_->get_name(archive_, index, 0);
     return name != nullptr ? name : "#" + std::to_string(index);
 }

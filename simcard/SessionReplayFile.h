@@ -10,6 +10,7 @@
 
 struct zip;
 struct zip_file;
+struct ZipLibrary;
 
 class SessionReplayFile final : public ReplayFile {
 public:
@@ -56,6 +57,7 @@ private:
     void readBytes(Channel& channel, void* bytes, uint64_t count);
     std::string entryName(uint64_t index) const;
 
+    const ZipLibrary* zip_ = nullptr;  // libzip, loaded with the first session
     zip* archive_ = nullptr;
     std::vector<int> metadataKeys_;  // the N of each "analogN" key, in the file's order
     std::vector<Channel> channels_;

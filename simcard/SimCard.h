@@ -3,6 +3,7 @@
 // C entry points in adcard_exports.cpp are thin calls into this.
 #pragma once
 
+#include "driver/CardCodes.h"
 #include "simcard/SimReplay.h"
 #include "simcard/SimSettings.h"
 #include "simcard/SimSignals.h"
@@ -23,7 +24,7 @@ enum class CardError : int32_t {
     BadScansPerBlock = 3,  // StartIntr: scans per block below 1
     BlockTooLarge = 4,     // StartIntr: channels x scans above MaxSamplesPerBlock
     BadScanRate = 5,       // StartIntr: scans per second (fifth argument) below 1
-    Overrun = 6,           // finished blocks were dropped because the queue was full
+    Overrun = OverrunError,  // finished blocks were dropped because the queue was full
     UnknownRequest = 7,    // IOCtl: not the card record request, or a table too small
     ReplayUnusable = 8,    // Initial: the QALSIM_REPLAY file cannot be replayed
     ReplayFailed = 9,      // ADResult: the QALSIM_REPLAY file failed while replayed

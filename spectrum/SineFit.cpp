@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int maxIterations = 12;
+// The first pass only gives the amplitudes the frequency's column is made with, and a
+// small error in them only slows the next step a little: every 16th sample is enough.
+constexpr size_t firstPassStride = 16;
 // The cosine and sine run by rotation, set again from the library's every this many
 // samples so that their rounding cannot build up over a long record.
 constexpr int exactEvery = 4096;
@@ -38,19 +41,19 @@ bool solve(std::array<Row, 4>& system, std::array<double, 4>& solution)
     return true;
 }
 
-// Calls visit(t, cos wt, sin wt, sample) for every sample, t counted from the record's
-// middle so that the frequency's column is not tied to the offset's.
+// Calls visit(t, cos wt, sin wt, sample) for every stride-th sample, t counted from the
+// record's middle so that the frequency's column is not tied to the offset's.
 template <typename Visit>
-void forEachSample(std::span<const double> samples, double omega, Visit&& visit)
+void forEachSample(std::span<const double> samples, double omega, size_t stride, Visit&& visit)
 {
     const double middle = (static_cast<double>(samples.size()) - 1.0) / 2.0;
-    const double stepCos = std::cos(omega);
-    const double stepSin = std::sin(omega);
+    const double stepCos = std::cos(omega * static_cast<double>(stride));
+    const double stepSin = std::sin(omega * static_cast<double>(stride));
     double c = 0.0;
     double s = 0.0;
-    for (size_t n = 0; n < samples.size(); ++n) {
+    for (size_t n = 0, visited = 0; n < samples.size(); n += stride, ++visited) {
         const double t = static_cast<double>(n) - middle;
-        if (n % exactEvery == 0) {
+        if (visited % exactEvery == 0) {
             c = std::cos(omega * t);
             s = std::sin(omega * t);
         }
@@ -84,7 +87,10 @@ std::optional<SineFit> fitSine(std::span<const double> samples, double scansPerS
         double cy = 0, sy = 0, y1 = 0, dy = 0, sampleSquares = 0;
         const double da = withFrequency ? -a * scale : 0.0;
         const double db = withFrequency ? b * scale : 0.0;
-        forEachSample(samples, omega, [&](double t, double cosine, double sine, double y) {
+        const size_t stride = withFrequency ? 1 : firstPassStride;
+        double visited = 0;
+        forEachSample(samples, omega, stride, [&](double t, double cosine, double sine, double y) {
+            ++visited;
             const double d = t * (db * cosine + da * sine);
             cc += cosine * cosine;
             cs += cosine * sine;
@@ -102,7 +108,7 @@ std::optional<SineFit> fitSine(std::span<const double> samples, double scansPerS
             sampleSquares += y * y;
         });
         std::array<Row, 4> system = {Row{cc, cs, c1, cd, cy}, Row{cs, ss, s1, sd, sy},
-                                     Row{c1, s1, count, d1, y1}, Row{cd, sd, d1, dd, dy}};
+                                     Row{c1, s1, visited, d1, y1}, Row{cd, sd, d1, dd, dy}};
         if (!withFrequency) system[3][3] = 1.0;
         const std::array<Row, 4> normal = system;
         std::array<double, 4> solution{};
@@ -117,9 +123,10 @@ std::optional<SineFit> fitSine(std::span<const double> samples, double scansPerS
         if (withFrequency) {
             const double step = solution[3] * scale;
             omega += step;
-            // Settled once the step moves the phase at the record's ends by a microradian:
-            // what is left of it, of the order of its square, changes nothing.
-            settled = std::abs(step) * count < 1e-6;
+            // Settled once the step moves the phase at the record's ends by less than
+            // 10 microradians: what is left of it, of the order of its square, changes
+            // nothing.
+            settled = std::abs(step) * count < 1e-5;
         }
         if (!(omega > 0.0 && omega < std::numbers::pi)) return std::nullopt;
     }

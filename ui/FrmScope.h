@@ -6,16 +6,13 @@
 // The window side of the program; it only reads the main window's state.
 #pragma once
 
-#include "waveform/Measurements.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
-#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +23,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class ReadingTable;
 class QToolButton;
 class QVBoxLayout;
 class ScopeExport;
@@ -85,12 +83,12 @@ public:
     // The line of texts under the plot: the status, and the cursors' times.
     QLabel* statusLine() const { return status_; }
     // One row per shown channel: its name, its volts at the cursors, its measurements.
-    QTableWidget* readings() const { return readings_; }
+    QTableWidget* readings() const;
     // Measures the shown span of every shown channel again, on a thread of its own, and
     // puts the figures in the table when they are ready; every redraw asks for it.
     void updateMeasurements();
     // True from a request until its figures are in the table.
-    bool measuring() const { return measuring_; }
+    bool measuring() const;
 
     // Room kept in the layout for controls added beside these: the end of the toolbar
     // row (recording and export), and a panel right of the plot (the trigger).
@@ -120,6 +118,8 @@ private:
     void createVerticalRow(QVBoxLayout* column);
     void createReadouts(QVBoxLayout* column);
     void createToggles(QVBoxLayout* column);
+    // A saved picture shows the cursor readings and the table under the plot.
+    void connectReadingsToExport();
     void setUpKeys();
 
     // Draws the model's view and brings the controls and texts in step with it.
@@ -128,15 +128,13 @@ private:
     void channelsChanged();
     void updateStatus();
     void updateCursorTexts();
-    void rebuildReadingRows();
-    void showMeasurements(uint64_t generation, const std::vector<Measurements>& results);
-    void setCell(int row, int column, const QString& text);
 
     void stepCursor(int cursor, int columns);
     void showVerticalScaleOf(int channel);
     void verticalScaleEdited();
 
     FrmMultiBuf& mainWindow_;
+    TickReader ticks_;  // each tick's new blocks, read once for the history and Record
     HistoryFeed feed_;  // the live history the model reads
     ScopeModel model_;
 
@@ -152,19 +150,12 @@ private:
     QDoubleSpinBox* offset_ = nullptr;
     QLabel* status_ = nullptr;
     std::array<QLabel*, 4> cursorTexts_{};  // A, B, Δt, 1/Δt
-    QTableWidget* readings_ = nullptr;
+    ReadingTable* readings_ = nullptr;
     QHBoxLayout* toolbarEnd_ = nullptr;
     QVBoxLayout* sidePanel_ = nullptr;
     ScopeExport* export_ = nullptr;
     ScopeRecorder* recorder_ = nullptr;
     ScopeOpenFile* openFile_ = nullptr;
     std::array<QToolButton*, ScopeModel::ChannelCount> toggles_{};
-    std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
-    // The measurements' code-to-volts table, made again when the scale or the rate changes.
-    std::shared_ptr<const ChannelMeasurer> measurer_;
-    std::array<double, 4> measurerMadeFor_{};  // CodeSpan, CodeOffset, VoltSpan, rate
-    uint64_t measureGeneration_ = 0;           // the newest request
-    bool measuring_ = false;
-    QThreadPool measurePool_;
     bool editingScale_ = false;  // the vertical controls being set from a scale
 };

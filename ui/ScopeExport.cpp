@@ -6,12 +6,15 @@
 #include "capture/Recording.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/ScopePlot.h"
+#include "acquisition/ChannelValues.h"
+#include "waveform/TimeBase.h"
 
 #include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -68,6 +71,72 @@ void ScopeExport::openDialog()
     dialog_->open();
 }
 
+void ScopeExport::setReadings(std::vector<QWidget*> cursorTexts, QWidget* table)
+{
+    cursorTexts_ = std::move(cursorTexts);
+    table_ = table;
+}
+
+QString ScopeExport::settingsText() const
+{
+    QString line = QStringLiteral("每屏 %1").arg(QString::fromStdString(shortQuantityText(model_.span(), "s")));
+    const ScopeTriggerSettings& trigger = model_.triggerSettings();
+    if (trigger.mode == TriggerMode::Off) return line + QStringLiteral("；触发关闭");
+    static const char* const modes[] = {"关闭", "自动", "正常", "单次"};
+    static const char* const slopes[] = {"上升沿", "下降沿", "双沿"};
+    const QString level =
+        QString::fromStdString(quantityText(codeToVolts(trigger.edge.level, mainWindow_.windowState()), "V"));
+    return line + QStringLiteral("；触发：%1，%2，%3，%4，位置 %5 %")
+                      .arg(QString::fromUtf8(modes[static_cast<int>(trigger.mode)]),
+                           ScopePlot::channelName(trigger.channel),
+                           QString::fromUtf8(slopes[static_cast<int>(trigger.edge.slope)]), level)
+                      .arg(std::lround(trigger.position * 100));
+}
+
+QImage ScopeExport::picture() const
+{
+    // Each piece as the window draws it, one under the other on the window's colour.
+    std::vector<QImage> pieces{plot_.grab().toImage()};
+    const QFontMetrics metrics = plot_.fontMetrics();
+    const int line = metrics.height() + metrics.height() / 2;
+    const int gap = metrics.height() / 2;
+    QStringList cursorLine;
+    for (const QWidget* label : cursorTexts_) {
+        if (label->isVisible()) cursorLine << static_cast<const QLabel*>(label)->text();
+    }
+    if (table_ != nullptr) pieces.push_back(table_->grab().toImage());
+    // Laid out in the window's own units, drawn at its pixel ratio, so a scaled screen
+    // saves every pixel the screen shows.
+    const qreal ratio = pieces[0].devicePixelRatio();
+    int width = 0;
+    for (const QImage& piece : pieces) width = std::max(width, static_cast<int>(piece.deviceIndependentSize().width()));
+    const int textLines = cursorLine.isEmpty() ? 1 : 2;
+    int height = textLines * line;
+    for (const QImage& piece : pieces) height += static_cast<int>(piece.deviceIndependentSize().height());
+
+    QImage image(QSize(width, height) * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(plot_.palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.setFont(plot_.font());
+    painter.setPen(plot_.palette().color(QPalette::WindowText));
+    int y = 0;
+    painter.drawImage(0, y, pieces[0]);
+    y += static_cast<int>(pieces[0].deviceIndependentSize().height());
+    painter.drawText(QRect(gap, y, width - 2 * gap, line), Qt::AlignLeft | Qt::AlignVCenter, settingsText());
+    y += line;
+    if (!cursorLine.isEmpty()) {
+        painter.drawText(QRect(gap, y, width - 2 * gap, line), Qt::AlignLeft | Qt::AlignVCenter,
+                         cursorLine.join(QStringLiteral("   ")));
+        y += line;
+    }
+    for (size_t k = 1; k < pieces.size(); ++k) {
+        painter.drawImage(0, y, pieces[k]);
+        y += static_cast<int>(pieces[k].deviceIndependentSize().height());
+    }
+    return image;
+}
+
 bool ScopeExport::exportTo(const QString& path, Format format)
 {
     return format == Format::Png ? exportPicture(path) : exportScans(path, format);
@@ -78,7 +147,7 @@ bool ScopeExport::exportPicture(const QString& path)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!plot_.grab().toImage().save(&buffer, "PNG")) {
+    if (!picture().save(&buffer, "PNG")) {
         say(QStringLiteral("无法生成图像"), true);
         return false;
     }

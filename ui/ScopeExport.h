@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 class FrmMultiBuf;
 class ScopeModel;
 class ScopePlot;
@@ -24,6 +26,9 @@ public:
     // A button and a line for what the last export did, for the end of the scope's
     // toolbar: the picture of `plot`, the scans and channels `model` shows.
     ScopeExport(FrmMultiBuf& mainWindow, const ScopeModel& model, ScopePlot& plot, QWidget* scope);
+    // What a saved picture shows under the plot, as a bench scope saves it: the cursor
+    // readings (the visible ones, in a row) and the table of readings.
+    void setReadings(std::vector<QWidget*> cursorTexts, QWidget* table);
 
     // Writes the file and says in the window what it holds or why it could not. An
     // exported CSV carries the screen's time: the trigger at 0 in a triggered frame, as
@@ -39,6 +44,9 @@ public:
 private:
     void openDialog();
     bool exportPicture(const QString& path);
+    // The picture: the plot, the time base and the trigger's settings, then the readings.
+    QImage picture() const;
+    QString settingsText() const;
     bool exportScans(const QString& path, ScopeFiles::Format format);
     void say(const QString& text, bool error);
 
@@ -46,6 +54,8 @@ private:
     const ScopeModel& model_;
     ScopePlot& plot_;
     QWidget& scope_;
+    std::vector<QWidget*> cursorTexts_;
+    QWidget* table_ = nullptr;
     QPushButton* button_ = nullptr;
     QLabel* note_ = nullptr;
     QFileDialog* dialog_ = nullptr;

@@ -67,7 +67,6 @@ ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, const ScopeModel& model, Q
         }
     });
 
-    connect(&mainWindow, &FrmMultiBuf::blocksTaken, this, &ScopeRecorder::blocksTaken);
     connect(&mainWindow, &FrmMultiBuf::acquisitionStarted, this, &ScopeRecorder::acquisitionStarted);
     // Closing the scope ends its recording: nothing goes on unseen.
     scope->installEventFilter(this);
@@ -157,10 +156,11 @@ void ScopeRecorder::stopRecording()
     if (recording_) finish({});
 }
 
-void ScopeRecorder::blocksTaken()
+void ScopeRecorder::take(const TickBlocks& blocks)
 {
     if (!recording_) return;
-    switch (recording_->blocksTaken(mainWindow_.moduleState(), mainWindow_.windowState())) {
+    // The tick's time tells the blocks the card dropped while the window was held.
+    switch (recording_->take(blocks, mainWindow_.moduleState(), clock_())) {
     case WindowRecording::Tick::RingReplaced: finish(QStringLiteral("采集重新开始")); return;
     case WindowRecording::Tick::Failed: finish({}); return;
     case WindowRecording::Tick::Recording: break;

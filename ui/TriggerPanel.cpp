@@ -114,6 +114,9 @@ TriggerPanel::TriggerPanel(ScopeModel& model, const DllDef::WindowState& window,
     column->addLayout(form);
     column->addWidget(rearm_);
     column->addWidget(status_);
+    // As wide as the controls, whatever the status says: a longer status wraps onto
+    // another line rather than widen the panel and narrow the plot beside it.
+    status_->setFixedWidth(form->sizeHint().width());
 
     for (QComboBox* box : {mode_, source_, slope_}) {
         connect(box, &QComboBox::currentIndexChanged, this, &TriggerPanel::apply);
@@ -188,6 +191,7 @@ void TriggerPanel::updateStatus()
     }
     if (status_->text() != line) {
         status_->setText(line);
+        status_->setToolTip(line);
         status_->setAccessibleDescription(line);
     }
 }

@@ -16,8 +16,10 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QStyle>
 
 #include <cstdio>
 #include <cstdlib>
@@ -417,7 +419,16 @@ int main(int argc, char* argv[])
             scope->triggerPanel()->setTrigger(TriggerMode::Normal, trigger.channel, trigger.slope,
                                               trigger.level);
         }
-        scope->move(window.frameGeometry().topRight() + QPoint(8, 0));
+        const QPoint place = window.frameGeometry().topRight() + QPoint(8, 0);
+        scope->move(place);
+        // As large as the free screen beside the main window allows, its title bar
+        // included, and never below what its controls need.
+        if (const QScreen* screen = window.screen()) {
+            const QRect free = screen->availableGeometry();
+            const int titleBar = scope->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+            const QSize room(free.right() - place.x() - 8, free.bottom() - place.y() - titleBar - 8);
+            scope->resize(room.expandedTo(scope->minimumSizeHint()));
+        }
         scope->show();
     }
     const int status = application->exec();

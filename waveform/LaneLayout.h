@@ -15,6 +15,7 @@
 //       laneRowOf(band, scaleOf(band.channel), volts), its marker at groundMarkerOf(...).
 #pragma once
 
+#include "driver/DllDef.h"
 #include "waveform/VerticalScale.h"
 
 #include <array>
@@ -29,7 +30,7 @@
 // channel hidden and shown again comes back where it was.
 class LaneOrder {
 public:
-    static constexpr int32_t Channels = 32;
+    static constexpr int32_t Channels = DllDef::ScanChannels;
     using Shown = std::bitset<Channels>;
 
     // Channel 0 first, channel 31 last.

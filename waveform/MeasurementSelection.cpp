@@ -3,6 +3,7 @@
 
 #include "waveform/TimeBase.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -125,4 +126,13 @@ std::vector<int32_t> MeasurementSelection::rows(std::span<const int32_t> shownCh
         if (hasRow(channel)) rows.push_back(channel);
     }
     return rows;
+}
+
+TableRowFit fitTableRows(int rows, int height, int naturalRowHeight, int smallestRowHeight)
+{
+    const int lines = std::max(rows, 0) + 1;  // the header is a line too
+    smallestRowHeight = std::clamp(smallestRowHeight, 1, std::max(naturalRowHeight, 1));
+    const int shared = std::max(height, 0) / lines;
+    const int rowHeight = std::clamp(shared, smallestRowHeight, std::max(naturalRowHeight, 1));
+    return {rowHeight, lines * rowHeight > height};
 }

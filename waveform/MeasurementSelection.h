@@ -60,7 +60,7 @@ std::string columnText(std::optional<double> value, MeasurementKind kind);
 
 class MeasurementSelection {
 public:
-    static constexpr int32_t Channels = 32;
+    static constexpr int32_t Channels = DllDef::ScanChannels;
 
     // The columns the table had before the pulse measurements came (mean to frequency)
     // and the period; every channel may have a row.
@@ -84,3 +84,14 @@ private:
     std::bitset<MeasurementKindCount> columns_;
     std::bitset<Channels> rows_;
 };
+
+// How tall the table's rows are drawn so that every row shows: `rows` rows and the
+// header line in `height` pixels, each naturally `naturalRowHeight` tall. While they fit,
+// rows keep their natural height; past that they shrink (the text with them, by
+// rowHeight / naturalRowHeight) to share the height, down to `smallestRowHeight`, the
+// smallest that still reads, and only then does the table scroll.
+struct TableRowFit {
+    int rowHeight = 0;
+    bool scrolls = false;
+};
+TableRowFit fitTableRows(int rows, int height, int naturalRowHeight, int smallestRowHeight);

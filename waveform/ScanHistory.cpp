@@ -85,43 +85,44 @@ int64_t HistoryFeed::capacityFor(const DllDef::ModuleState& module)
 
 void HistoryFeed::started(const DllDef::ModuleState& module, const DllDef::WindowState& window)
 {
-    const std::optional<RingScans> before = ringScans(module, 0);
-    fill_.started(module, window);
+    reader_.started(module, window);
+    followRing(module);
+}
+
+void HistoryFeed::followRing(const DllDef::ModuleState& module)
+{
     // A start that sized the ring anew starts the history anew; a refused one, which
     // left the ring as it was, leaves the history too.
-    if (module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_) {
-        ringData_ = module.RingBuf.data();
-        ringWords_ = module.RingBuf.size();
-        history_.reset(before ? module.ChannelCount : 0, capacityFor(module));
-        rate_ = module.StartArg5 > 0 ? module.StartArg5 : 0.0;
-        lostBlocks_ = 0;
-    }
+    if (RingIdentity::of(module) == ring_) return;
+    ring_ = RingIdentity::of(module);
+    history_.reset(ringScans(module, 0) ? module.ChannelCount : 0, capacityFor(module));
+    rate_ = module.StartArg5 > 0 ? module.StartArg5 : 0.0;
+    lostBlocks_ = 0;
 }
 
 void HistoryFeed::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)
 {
+    take(reader_.blocksTaken(module, window), module);
+}
+
+void HistoryFeed::take(const TickBlocks& blocks, const DllDef::ModuleState& module)
+{
     // A start this feed was not told of: what the ring held before it is unknown.
-    if (module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_) {
-        started(module, window);
-        fill_.blocksTaken(module, window);
+    if (blocks.newRing || RingIdentity::of(module) != ring_) {
+        followRing(module);
         return;
     }
-    fill_.blocksTaken(module, window);
-    const int32_t delivered = fill_.lastDelivered();
-    if (delivered <= 0 || module.BlockCount <= 0) return;
-    const int32_t kept = std::min<int32_t>(delivered, module.BlockCount);
-    const int32_t overwritten = delivered - kept;
-    if (overwritten > 0) {
-        lostBlocks_ += overwritten;
-        history_.skip(int64_t{overwritten} * module.ScansPerBlock);
+    if (blocks.overwritten > 0) {
+        lostBlocks_ += blocks.overwritten;
+        history_.skip(int64_t{blocks.overwritten} * module.ScansPerBlock);
     }
-    const std::optional<RingScans> scans = ringScans(module, kept);
-    if (!scans) return;
+    if (!blocks.scans) return;
+    const RingScans& scans = *blocks.scans;
     // The newest blocks end just before RingPos; blocks never straddle the ring's end,
     // so they lie in at most two pieces: up to the ring's end, then from word 0.
-    const int32_t scanWords = scans->channels;
-    const int32_t wordsToEnd = scans->ringSpan - scans->firstWord;
-    const int64_t firstPiece = std::min<int64_t>(scans->scans, wordsToEnd / scanWords);
-    history_.append(scans->ring + scans->firstWord, firstPiece, scanWords);
-    history_.append(scans->ring, scans->scans - firstPiece, scanWords);
+    const int32_t scanWords = scans.channels;
+    const int32_t wordsToEnd = scans.ringSpan - scans.firstWord;
+    const int64_t firstPiece = std::min<int64_t>(scans.scans, wordsToEnd / scanWords);
+    history_.append(scans.ring + scans.firstWord, firstPiece, scanWords);
+    history_.append(scans.ring, scans.scans - firstPiece, scanWords);
 }

@@ -84,8 +84,11 @@ public:
 
     // Call right after the start command, and when the feed is first made.
     void started(const DllDef::ModuleState& module, const DllDef::WindowState& window);
-    // Call after every tick that took blocks.
+    // Call after every tick that took blocks, when nothing else reads the ring.
     void blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // The blocks a tick added, as a TickReader shared with other views read them once;
+    // call started() on a start as well, and give the reader its start too.
+    void take(const TickBlocks& blocks, const DllDef::ModuleState& module);
 
     const ScanHistory& history() const override { return history_; }
     // Scans a second at which the history was taken: StartArg5; 0 before any start.
@@ -98,10 +101,12 @@ public:
     static int64_t capacityFor(const DllDef::ModuleState& module);
 
 private:
-    RingFill fill_;
+    // Sizes the history anew when the ring is not the one the last start left.
+    void followRing(const DllDef::ModuleState& module);
+
+    TickReader reader_;  // for blocksTaken, when the feed reads the ring alone
     ScanHistory history_;
-    const int16_t* ringData_ = nullptr;  // RingBuf as the last start left it
-    size_t ringWords_ = 0;
+    RingIdentity ring_;  // RingBuf as the last start left it
     double rate_ = 0.0;
     int64_t lostBlocks_ = 0;
 };

@@ -160,4 +160,4 @@ TriggerSettingsResult triggerSettings(const TriggerText& trigger, bool levelInCo
 const char* slopeName(Slope slope);  // "rising", "falling", "either"
 
 // Number of channels a trigger may take its source from.
-inline constexpr int32_t TriggerChannels = 32;
+inline constexpr int32_t TriggerChannels = DllDef::ScanChannels;

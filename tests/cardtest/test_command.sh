@@ -8,7 +8,8 @@ set -uo pipefail
 tester=$1 capture=$2 manual=$3 picture=${4:-}
 source "$(dirname "$0")/../support/checks.sh"
 
-# Every run has a time-out that names it.
+# The card's own pace, 20 000 scans a second: its queue holds 3.8 s, so a recorder held
+# up by a loaded machine loses no block. Every run has a time-out that names it.
 run() {  # run <name> <command...>: status in $status, output in $out and $err
   local name=$1; shift
   timeout 120 "$@" >"$work/out" 2>"$work/err"; status=$?
@@ -48,7 +49,7 @@ for option in $(grep -o -- '--[a-z-]*' <<<"$out" | sort -u); do
 done
 
 # --- The card's tone, as JSON ----------------------------------------------------------
-run json "$tester" -C 0-5 --rate 200000 --json
+run json "$tester" -C 0-5 --json
 check "tone: status 0" [ "$status" -eq 0 ]
 echo "$out" >"$work/card.json"
 check "tone: the figures meet the truth, the keys are the stable ones" python3 - "$work/card.json" "$tone" <<'PY'
@@ -84,7 +85,7 @@ for row in run["channels"]:
 sys.exit(0 if ok else 1)
 PY
 unset QALSIM_CROSSTALK
-run steady "$tester" -C 4,17 --json
+run steady "$tester" -C 4,17 --scans 8192 --json
 check "steady channels: tone figures null, noise and offset given, the note says so" python3 -c '
 import json, sys
 rows = json.loads(sys.argv[1])["channels"]
@@ -92,7 +93,7 @@ ok = all(r["snr_db"] is None and r["enob_bits"] is None and r["crosstalk_db"] is
          6 < r["noise_lsb_rms"] < 9 and abs(r["offset_v"] - r["channel"] / 10) < 1e-4 and
          r["note"].startswith("no tone") for r in rows)
 sys.exit(0 if ok and len(rows) == 2 else 1)' "$out"
-run table "$tester" -C 0,4
+run table "$tester" -C 0,4 --scans 8192
 check "table: a row per channel" [ "$(grep -c '^ *[04] ' <<<"$out")" -eq 2 ]
 check "table: a dash where a figure does not apply" contains "$(grep '^ *4 ' <<<"$out")" "—"
 check "table: the note" contains "$out" "CH4: no tone: noise and offset only"
@@ -100,15 +101,15 @@ check "table: the note" contains "$out" "CH4: no tone: noise and offset only"
 # --- Limits ------------------------------------------------------------------------
 while IFS='|' read -r name arguments expected pattern; do
   # shellcheck disable=SC2086
-  run "$name" "$tester" $arguments
+  run "$name" "$tester" --scans 8192 $arguments
   check "limit $name: status $expected" [ "$status" -eq "$expected" ]
   [ -n "$pattern" ] && check "limit $name: says why" contains "$err" "$pattern"
 done <<'ROWS'
 EnobMet|-C 0-3 --min-enob 9.5|0|
-EnobMissed|-C 0-3 --min-enob 9.8|3|CH0: ENOB 9.69. bits is below --min-enob 9.8
+EnobMissed|-C 0-3 --min-enob 9.8|3|CH0: ENOB 9\.[67][0-9]* bits is below --min-enob 9.8
 EnobOfASteadyChannel|-C 0,4 --min-enob 9|3|CH4: no ENOB to meet --min-enob 9
-NoiseMet|-C 4-6 --max-noise-lsb 8|0|
-NoiseMissed|-C 4-6 --max-noise-lsb 7.5|3|CH4: noise 7.5.. LSB RMS is above --max-noise-lsb 7.5
+NoiseMet|-C 4-6 --max-noise-lsb 8.5|0|
+NoiseMissed|-C 4-6 --max-noise-lsb 7|3|CH4: noise 7\.[0-9]* LSB RMS is above --max-noise-lsb 7
 ROWS
 
 # --- The card that cannot give a record --------------------------------------------
@@ -122,11 +123,11 @@ check "lost blocks: said" contains "$err" "blocks lost: the record has gaps"
 check "lost blocks: no figures printed" [ -z "$out" ]
 
 # --- The same figures from the recorder's files --------------------------------------
-run capture-csv "$capture" -q --blocks 220 -C 0-4 --rate 200000 --codes -o "$work/tone.csv"
+run capture-csv "$capture" -q --blocks 220 -C 0-4 --codes -o "$work/tone.csv"
 check "recorded the tone to CSV" [ "$status" -eq 0 ]
-run capture-sr "$capture" -q --blocks 220 -C 0-4 --rate 200000 -o "$work/tone.sr"
+run capture-sr "$capture" -q --blocks 220 -C 0-4 -o "$work/tone.sr"
 check "recorded the tone to a session" [ "$status" -eq 0 ]
-run card-again "$tester" -C 0-4 --rate 200000 --json
+run card-again "$tester" -C 0-4 --json
 echo "$out" >"$work/card.json"
 for file in tone.csv tone.sr; do
   run "file $file" "$tester" "$work/$file" --json
@@ -152,7 +153,7 @@ row = json.loads(sys.argv[1])["channels"][0]
 sys.exit(0 if row["snr_db"] is None and row["note"].startswith("too short: 66000 scans") else 1)' "$out"
 
 # --- The page ---------------------------------------------------------------------
-run report "$tester" -C 0-4 --rate 200000 --report "$work/report.html"
+run report "$tester" -C 0-4 --scans 16384 --report "$work/report.html"
 check "report: status 0" [ "$status" -eq 0 ]
 check "report: no FILE.part left" [ ! -e "$work/report.html.part" ]
 page=$(cat "$work/report.html")

@@ -64,6 +64,8 @@ check "qal4410-simcard: Breaks: qal4410 up to 1.0.0" \
 simcard_depends=$(field "$simcard_deb" Depends)
 check "qal4410-simcard: library dependencies from the binary: the C library" contains "$simcard_depends" 'libc6 (>='
 check "qal4410-simcard: no toolkit dependency, the card library has none" lacks "$simcard_depends" 'qt6'
+check "qal4410-simcard: depends on libzip, which it opens to replay a session" \
+  grep -qx 'libzip4' <<<"$(tr ',' '\n' <<<"$simcard_depends" | sed 's/^ *//')"
 check "qal4410-simcard: no maintainer scripts (no ldconfig for a private folder)" \
   test -z "$(dpkg-deb --ctrl-tarfile "$simcard_deb" | tar -t | grep -E 'post|pre')"
 check "qal4410: no maintainer scripts" \

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +64,8 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         scope = std::make_unique<FrmScope>(*window);
+        // The fake card hands over what a tick asks for, whenever: no time passes for it.
+        scope->recorder()->setClock([] { return std::chrono::steady_clock::time_point{}; });
         scope->resize(1000, 700);
         scope->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(scope.get()));
@@ -440,9 +443,18 @@ TEST_F(ExportScopeTest, ThePlotAsAPicture)
     EXPECT_FALSE(std::filesystem::exists(path("plot.png.part")));
     const QImage picture(qpath("plot.png"), "PNG");
     ASSERT_FALSE(picture.isNull());
+    // The plot as the screen shows it on top; under it the settings, the cursor readings
+    // and the table, as a bench scope saves its screen.
     const QImage shown = scope->plot()->grab().toImage();
-    EXPECT_EQ(picture.size(), shown.size());
-    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    const QImage table = scope->readings()->grab().toImage();
+    EXPECT_EQ(picture.width(), std::max(shown.width(), table.width()));
+    EXPECT_GT(picture.height(), shown.height() + table.height()) << "a line of settings between them";
+    EXPECT_EQ(picture.copy(0, 0, shown.width(), shown.height()).convertToFormat(QImage::Format_RGB32),
+              shown.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(picture.copy(0, picture.height() - table.height(), table.width(), table.height())
+                  .convertToFormat(QImage::Format_RGB32),
+              table.convertToFormat(QImage::Format_RGB32))
+        << "the table of readings at the bottom";
 }
 
 TEST_F(ExportScopeTest, ARefusedExportSaysWhyAndTouchesNothing)

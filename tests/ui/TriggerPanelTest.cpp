@@ -186,6 +186,22 @@ TEST_F(TriggerScopeTest, SingleHeldKeepsItsPictureThroughNewSettingsUntilReArmed
     EXPECT_GE(scope->viewZeroScan(), 160 * 300);
 }
 
+// The status changing its length leaves the plot's width as it was.
+TEST_F(TriggerScopeTest, AStatusOfAnyLengthLeavesThePlotItsWidth)
+{
+    open();
+    tick();
+    QCoreApplication::processEvents();
+    const int width = scope->plot()->plotArea().width();
+    panel()->setTrigger(TriggerMode::Single, 5, Slope::Rising, 0.0);
+    for (int k = 0; k < 3; ++k) tick();
+    control<QDoubleSpinBox>("triggerLevel")->setValue(1.0);  // the longest status: held, settings waiting
+    QCoreApplication::processEvents();
+    ASSERT_GT(status().size(), 20) << status().toStdString();
+    EXPECT_EQ(scope->plot()->plotArea().width(), width);
+    EXPECT_EQ(panel()->statusLabel()->toolTip(), status());
+}
+
 TEST_F(TriggerScopeTest, AutoSaysSoWhenItDrawsUntriggered)
 {
     open();

@@ -191,4 +191,30 @@ TEST(MeasurementSelection, EachColumnsValueAndText)
     EXPECT_FALSE(measurementValue(MeasurementKind::Period, readings, pulses));
 }
 
+TEST(MeasurementSelection, EveryRowShowsWhileItCan)
+{
+    // Rows of the window's one line of text and a third (22 pixels), readable down to 12.
+    struct Row {
+        const char* name;
+        int rows, height;
+        TableRowFit fit;
+    };
+    const Row rows[] = {
+        {"4 rows at their own height", 4, 300, {22, false}},
+        {"exactly filling the height", 9, 220, {22, false}},
+        {"32 rows share 500 pixels: smaller text, no scroll bar", 32, 500, {15, false}},
+        {"32 rows in 300 pixels: the smallest text, then a scroll bar", 32, 300, {12, true}},
+        {"no rows: the header alone", 0, 300, {22, false}},
+        {"no height at all", 4, 0, {12, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TableRowFit fit = fitTableRows(row.rows, row.height, 22, 12);
+        EXPECT_EQ(fit.rowHeight, row.fit.rowHeight);
+        EXPECT_EQ(fit.scrolls, row.fit.scrolls);
+        // Whatever fits shows whole: no scroll bar while every line has its height.
+        EXPECT_EQ(fit.scrolls, (row.rows + 1) * fit.rowHeight > row.height);
+    }
+}
+
 }  // namespace

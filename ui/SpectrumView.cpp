@@ -1,0 +1,246 @@
+// The spectrum view: controls, a plot that draws the averaged spectra with their
+// markers, and the figures' table.
+#include "ui/SpectrumView.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr WindowKind windowKinds[] = {WindowKind::BlackmanHarris, WindowKind::Hann,
+                                      WindowKind::FlatTop, WindowKind::Rectangular};
+constexpr double floorDb = -180.0;
+const QColor channelColours[] = {QColor(0x1f, 0x5f, 0xa8), QColor(0xc0, 0x39, 0x2b),
+                                 QColor(0x27, 0xae, 0x60), QColor(0x8e, 0x44, 0xad)};
+
+struct FigureColumn {
+    const char* heading;  // also the name read before the number
+    const char* unit;
+    int decimals;
+    std::optional<double> ChannelFigures::*figure;
+};
+
+constexpr FigureColumn figureColumns[] = {
+    {"频率", "Hz", 3, &ChannelFigures::fundamentalHertz},
+    {"幅值", "V", 4, &ChannelFigures::amplitudeVolts},
+    {"偏移", "V", 4, &ChannelFigures::offsetVolts},
+    {"SNR", "dB", 2, &ChannelFigures::snrDb},
+    {"SINAD", "dB", 2, &ChannelFigures::sinadDb},
+    {"THD", "dBc", 2, &ChannelFigures::thdDb},
+    {"SFDR", "dBc", 2, &ChannelFigures::sfdrDb},
+    {"ENOB", "位", 3, &ChannelFigures::enobBits},
+    {"噪声", "LSB RMS", 3, &ChannelFigures::noiseLsbRms},
+};
+
+}  // namespace
+
+// Draws the averaged spectra, a colour per channel, the peak and harmonic markers of
+// the latest record; computes nothing.
+class SpectrumView::Plot : public QWidget {
+public:
+    explicit Plot(SpectrumView& view) : QWidget(&view), view_(view)
+    {
+        setMinimumSize(400, 200);
+        setAccessibleName(QStringLiteral("频谱"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const double top = view_.unit_ == Unit::Dbfs ? 0.0 : view_.levelOf(view_.scale_.fullScalePower());
+        auto y = [&](double level) {
+            return (top - std::clamp(level, top + floorDb, top)) / -floorDb * height();
+        };
+        const QString unit = view_.unit_ == Unit::Dbfs ? QStringLiteral("dBFS") : QStringLiteral("dBV");
+        for (int db = 0; db >= floorDb; db -= 20) {
+            const int at = int(y(top + db));
+            painter.setPen(QColor(0xdd, 0xdd, 0xdd));
+            painter.drawLine(0, at, width(), at);
+            painter.setPen(Qt::darkGray);
+            painter.drawText(QPointF(width() - 70, at + 12), QStringLiteral("%1 %2").arg(std::lround(top + db)).arg(unit));
+        }
+        for (size_t row = 0; row < view_.analyses_.size(); ++row) {
+            const std::vector<double> levels = view_.shownLevels(row);
+            if (levels.size() < 2) continue;
+            auto x = [&](double bin) { return bin / double(levels.size() - 1) * width(); };
+            QPainterPath path;
+            // One point per column: the largest bin in it, so a tone keeps its peak.
+            for (int column = 0; column < width(); ++column) {
+                const size_t first = levels.size() * column / width();
+                const size_t last = std::max(first + 1, levels.size() * (column + 1) / width());
+                double largest = floorDb + top;
+                for (size_t k = first; k < std::min(last, levels.size()); ++k) largest = std::max(largest, levels[k]);
+                column == 0 ? path.moveTo(column, y(largest)) : path.lineTo(column, y(largest));
+            }
+            const QColor colour = channelColours[row % std::size(channelColours)];
+            painter.setPen(colour);
+            painter.drawPath(path);
+            const ChannelSpectrum& spectrum = view_.analyses_[row].spectrum;
+            auto marker = [&](int bin, const QString& label) {
+                if (bin < 0 || size_t(bin) >= levels.size()) return;
+                const QPointF at(x(bin), y(levels[size_t(bin)]));
+                painter.drawEllipse(at, 4, 4);
+                // Below the marker where there is no room above it.
+                painter.drawText(at + QPointF(5, at.y() < 16 ? 14 : -5), label);
+            };
+            marker(spectrum.fundamentalBin, QStringLiteral("峰"));
+            if (spectrum.fundamentalBin >= 0) {
+                for (int h = 0; h < 4; ++h) marker(spectrum.harmonicBins[h], QString::number(h + 2));
+            }
+        }
+    }
+
+private:
+    SpectrumView& view_;
+};
+
+SpectrumView::SpectrumView(QWidget* parent)
+    : QWidget(parent), windowChoice_(new QComboBox(this)), unitChoice_(new QComboBox(this)),
+      averagingChoice_(new QSpinBox(this)), plot_(new Plot(*this)), table_(new QTableWidget(this))
+{
+    setAccessibleName(QStringLiteral("频谱"));
+    for (WindowKind kind : windowKinds) {
+        windowChoice_->addItem(QString::fromUtf8(windowName(kind).data(), int(windowName(kind).size())));
+    }
+    windowChoice_->setAccessibleName(QStringLiteral("窗函数"));
+    unitChoice_->addItems({QStringLiteral("dBFS"), QStringLiteral("dBV")});
+    unitChoice_->setAccessibleName(QStringLiteral("单位"));
+    averagingChoice_->setRange(1, 64);
+    averagingChoice_->setAccessibleName(QStringLiteral("平均次数"));
+    table_->setAccessibleName(QStringLiteral("指标"));
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto* controls = new QHBoxLayout;
+    auto caption = [this](const QString& text, QWidget* buddy) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(buddy);
+        return label;
+    };
+    controls->addWidget(caption(QStringLiteral("窗函数(&W):"), windowChoice_));
+    controls->addWidget(windowChoice_);
+    controls->addWidget(caption(QStringLiteral("单位(&U):"), unitChoice_));
+    controls->addWidget(unitChoice_);
+    controls->addWidget(caption(QStringLiteral("平均(&N):"), averagingChoice_));
+    controls->addWidget(averagingChoice_);
+    controls->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(plot_, 1);
+    layout->addWidget(table_);
+
+    connect(windowChoice_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { setWindow(windowKinds[std::clamp(index, 0, 3)]); });
+    connect(unitChoice_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { setUnit(index == 1 ? Unit::Dbv : Unit::Dbfs); });
+    connect(averagingChoice_, &QSpinBox::valueChanged, this, [this](int records) { setAveraging(records); });
+}
+
+SpectrumView::~SpectrumView() = default;
+
+void SpectrumView::setRecord(const std::vector<int>& channels,
+                             const std::vector<std::vector<double>>& volts, double scansPerSecond,
+                             const ConverterScale& scale)
+{
+    const int scans = volts.empty() ? 0 : static_cast<int>(volts[0].size());
+    if (!analyzer_ || analyzer_->scans() != scans || analyzer_->window() != window_ ||
+        channels != channels_ || scansPerSecond != scansPerSecond_) {
+        analyzer_ = std::make_unique<SpectrumAnalyzer>(scans, window_);
+        averages_.assign(channels.size(), SpectrumAverage{});
+        for (SpectrumAverage& average : averages_) average.setDepth(averaging());
+    }
+    channels_ = channels;
+    scansPerSecond_ = scansPerSecond;
+    scale_ = scale;
+    analyses_.clear();
+    for (size_t i = 0; i < volts.size(); ++i) {
+        analyses_.push_back(analyzer_->analyse(volts[i], scansPerSecond, scale));
+        if (!analyses_.back().spectrum.power.empty()) averages_[i].add(analyses_.back().spectrum.power);
+    }
+    fillTable();
+    plot_->update();
+}
+
+void SpectrumView::setWindow(WindowKind window)
+{
+    if (window == window_) return;
+    window_ = window;
+    windowChoice_->setCurrentIndex(int(std::find(std::begin(windowKinds), std::end(windowKinds), window) -
+                                       std::begin(windowKinds)));
+    // Spectra under another window are not averaged with these: the next record starts afresh.
+    analyzer_.reset();
+}
+
+int SpectrumView::averaging() const { return averagingChoice_->value(); }
+
+void SpectrumView::setAveraging(int records)
+{
+    averagingChoice_->setValue(records);
+    for (SpectrumAverage& average : averages_) {
+        if (average.depth() != averagingChoice_->value()) average.setDepth(averagingChoice_->value());
+    }
+}
+
+void SpectrumView::setUnit(Unit unit)
+{
+    unit_ = unit;
+    unitChoice_->setCurrentIndex(unit == Unit::Dbv ? 1 : 0);
+    plot_->update();
+}
+
+double SpectrumView::levelOf(double power) const
+{
+    if (power <= 0.0) return -1000.0;
+    // dBV: against 1 V RMS, a power of 1 V^2.
+    return unit_ == Unit::Dbfs ? toDbfs(power, scale_) : 10.0 * std::log10(power);
+}
+
+std::vector<double> SpectrumView::shownLevels(size_t row) const
+{
+    std::vector<double> levels;
+    if (row >= averages_.size()) return levels;
+    for (double power : averages_[row].mean()) levels.push_back(levelOf(power));
+    return levels;
+}
+
+void SpectrumView::fillTable()
+{
+    table_->setColumnCount(int(std::size(figureColumns)) + 1);
+    table_->setRowCount(int(channels_.size()));
+    QStringList headings{QStringLiteral("通道")};
+    for (const FigureColumn& column : figureColumns) {
+        headings << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(column.heading), QString::fromUtf8(column.unit));
+    }
+    table_->setHorizontalHeaderLabels(headings);
+    for (size_t row = 0; row < channels_.size(); ++row) {
+        const QString channel = QStringLiteral("通道%1").arg(channels_[row] + 1);
+        table_->setItem(int(row), 0, new QTableWidgetItem(channel));
+        const ChannelFigures& figures = analyses_[row].figures;
+        for (size_t c = 0; c < std::size(figureColumns); ++c) {
+            const FigureColumn& column = figureColumns[c];
+            const std::optional<double>& value = figures.*column.figure;
+            const QString unit = QString::fromUtf8(column.unit);
+            const QString number = value ? QString::number(*value, 'f', column.decimals) : QStringLiteral("—");
+            auto* item = new QTableWidgetItem(number);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // Read out as the figure, the number and its unit, or why there is none.
+            item->setData(Qt::AccessibleTextRole,
+                          value ? QStringLiteral("%1 %2 %3 %4").arg(channel, QString::fromUtf8(column.heading), number, unit)
+                                : QStringLiteral("%1 %2 无: %3").arg(channel, QString::fromUtf8(column.heading),
+                                                                     QString::fromStdString(figures.note)));
+            table_->setItem(int(row), int(c + 1), item);
+        }
+    }
+    table_->resizeColumnsToContents();
+}

@@ -1,0 +1,66 @@
+// A spectrum view: the shown channels' spectra in dBFS or dBV under a chosen window,
+// averaged over N records, with the peak and the harmonics marked, and below it a table
+// of each channel's converter figures, read over the accessibility bus as numbers with
+// units. It only draws what spectrum/ works out; it stands alone, fed its records.
+#pragma once
+
+#include "spectrum/ConverterFigures.h"
+#include "spectrum/SpectrumAverage.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QSpinBox;
+class QTableWidget;
+
+class SpectrumView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Unit { Dbfs, Dbv };
+
+    explicit SpectrumView(QWidget* parent = nullptr);
+    ~SpectrumView() override;
+
+    // One record of each shown channel (volts[i] is channels[i]'s): the figures of it,
+    // its spectrum added to the channel's average, the plot and the table redrawn. A
+    // new set of channels, record length or rate starts the averages afresh.
+    void setRecord(const std::vector<int>& channels, const std::vector<std::vector<double>>& volts,
+                   double scansPerSecond, const ConverterScale& scale);
+
+    WindowKind window() const { return window_; }
+    void setWindow(WindowKind window);
+    int averaging() const;
+    void setAveraging(int records);
+    Unit unit() const { return unit_; }
+    void setUnit(Unit unit);
+
+    // What the plot draws for row i: the averaged spectrum in the unit shown, a level
+    // per bin; and the latest record's figures.
+    std::vector<double> shownLevels(size_t row) const;
+    const std::vector<ChannelAnalysis>& analyses() const { return analyses_; }
+    QTableWidget* figuresTable() const { return table_; }
+
+private:
+    class Plot;
+    void fillTable();
+    // The level of a power in V^2 in the unit shown.
+    double levelOf(double power) const;
+
+    WindowKind window_ = WindowKind::BlackmanHarris;
+    Unit unit_ = Unit::Dbfs;
+    ConverterScale scale_;
+    double scansPerSecond_ = 0.0;
+    std::vector<int> channels_;
+    std::vector<ChannelAnalysis> analyses_;
+    std::vector<SpectrumAverage> averages_;
+    std::unique_ptr<SpectrumAnalyzer> analyzer_;
+
+    QComboBox* windowChoice_;
+    QComboBox* unitChoice_;
+    QSpinBox* averagingChoice_;
+    Plot* plot_;
+    QTableWidget* table_;
+};
