@@ -157,6 +157,88 @@
     </message>
 </context>
 <context>
+    <name>FrmScope</name>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>在时间视图旁显示频谱和各通道的转换器指标（F 键）</source>
+        <translation>Show the spectrum and each channel's converter figures beside the time view (F key)</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumView</name>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>幅值</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>位</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <source>噪声</source>
+        <translation>Noise</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>峰</source>
+        <translation>Peak</translation>
+    </message>
+    <message>
+        <source>窗函数</source>
+        <translation>Window function</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>平均次数</source>
+        <translation>Records averaged</translation>
+    </message>
+    <message>
+        <source>指标</source>
+        <translation>Figures</translation>
+    </message>
+    <message>
+        <source>窗函数(&amp;W):</source>
+        <translation>&amp;Window:</translation>
+    </message>
+    <message>
+        <source>单位(&amp;U):</source>
+        <translation>&amp;Unit:</translation>
+    </message>
+    <message>
+        <source>平均(&amp;N):</source>
+        <translation>Average &amp;N:</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Ch %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 无: %3</source>
+        <translation>%1 %2 none: %3</translation>
+    </message>
+</context>
+<context>
     <name>UpDownControl</name>
     <message>
         <source>增加</source>

@@ -31,6 +31,7 @@ class QVBoxLayout;
 class ScopeExport;
 class ScopePlot;
 class ScopeRecorder;
+class ScopeSpectrum;
 class TriggerPanel;
 
 class FrmScope : public QWidget {
@@ -100,6 +101,11 @@ public:
     ScopeExport* exporter() const { return export_; }
     ScopeRecorder* recorder() const { return recorder_; }
 
+    // The spectrum beside the time view, made when first shown (F key): the shown span's
+    // spectra and each shown channel's converter figures. Null until then.
+    void setSpectrumShown(bool shown);
+    ScopeSpectrum* spectrum() const { return spectrum_; }
+
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
     void viewChanged();
@@ -147,6 +153,9 @@ private:
     QComboBox* timeBase_ = nullptr;
     QPushButton* autoscale_ = nullptr;
     QPushButton* cursors_ = nullptr;
+    QPushButton* spectrumToggle_ = nullptr;
+    QHBoxLayout* views_ = nullptr;  // the time view's column, the spectrum, the side panel
+    ScopeSpectrum* spectrum_ = nullptr;
     QComboBox* scaleChannel_ = nullptr;
     QComboBox* perDivision_ = nullptr;
     QDoubleSpinBox* offset_ = nullptr;

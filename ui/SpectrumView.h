@@ -30,6 +30,12 @@ public:
     void setRecord(const std::vector<int>& channels, const std::vector<std::vector<double>>& volts,
                    double scansPerSecond, const ConverterScale& scale);
 
+    // Records analysed elsewhere (off the window's thread) under `window`: shown, and
+    // their spectra added to the averages, as setRecord does. False, and nothing shown,
+    // when the view's window is another by now.
+    bool showAnalyses(const std::vector<int>& channels, std::vector<ChannelAnalysis> analyses,
+                      WindowKind window, double scansPerSecond, const ConverterScale& scale);
+
     WindowKind window() const { return window_; }
     void setWindow(WindowKind window);
     int averaging() const;
@@ -43,6 +49,12 @@ public:
     const std::vector<ChannelAnalysis>& analyses() const { return analyses_; }
     QTableWidget* figuresTable() const { return table_; }
 
+signals:
+    // A record's figures and spectra are in the plot and the table.
+    void shown();
+    // The user chose another window function: the records after it start the averages afresh.
+    void windowChanged(WindowKind window);
+
 private:
     class Plot;
     void fillTable();
@@ -53,6 +65,7 @@ private:
     Unit unit_ = Unit::Dbfs;
     ConverterScale scale_;
     double scansPerSecond_ = 0.0;
+    size_t bins_ = 0;  // of the spectra being averaged
     std::vector<int> channels_;
     std::vector<ChannelAnalysis> analyses_;
     std::vector<SpectrumAverage> averages_;
