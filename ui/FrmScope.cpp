@@ -123,6 +123,8 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     views_->addLayout(sidePanel_);
     trigger_ = new TriggerPanel(model_, mainWindow.windowState(), this);
     sidePanel_->addWidget(trigger_);
+    // Under the trigger, where it leaves the toolbar as narrow as it was.
+    sidePanel_->addWidget(spectrumToggle_);
     sidePanel_->addStretch(1);
     setUpKeys();
     export_ = new ScopeExport(mainWindow, model_, *plot_, this);
@@ -220,7 +222,6 @@ void FrmScope::createToolbar(QVBoxLayout* column)
     row->addSpacing(fontMetrics().height());
     row->addWidget(autoscale_);
     row->addWidget(cursors_);
-    row->addWidget(spectrumToggle_);
     row->addStretch(1);
     toolbarEnd_ = new QHBoxLayout;
     row->addLayout(toolbarEnd_);
