@@ -64,9 +64,12 @@ void ScopeSpectrum::startAnalysis()
         record->volts.assign(channels.size(), {});
     }
     const WindowKind window = view_->window();
+    // Running, the figures come from the spectrum alone, a fifth of a second at a time;
+    // a held picture gets the sine fit's frequency, amplitude and offset as well.
+    const bool withFit = !model_.running();
     busy_ = true;
     pending_ = false;
-    pool_.start([this, record, window, analyzer = analyzer_] {
+    pool_.start([this, record, window, withFit, analyzer = analyzer_] {
         const int scans = record->volts.empty() ? 0 : static_cast<int>(record->volts.front().size());
         std::unique_ptr<SpectrumAnalyzer>& plan = *analyzer;
         if (!plan || plan->scans() != scans || plan->window() != window) {
@@ -75,7 +78,7 @@ void ScopeSpectrum::startAnalysis()
         std::vector<ChannelAnalysis> analyses;
         analyses.reserve(record->volts.size());
         for (const std::vector<double>& volts : record->volts) {
-            analyses.push_back(plan->analyse(volts, record->scansPerSecond, record->scale));
+            analyses.push_back(plan->analyse(volts, record->scansPerSecond, record->scale, withFit));
         }
         QMetaObject::invokeMethod(
             this,

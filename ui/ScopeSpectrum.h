@@ -1,7 +1,9 @@
 // The waveform window's spectrum pane: a SpectrumView fed the shown span of the scope's
 // history, live on every redraw and on a held picture alike. The record is taken from the
 // model on the window's thread and analysed on a thread of its own; a redraw that comes
-// while one is being analysed waits for it, and only the newest is analysed next.
+// while one is being analysed waits for it, and only the newest is analysed next. Running,
+// the figures come from the spectrum (a tick's budget is 2 % of its 200 ms); held, the
+// four-parameter sine fit gives the frequency, amplitude and offset.
 // The window side of the program; it only reads the model.
 #pragma once
 

@@ -30,11 +30,10 @@ SpectrumRecord spectrumRecord(const ScanHistory& history, const std::vector<int3
     for (const int32_t channel : channels) {
         if (channel < 0 || channel >= history.channels()) continue;
         const CodeRun run = history.run(channel, first, count);
-        std::vector<double> volts;
-        volts.reserve(run.size());
-        for (const std::span<const uint16_t> part : {run.older, run.newer}) {
-            for (const uint16_t code : part) volts.push_back((code - window.CodeOffset) * voltsPerCode);
-        }
+        std::vector<double> volts(run.size());
+        const auto toVolts = [&](uint16_t code) { return (code - window.CodeOffset) * voltsPerCode; };
+        const auto afterOlder = std::transform(run.older.begin(), run.older.end(), volts.begin(), toVolts);
+        std::transform(run.newer.begin(), run.newer.end(), afterOlder, toVolts);
         record.channels.push_back(channel);
         record.volts.push_back(std::move(volts));
     }
