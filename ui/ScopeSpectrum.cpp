@@ -2,6 +2,7 @@
 // and the figures handed to the view.
 #include "ui/ScopeSpectrum.h"
 
+#include "ui/ScopePlot.h"
 #include "ui/SpectrumView.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/SpectrumRecord.h"
@@ -17,6 +18,7 @@ ScopeSpectrum::ScopeSpectrum(const ScopeModel& model, const DllDef::WindowState&
 {
     setObjectName(QStringLiteral("spectrum"));
     pool_.setMaxThreadCount(1);
+    view_->setChannelColours(&ScopePlot::channelColour);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

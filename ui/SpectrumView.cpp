@@ -86,7 +86,8 @@ protected:
                 for (size_t k = first; k < std::min(last, levels.size()); ++k) largest = std::max(largest, levels[k]);
                 column == 0 ? path.moveTo(column, y(largest)) : path.lineTo(column, y(largest));
             }
-            const QColor colour = channelColours[row % std::size(channelColours)];
+            const QColor colour = view_.colourOf_ ? view_.colourOf_(view_.channels_[row])
+                                                  : channelColours[row % std::size(channelColours)];
             painter.setPen(colour);
             painter.drawPath(path);
             const ChannelSpectrum& spectrum = view_.analyses_[row].spectrum;
@@ -123,6 +124,8 @@ SpectrumView::SpectrumView(QWidget* parent)
     averagingChoice_->setAccessibleName(tr("平均次数"));
     table_->setAccessibleName(tr("指标"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The first column names the channel.
+    table_->verticalHeader()->hide();
 
     auto* controls = new QHBoxLayout;
     auto caption = [this](const QString& text, QWidget* buddy) {

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     int averaging() const;
     void setAveraging(int records);
     Unit unit() const { return unit_; }
+    // Each channel's colour, as the window beside it draws the channel; by default a
+    // colour of four by row.
+    void setChannelColours(std::function<QColor(int channel)> colourOf) { colourOf_ = std::move(colourOf); }
     void setUnit(Unit unit);
 
     // What the plot draws for row i: the averaged spectrum in the unit shown, a level
@@ -70,6 +74,7 @@ private:
     std::vector<ChannelAnalysis> analyses_;
     std::vector<SpectrumAverage> averages_;
     std::unique_ptr<SpectrumAnalyzer> analyzer_;
+    std::function<QColor(int)> colourOf_;
 
     QComboBox* windowChoice_;
     QComboBox* unitChoice_;
