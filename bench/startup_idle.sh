@@ -12,7 +12,8 @@
 # - Start-up: wall-clock time from just before the program is started to the moment the
 #   X server reports its window mapped (a MapNotify seen by `xev -root`, which watches
 #   the display throughout); the window is then checked by its caption with xdotool.
-#   Median of 5 runs after one warm-up run (which fills the file cache; not counted).
+#   Median of 5 runs after one warm-up run (which fills the file cache; not counted),
+#   the three windows started in turns.
 # - Peak memory: the "Maximum resident set size" /usr/bin/time reports for one run that
 #   shows the window and then idles 60 s, then is ended with SIGTERM.
 # - Idle CPU: user + system time from /proc/PID/stat, read 2 s after the window is shown
@@ -92,25 +93,35 @@ run() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# measure <program> <title>: prints "<median start-up ms> <peak KiB> <idle % of a core>".
-measure() {
-  local program=$1 title=$2 startups=() result
-  run "$program" "$title" 0 >/dev/null
-  for _ in $(seq "$startup_runs"); do
-    result=$(run "$program" "$title" 0)
-    startups+=("${result%% *}")
-  done
-  result=$(run "$program" "$title" "$idle_seconds")
-  read -r _ peak ticks <<<"$result"
-  echo "$(printf '%s\n' "${startups[@]}" | median) $peak" \
-       "$(awk -v t="$ticks" -v hz="$ticks_per_second" -v s="$idle_seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')"
+# The three windows measured: the program, the program in English, the bare window.
+names=(program english empty)
+programs=("$build/qal4410" "$build/qal4410" "$build/bench/empty_window")
+titles=("$program_title" "$english_title" "$empty_title")
+languages=("" en "")
+
+# measure_one <index> <idle seconds>: one run of that window, as run prints it.
+measure_one() {
+  QAL4410_LANGUAGE=${languages[$1]} run "${programs[$1]}" "${titles[$1]}" "$2"
 }
 
 echo "$build/qal4410 beside $build/bench/empty_window:" \
      "median of $startup_runs start-ups, ${idle_seconds} s idle"
-program=$(measure "$build/qal4410" "$program_title")
-english=$(QAL4410_LANGUAGE=en measure "$build/qal4410" "$english_title")
-empty=$(measure "$build/bench/empty_window" "$empty_title")
+# The start-ups in turns, one of each window a round, so that a change in the machine's
+# load during the run falls on all three alike; one warm-up round first.
+declare -A startups
+for round in $(seq 0 "$startup_runs"); do
+  for index in 0 1 2; do
+    result=$(measure_one "$index" 0)
+    [ "$round" -gt 0 ] && startups[$index]+="${result%% *} "
+  done
+done
+for index in 0 1 2; do
+  result=$(measure_one "$index" "$idle_seconds")
+  read -r _ peak ticks <<<"$result"
+  printf -v "${names[$index]}" '%s %s %s' \
+    "$(tr ' ' '\n' <<<"${startups[$index]}" | grep . | median)" "$peak" \
+    "$(awk -v t="$ticks" -v hz="$ticks_per_second" -v s="$idle_seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')"
+done
 read -r empty_startup empty_peak empty_idle <<<"$empty"
 
 verdict() { awk -v ok="$1" 'BEGIN {print (ok ? "met" : "NOT MET")}'; }

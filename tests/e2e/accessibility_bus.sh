@@ -16,17 +16,20 @@ if [ "${ON_DISPLAY:-}" != 1 ]; then
     command -v "$tool" >/dev/null ||
       { echo "FAILED: $tool is needed: bash scripts/setup.sh test"; exit 1; }
   done
-  # Under a full parallel run a freshly started server has once refused the program's
-  # connection ("could not connect to display"): that is the loaded machine, not the
-  # program. The run is then made once more, on a server of its own again, and says so.
+  # Under a full parallel run a freshly started server has refused the program's
+  # connection: that is the loaded machine, not the program, which then says in its own
+  # sentence that no display could be opened (the toolkit's "could not connect to
+  # display" held back). The run is then made again, on a server of its own again, and
+  # says so.
   output=$(mktemp)
   trap 'rm -f "$output"' EXIT
-  for attempt in 1 2; do
+  for attempt in 1 2 3; do
     bash "$(dirname "$(realpath "$0")")/../support/on_virtual_display.sh" -s "-screen 0 1024x768x24 -nolisten tcp" \
       env ON_DISPLAY=1 dbus-run-session -- bash "$0" "$@" >"$output" 2>&1
     status=$?
     cat "$output"
-    grep -q "could not connect to display" "$output" && [ "$attempt" -eq 1 ] || exit "$status"
+    grep -q -e "could not connect to display" -e "no display could be opened" "$output" &&
+      [ "$attempt" -lt 3 ] || exit "$status"
     echo "(the program could not connect to its new display; once more on another)"
   done
 fi
