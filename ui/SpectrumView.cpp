@@ -2,6 +2,8 @@
 // markers, and the figures' table.
 #include "ui/SpectrumView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,6 +46,16 @@ constexpr FigureColumn figureColumns[] = {
     {QT_TRANSLATE_NOOP("SpectrumView", "噪声"), "LSB RMS", 3, &ChannelFigures::noiseLsbRms},
 };
 
+// The plot is a chart, as the waveform window's is, which a reader names, not a filler
+// it skips.
+QAccessibleInterface* accessiblePlot(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("spectrumPlot")) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Draws the averaged spectra, a colour per channel, the peak and harmonic markers of
@@ -52,7 +64,14 @@ class SpectrumView::Plot : public QWidget {
 public:
     explicit Plot(SpectrumView& view) : QWidget(&view), view_(view)
     {
+        // Before its name is set, which makes assistive tools ask for its interface.
+        static const bool chartInstalled = [] {
+            QAccessible::installFactory(accessiblePlot);
+            return true;
+        }();
+        static_cast<void>(chartInstalled);
         setMinimumSize(400, 200);
+        setObjectName(QStringLiteral("spectrumPlot"));
         setAccessibleName(SpectrumView::tr("频谱"));
     }
 

@@ -155,7 +155,8 @@ def check_spectrum(scope):
     nodes = read_tree(scope)
     unnamed = [f"{n.role}" for n in nodes if n.role in CONTROL_ROLES and not n.name]
     check("every control beside the spectrum has a name", not unnamed, f"unnamed: {unnamed}")
-    for role, name in [("combo box", "blackman-harris"), ("combo box", "dBFS"), ("spin button", "平均次数")]:
+    for role, name in [("combo box", "blackman-harris"), ("combo box", "dBFS"), ("spin button", "平均次数"),
+                       ("chart", "频谱"), ("table", "指标")]:
         found = [n for n in nodes if n.role == role and n.name == name]
         check(f"the spectrum's {role} {name}", len(found) == 1, f"found {len(found)}")
     check("the spectrum's table of figures is read", figures, figures)
