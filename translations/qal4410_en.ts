@@ -164,7 +164,7 @@
     </message>
     <message>
         <source>在时间视图旁显示频谱和各通道的转换器指标（F 键）</source>
-        <translation>Show the spectrum and each channel's converter figures beside the time view (F key)</translation>
+        <translation>Show the spectrum and each channel&apos;s converter figures beside the time view (F key)</translation>
     </message>
 </context>
 <context>
@@ -236,6 +236,26 @@
     <message>
         <source>%1 %2 无: %3</source>
         <translation>%1 %2 none: %3</translation>
+    </message>
+    <message>
+        <source>记录太短：%1 次扫描，至少需要 %2 次，无指标</source>
+        <translation>too short: %1 scans, at least %2: no figures</translation>
+    </message>
+    <message>
+        <source>记录有间隙，缺少 %1 个样本，无指标</source>
+        <translation>%1 samples missing (gaps in the record): no figures</translation>
+    </message>
+    <message>
+        <source>削波：%1 个样本在量程两端，无指标</source>
+        <translation>clipped: %1 samples at the ends of the span: no figures</translation>
+    </message>
+    <message>
+        <source>无单音：只有噪声和偏移</source>
+        <translation>no tone: noise and offset only</translation>
+    </message>
+    <message>
+        <source>正弦拟合未收敛</source>
+        <translation>the sine fit did not settle</translation>
     </message>
 </context>
 <context>

@@ -257,6 +257,25 @@ std::vector<double> SpectrumView::shownLevels(size_t row) const
     return levels;
 }
 
+QString SpectrumView::leftOutText(const ChannelFigures& figures)
+{
+    switch (figures.leftOut) {
+    case FiguresLeftOut::None:
+        break;
+    case FiguresLeftOut::TooShort:
+        return tr("记录太短：%1 次扫描，至少需要 %2 次，无指标").arg(figures.count).arg(figures.wanted);
+    case FiguresLeftOut::Gaps:
+        return tr("记录有间隙，缺少 %1 个样本，无指标").arg(figures.count);
+    case FiguresLeftOut::Clipped:
+        return tr("削波：%1 个样本在量程两端，无指标").arg(figures.count);
+    case FiguresLeftOut::NoTone:
+        return tr("无单音：只有噪声和偏移");
+    case FiguresLeftOut::FitUnsettled:
+        return tr("正弦拟合未收敛");
+    }
+    return QString::fromStdString(figures.note);
+}
+
 void SpectrumView::fillTable()
 {
     table_->setColumnCount(int(std::size(figureColumns)) + 1);
@@ -280,8 +299,7 @@ void SpectrumView::fillTable()
             // Read out as the figure, the number and its unit, or why there is none.
             item->setData(Qt::AccessibleTextRole,
                           value ? QStringLiteral("%1 %2 %3 %4").arg(channel, tr(column.heading), number, unit)
-                                : tr("%1 %2 无: %3").arg(channel, tr(column.heading),
-                                                                     QString::fromStdString(figures.note)));
+                                : tr("%1 %2 无: %3").arg(channel, tr(column.heading), leftOutText(figures)));
             table_->setItem(int(row), int(c + 1), item);
         }
     }

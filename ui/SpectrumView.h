@@ -62,6 +62,8 @@ signals:
 private:
     class Plot;
     void fillTable();
+    // Why a channel's figures are left out, in a sentence in the window's language.
+    static QString leftOutText(const ChannelFigures& figures);
     // The level of a power in V^2 in the unit shown.
     double levelOf(double power) const;
 
