@@ -445,6 +445,14 @@
         <source>统计从下一帧重新开始</source>
         <translation>Statistics start again from the next frame</translation>
     </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>在时间视图旁显示频谱和各通道的转换器指标（F 键）</source>
+        <translation>Show the spectrum and each channel&apos;s converter figures beside the time view (F key)</translation>
+    </message>
 </context>
 <context>
     <name>RecordingPlot</name>
@@ -481,6 +489,97 @@
     <message>
         <source>分道，%1/格，中线 %2</source>
         <translation>Lane, %1/div, middle line %2</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumView</name>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>幅值</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>位</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <source>噪声</source>
+        <translation>Noise</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>峰</source>
+        <translation>Peak</translation>
+    </message>
+    <message>
+        <source>窗函数</source>
+        <translation>Window function</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>平均次数</source>
+        <translation>Records averaged</translation>
+    </message>
+    <message>
+        <source>指标</source>
+        <translation>Figures</translation>
+    </message>
+    <message>
+        <source>窗函数(&amp;W):</source>
+        <translation>&amp;Window:</translation>
+    </message>
+    <message>
+        <source>单位(&amp;U):</source>
+        <translation>&amp;Unit:</translation>
+    </message>
+    <message>
+        <source>平均(&amp;N):</source>
+        <translation>Average &amp;N:</translation>
+    </message>
+    <message>
+        <source>记录太短：%1 次扫描，至少需要 %2 次，无指标</source>
+        <translation>too short: %1 scans, at least %2: no figures</translation>
+    </message>
+    <message>
+        <source>记录有间隙，缺少 %1 个样本，无指标</source>
+        <translation>%1 samples missing (gaps in the record): no figures</translation>
+    </message>
+    <message>
+        <source>削波：%1 个样本在量程两端，无指标</source>
+        <translation>clipped: %1 samples at the ends of the span: no figures</translation>
+    </message>
+    <message>
+        <source>无单音：只有噪声和偏移</source>
+        <translation>no tone: noise and offset only</translation>
+    </message>
+    <message>
+        <source>正弦拟合未收敛</source>
+        <translation>the sine fit did not settle</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Ch %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 无: %3</source>
+        <translation>%1 %2 none: %3</translation>
     </message>
 </context>
 <context>
