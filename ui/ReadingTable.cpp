@@ -24,6 +24,9 @@ ReadingTable::ReadingTable(const ScopeModel& model, const DllDef::WindowState& w
 {
     // One measuring at a time, in the order asked.
     pool_.setMaxThreadCount(1);
+    clock_.start();
+    due_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &ReadingTable::measureWaiting);
     setObjectName(QStringLiteral("readings"));
     setAccessibleName(QStringLiteral("读数"));
     setAccessibleDescription(QStringLiteral("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
@@ -92,6 +95,29 @@ void ReadingTable::showCursorValues(const CursorReadings* readings)
 
 void ReadingTable::measure(bool waves)
 {
+    waves_ = waves;
+    if (pace_.asked(now(), model_.running())) {
+        startMeasuring();
+    } else if (!pace_.measuring()) {
+        waitForDue();
+    }
+}
+
+void ReadingTable::waitForDue()
+{
+    due_.start(std::max(0, static_cast<int>((pace_.measureAt() - now()) * 1000.0) + 1));
+}
+
+void ReadingTable::measureWaiting()
+{
+    if (!pace_.waitsToMeasure() || pace_.measuring()) return;
+    pace_.measuredNow(now());
+    startMeasuring();
+}
+
+void ReadingTable::startMeasuring()
+{
+    due_.stop();
     const double rate = model_.shownRate();
     const std::array<double, 4> madeFor{static_cast<double>(window_.CodeSpan),
                                         static_cast<double>(window_.CodeOffset),
@@ -115,14 +141,13 @@ void ReadingTable::measure(bool waves)
     for (size_t row = 0; row < rowChannels_.size(); ++row) {
         std::vector<uint16_t>& copy = (*codes)[row];
         copy.clear();
-        if (!waves) continue;
+        if (!waves_) continue;
         const CodeRun run = history.run(rowChannels_[row], model_.viewFirstScan(), model_.viewScans());
         copy.reserve(run.size());
         copy.insert(copy.end(), run.older.begin(), run.older.end());
         copy.insert(copy.end(), run.newer.begin(), run.newer.end());
     }
     const uint64_t generation = ++generation_;
-    measuring_ = true;
     pool_.start([this, generation, codes, measurer = measurer_] {
         auto results = std::make_shared<std::vector<Measurements>>();
         results->reserve(codes->size());
@@ -133,24 +158,29 @@ void ReadingTable::measure(bool waves)
         QMetaObject::invokeMethod(
             this,
             [this, generation, results, codes] {
-                showMeasurements(generation, *results);
-                // Two sets at most are kept: a tick's request and one still measuring.
-                if (spareCodes_.size() < 2) spareCodes_.push_back(codes);
+                const bool put = showMeasurements(generation, *results);
+                // One set is measured at a time; the next request takes it again.
+                if (spareCodes_.empty()) spareCodes_.push_back(codes);
+                if (pace_.shown(now())) {
+                    startMeasuring();
+                } else if (pace_.waitsToMeasure()) {
+                    waitForDue();
+                }
+                if (put) emit measurementsShown();
             },
             Qt::QueuedConnection);
     });
 }
 
-void ReadingTable::showMeasurements(uint64_t generation, const std::vector<Measurements>& results)
+bool ReadingTable::showMeasurements(uint64_t generation, const std::vector<Measurements>& results)
 {
     // Only the newest request's results: an older one's view is gone.
-    if (generation != generation_ || results.size() != rowChannels_.size()) return;
+    if (generation != generation_ || results.size() != rowChannels_.size()) return false;
     for (size_t row = 0; row < results.size(); ++row) {
         const std::array<std::string, 7> texts = measurementTexts(results[row]);
         for (size_t k = 0; k < texts.size(); ++k) {
             setCell(static_cast<int>(row), Mean + static_cast<int>(k), text(texts[k]));
         }
     }
-    measuring_ = false;
-    emit measurementsShown();
+    return true;
 }

@@ -7,10 +7,13 @@
 #include "driver/DllDef.h"
 #include "waveform/Cursors.h"
 #include "waveform/Measurements.h"
+#include "waveform/ReadingPace.h"
 #include "waveform/ScopeModel.h"
 
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -32,17 +35,26 @@ public:
     void showCursorValues(const CursorReadings* readings);
     // Measures the model's shown span of every row's channel again, on a thread of its
     // own, and puts the figures in when they are ready; `waves`: false when the plot
-    // shows none, and the figures are "—".
+    // shows none, and the figures are "—". At ReadingPace's pace: a request made while
+    // one is measured, or too soon after the last while live, is measured later, as the
+    // view is then.
     void measure(bool waves);
-    // True from a request until its figures are in the table.
-    bool measuring() const { return measuring_; }
+    // True from a request until the figures of the newest view asked for are in the table.
+    bool measuring() const { return pace_.busy(); }
 
 signals:
     // The table shows the measurements of the view last asked for.
     void measurementsShown();
 
 private:
-    void showMeasurements(uint64_t generation, const std::vector<Measurements>& results);
+    // Copies the shown scans and hands them to the measuring thread.
+    void startMeasuring();
+    // A request that waited is due: at its time, or when the one before it is shown.
+    void measureWaiting();
+    void waitForDue();
+    double now() const { return static_cast<double>(clock_.nsecsElapsed()) * 1e-9; }
+    // False when they are not the newest request's, or the rows changed meanwhile.
+    bool showMeasurements(uint64_t generation, const std::vector<Measurements>& results);
     void setCell(int row, int column, const QString& text);
 
     const ScopeModel& model_;
@@ -57,6 +69,9 @@ private:
     // no fresh pages for them (12.8 MB at 32 channels over 10 s).
     using ShownCodes = std::vector<std::vector<uint16_t>>;
     std::vector<std::shared_ptr<ShownCodes>> spareCodes_;
-    bool measuring_ = false;
+    ReadingPace pace_;
+    bool waves_ = false;  // of the newest request
+    QElapsedTimer clock_;
+    QTimer due_;  // a live request that waits for its time
     QThreadPool pool_;
 };
