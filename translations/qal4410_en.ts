@@ -157,6 +157,27 @@
     </message>
 </context>
 <context>
+    <name>ScopeExport</name>
+    <message>
+        <source>未导出：%1 已存在，保持原样</source>
+        <translation>Not exported: %1 exists, and is kept as it was</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeFiles</name>
+    <message>
+        <source>%1 已存在。要替换它吗？</source>
+        <translation>%1 already exists. Do you want to replace it?</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeRecorder</name>
+    <message>
+        <source>未录制：%1 已存在，保持原样</source>
+        <translation>Not recorded: %1 exists, and is kept as it was</translation>
+    </message>
+</context>
+<context>
     <name>UpDownControl</name>
     <message>
         <source>增加</source>

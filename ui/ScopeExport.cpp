@@ -63,9 +63,12 @@ void ScopeExport::openDialog()
                                      formats());
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::fileSelected, this, [this](const QString& name) {
-        const ScopeFiles::Choice choice =
-            ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats());
-        exportTo(choice.path, choice.format);
+        ScopeFiles::confirmReplacing(
+            &scope_, name, ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats()),
+            [this](const ScopeFiles::Choice& choice) { exportTo(choice.path, choice.format, choice.existing); },
+            [this](const ScopeFiles::Choice& choice) {
+                say(tr("未导出：%1 已存在，保持原样").arg(QFileInfo(choice.path).fileName()), false);
+            });
     });
     connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
     dialog_->open();
@@ -137,12 +140,12 @@ QImage ScopeExport::picture() const
     return image;
 }
 
-bool ScopeExport::exportTo(const QString& path, Format format)
+bool ScopeExport::exportTo(const QString& path, Format format, ExistingFile existing)
 {
-    return format == Format::Png ? exportPicture(path) : exportScans(path, format);
+    return format == Format::Png ? exportPicture(path, existing) : exportScans(path, format, existing);
 }
 
-bool ScopeExport::exportPicture(const QString& path)
+bool ScopeExport::exportPicture(const QString& path, ExistingFile existing)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -153,7 +156,7 @@ bool ScopeExport::exportPicture(const QString& path)
     }
     // Written as NAME.part and renamed over NAME when whole, as the recorder writes.
     try {
-        OutputFile file(ScopeFiles::localPath(path));
+        OutputFile file(ScopeFiles::localPath(path), {}, existing);
         try {
             file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
             file.finish();
@@ -170,7 +173,7 @@ bool ScopeExport::exportPicture(const QString& path)
     return true;
 }
 
-bool ScopeExport::exportScans(const QString& path, Format format)
+bool ScopeExport::exportScans(const QString& path, Format format, ExistingFile existing)
 {
     const DllDef::WindowState& window = mainWindow_.windowState();
     const std::vector<int32_t> channels = model_.drawnChannels();
@@ -187,6 +190,7 @@ bool ScopeExport::exportScans(const QString& path, Format format)
     const auto rate = static_cast<int32_t>(std::lround(model_.shownRate()));
     std::string error;
     RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, rate);
+    setup.existing = existing;
     // The screen's time: a triggered frame has its trigger at 0, as the recorder's
     // triggered files have it; any other starts at 0 at its first scan.
     if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();
