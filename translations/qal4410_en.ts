@@ -162,6 +162,10 @@
         <source>未导出：%1 已存在，保持原样</source>
         <translation>Not exported: %1 exists, and is kept as it was</translation>
     </message>
+    <message>
+        <source>导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出</source>
+        <translation>Export failed: no program reads the FIFO %1; start its reader first, then export</translation>
+    </message>
 </context>
 <context>
     <name>ScopeFiles</name>

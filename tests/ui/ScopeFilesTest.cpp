@@ -36,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -641,6 +642,25 @@ TEST_F(FilesScopeTest, AFileMadeAtTheCompletedNameMeanwhileIsKept)
     std::getline(kept, line);
     EXPECT_EQ(line, "made meanwhile");
     EXPECT_EQ(readCsv(path("later.csv.part")).rows.size(), 13u * ScansPerBlock) << "the recording is kept too";
+}
+
+// A FIFO's writer waits for a reader: the window must not. A FIFO nobody reads is said
+// at once, in every format, and stays the FIFO it was.
+TEST_F(FilesScopeTest, AnExportToAFifoNobodyReadsIsRefusedAtOnce)
+{
+    start();
+    tick(14);
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    for (const Format format : {Format::Png, Format::Csv, Format::Session}) {
+        SCOPED_TRACE(ScopeFiles::extensionOf(format).toStdString());
+        EXPECT_FALSE(exporter().exportTo(qpath("pipe"), format));
+        EXPECT_TRUE(exporter().note()->text().contains(QStringLiteral("没有程序在读 FIFO pipe")))
+            << exporter().note()->text().toStdString();
+        struct stat status {};
+        ASSERT_EQ(stat(path("pipe").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        EXPECT_FALSE(std::filesystem::exists(path("pipe.part")));
+    }
 }
 
 TEST_F(FilesScopeTest, EveryNewControlHasANameAndStaysInTheTabChain)
