@@ -12,6 +12,12 @@
 #   scripts/screenshot.sh scope-2x [file.png]  the waveform window alone at QT_SCALE_FACTOR=2
 #   scripts/screenshot.sh scope-triggered [file.png] started with --trigger 1:rising:0, 2 s a
 #                                              screen: the square's rising edge at time 0
+#   scripts/screenshot.sh scope-lanes [file.png] the waveform window alone, all 32 channels in
+#                                              lanes (全部, then M), 2 s a screen
+#   scripts/screenshot.sh scope-spectrum [file.png] the simulated card's test tone (997 Hz,
+#                                              4.5 V, 1 mV of noise, harmonics at -60 and
+#                                              -70 dBc), 2 s a screen, the spectrum shown
+#                                              by its key beside the time view, then held
 #   scripts/screenshot.sh english [file.png]   the dio picture with the windows in English
 #   scripts/screenshot.sh all                  all of them, into docs/screenshot-<name>.png
 # Builds build/qal4410 and build/libadcard.so first when they are missing (QAL_BUILD_DIR
@@ -48,9 +54,10 @@ shoot() {
     mode=dio
   fi
   case $mode in
-    scope | scope-held | scope-zoomed) "$build/qal4410" --timebase 2 & ;;
+    scope | scope-held | scope-zoomed | scope-lanes) "$build/qal4410" --timebase 2 & ;;
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
     scope-triggered) "$build/qal4410" --timebase 2 --trigger 1:rising:0 & ;;
+    scope-spectrum) QALSIM_TONE=997:4.5:0.001:-60:-70 "$build/qal4410" --timebase 2 & ;;
     *) "$build/qal4410" & ;;
   esac
   program=$!
@@ -115,11 +122,37 @@ shoot() {
       import -window "$scope" "$out"
       echo "wrote $out"
       return ;;
+    scope-lanes)
+      click "$window" "${cmdStart[@]}"
+      sleep 1
+      xdotool windowfocus --sync "$scope"
+      sleep 0.3
+      xdotool key ctrl+a
+      sleep 0.3
+      xdotool key m
+      sleep 3
+      import -window "$scope" "$out"
+      echo "wrote $out"
+      return ;;
     scope-triggered)
       click "$window" "${cmdStart[@]}"
       # The square rises at 2 s; a second later the frame around it is whole, and it
       # stays until the next rise at 4 s has its second after it too.
       sleep 4
+      import -window "$scope" "$out"
+      echo "wrote $out"
+      return ;;
+    scope-spectrum)
+      click "$window" "${cmdStart[@]}"
+      sleep 3
+      xdotool mousemove --window "$scope" 100 100
+      xdotool windowfocus --sync "$scope"
+      sleep 0.3
+      # F shows the spectrum; S holds the picture, whose figures take the sine fit too.
+      xdotool key f
+      sleep 2
+      xdotool key s
+      sleep 1
       import -window "$scope" "$out"
       echo "wrote $out"
       return ;;
@@ -142,11 +175,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | english | scope | scope-held | scope-zoomed | scope-2x | scope-triggered) ;;
+  start | running | dio | english | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-spectrum) ;;
   all)
-    for each in start running dio english scope scope-held scope-zoomed scope-2x scope-triggered; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio english scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-spectrum; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|english|scope|scope-held|scope-zoomed|scope-2x|scope-triggered [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|english|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-spectrum [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -158,7 +191,7 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope | scope-held | scope-zoomed | scope-triggered) screen=1920x1080 ;;
+  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-spectrum) screen=1920x1080 ;;
   scope-2x) screen=3840x2160 ;;
   *) screen=800x600 ;;
 esac

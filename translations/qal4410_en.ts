@@ -157,6 +157,311 @@
     </message>
 </context>
 <context>
+    <name>FrmRecording</name>
+    <message>
+        <source>录制文件</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>打开一个录制文件（CSV 或 sigrok 会话）以查看其波形。</source>
+        <translation>Open a recording (CSV or sigrok session) to see its waves.</translation>
+    </message>
+    <message>
+        <source>打开…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>打开录制文件 (Ctrl+O)</source>
+        <translation>Open a recording (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>时基</source>
+        <translation>Time base</translation>
+    </message>
+    <message>
+        <source>每屏时间</source>
+        <translation>Time per screen</translation>
+    </message>
+    <message>
+        <source>自动缩放</source>
+        <translation>Autoscale</translation>
+    </message>
+    <message>
+        <source>光标</source>
+        <translation>Cursors</translation>
+    </message>
+    <message>
+        <source>查找边沿</source>
+        <translation>Find edge</translation>
+    </message>
+    <message>
+        <source>边沿的通道</source>
+        <translation>Edge channel</translation>
+    </message>
+    <message>
+        <source>边沿的斜率</source>
+        <translation>Edge slope</translation>
+    </message>
+    <message>
+        <source>上升</source>
+        <translation>Rising</translation>
+    </message>
+    <message>
+        <source>下降</source>
+        <translation>Falling</translation>
+    </message>
+    <message>
+        <source>双沿</source>
+        <translation>Either</translation>
+    </message>
+    <message>
+        <source>边沿的电平</source>
+        <translation>Edge level</translation>
+    </message>
+    <message>
+        <source>◀ 上一个</source>
+        <translation>◀ Previous</translation>
+    </message>
+    <message>
+        <source>下一个 ▶</source>
+        <translation>Next ▶</translation>
+    </message>
+    <message>
+        <source>导出图片…</source>
+        <translation>Export picture…</translation>
+    </message>
+    <message>
+        <source>屏幕在文件中的位置</source>
+        <translation>Screen position in the file</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>峰峰值</source>
+        <translation>Peak to peak</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>有效值</source>
+        <translation>RMS</translation>
+    </message>
+    <message>
+        <source>屏幕上的测量</source>
+        <translation>Measurements on the screen</translation>
+    </message>
+    <message>
+        <source>丢失的片段</source>
+        <translation>Lost stretches</translation>
+    </message>
+    <message>
+        <source>丢失的片段：选中一个即跳到它</source>
+        <translation>Lost stretches: choose one to go to it</translation>
+    </message>
+    <message>
+        <source>读取进度</source>
+        <translation>Reading progress</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export picture</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>打开录制文件</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>录制文件 (*.csv *.sr);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.sr);;All files (*)</translation>
+    </message>
+    <message>
+        <source>录制文件 - %1</source>
+        <translation>Recording - %1</translation>
+    </message>
+    <message>
+        <source>%1 起 %2（%3 个扫描）</source>
+        <translation>%1 on, %2 (%3 scans)</translation>
+    </message>
+    <message>
+        <source>%1：%2，%3 个通道，%4，%5</source>
+        <translation>%1: %2, %3 channels, %4, %5</translation>
+    </message>
+    <message>
+        <source>码</source>
+        <translation>code</translation>
+    </message>
+    <message>
+        <source>%1/屏</source>
+        <translation>%1/screen</translation>
+    </message>
+    <message>
+        <source>显示 %1</source>
+        <translation>Show %1</translation>
+    </message>
+    <message>
+        <source>其后再无这样的边沿。</source>
+        <translation>No such edge after this one.</translation>
+    </message>
+    <message>
+        <source>其前再无这样的边沿。</source>
+        <translation>No such edge before this one.</translation>
+    </message>
+    <message>
+        <source>边沿在 %1</source>
+        <translation>Edge at %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1。</source>
+        <translation>Cannot write %1.</translation>
+    </message>
+    <message>
+        <source>已导出图片 %1。</source>
+        <translation>Picture exported to %1.</translation>
+    </message>
+    <message>
+        <source>正在读取文件…</source>
+        <translation>Reading the file…</translation>
+    </message>
+    <message>
+        <source>A %1  B %2  Δt %3  1/Δt %4</source>
+        <translation>A %1  B %2  Δt %3  1/Δt %4</translation>
+    </message>
+</context>
+<context>
+    <name>FrmScope</name>
+    <message>
+        <source>叠加</source>
+        <translation>Overlaid</translation>
+    </message>
+    <message>
+        <source>分道</source>
+        <translation>Lanes</translation>
+    </message>
+    <message>
+        <source>叠加：所有通道画在一个坐标上；分道：每个通道一条带，各有刻度（M 键）</source>
+        <translation>Overlaid: every channel on one graticule; Lanes: each channel in a band of its own, on its own scale (M key)</translation>
+    </message>
+    <message>
+        <source>显示:</source>
+        <translation>Display:</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>每个测量自打开统计或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since statistics were switched on or reset</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示全部32个通道（Ctrl+A）</source>
+        <translation>Show all 32 channels (Ctrl+A)</translation>
+    </message>
+    <message>
+        <source>光标A</source>
+        <translation>Cursor A</translation>
+    </message>
+    <message>
+        <source>光标B</source>
+        <translation>Cursor B</translation>
+    </message>
+    <message>
+        <source>测量项</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>选择表格显示的测量</source>
+        <translation>Choose the measurements the table shows</translation>
+    </message>
+    <message>
+        <source>表格行</source>
+        <translation>Table rows</translation>
+    </message>
+    <message>
+        <source>选择哪些显示的通道在表格中有一行</source>
+        <translation>Choose which shown channels have a row in the table</translation>
+    </message>
+    <message>
+        <source>各测量自打开或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since switched on or reset</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>统计从下一帧重新开始</source>
+        <translation>Statistics start again from the next frame</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>在时间视图旁显示频谱和各通道的转换器指标（F 键）</source>
+        <translation>Show the spectrum and each channel&apos;s converter figures beside the time view (F key)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingPlot</name>
+    <message>
+        <source>录制文件波形</source>
+        <translation>Recording waves</translation>
+    </message>
+</context>
+<context>
     <name>ScopeExport</name>
     <message>
         <source>未导出：%1 已存在，保持原样</source>
@@ -175,10 +480,131 @@
     </message>
 </context>
 <context>
+    <name>ScopeOpenFile</name>
+    <message>
+        <source>打开…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>在另一个窗口中打开录制文件，实时画面照常 (Ctrl+O)</source>
+        <translation>Open a recording in a window of its own; the live view goes on (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>打开录制文件</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>录制文件 (*.csv *.sr);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.sr);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>ScopePlot</name>
+    <message>
+        <source>通道滚动</source>
+        <translation>Channel scroll</translation>
+    </message>
+    <message>
+        <source>分道，%1/格，中线 %2</source>
+        <translation>Lane, %1/div, middle line %2</translation>
+    </message>
+</context>
+<context>
     <name>ScopeRecorder</name>
     <message>
         <source>未录制：%1 已存在，保持原样</source>
         <translation>Not recorded: %1 exists, and is kept as it was</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumView</name>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>幅值</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>位</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <source>噪声</source>
+        <translation>Noise</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>峰</source>
+        <translation>Peak</translation>
+    </message>
+    <message>
+        <source>窗函数</source>
+        <translation>Window function</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>平均次数</source>
+        <translation>Records averaged</translation>
+    </message>
+    <message>
+        <source>指标</source>
+        <translation>Figures</translation>
+    </message>
+    <message>
+        <source>窗函数(&amp;W):</source>
+        <translation>&amp;Window:</translation>
+    </message>
+    <message>
+        <source>单位(&amp;U):</source>
+        <translation>&amp;Unit:</translation>
+    </message>
+    <message>
+        <source>平均(&amp;N):</source>
+        <translation>Average &amp;N:</translation>
+    </message>
+    <message>
+        <source>记录太短：%1 次扫描，至少需要 %2 次，无指标</source>
+        <translation>too short: %1 scans, at least %2: no figures</translation>
+    </message>
+    <message>
+        <source>记录有间隙，缺少 %1 个样本，无指标</source>
+        <translation>%1 samples missing (gaps in the record): no figures</translation>
+    </message>
+    <message>
+        <source>削波：%1 个样本在量程两端，无指标</source>
+        <translation>clipped: %1 samples at the ends of the span: no figures</translation>
+    </message>
+    <message>
+        <source>无单音：只有噪声和偏移</source>
+        <translation>no tone: noise and offset only</translation>
+    </message>
+    <message>
+        <source>正弦拟合未收敛</source>
+        <translation>the sine fit did not settle</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Ch %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 无: %3</source>
+        <translation>%1 %2 none: %3</translation>
     </message>
 </context>
 <context>

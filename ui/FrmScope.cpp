@@ -6,8 +6,11 @@
 #include "acquisition/ChannelValues.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/ScopeExport.h"
+#include "ui/ScopeOpenFile.h"
 #include "ui/ScopePlot.h"
+#include "ui/ScopePlotAccessible.h"
 #include "ui/ScopeRecorder.h"
+#include "ui/ScopeSpectrum.h"
 #include "ui/TriggerPanel.h"
 #include "waveform/Cursors.h"
 #include "waveform/Envelope.h"
@@ -21,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -29,6 +33,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -49,10 +55,9 @@ QAccessibleInterface* accessibleScopeWindow(const QString& className, QObject* o
     if (className == QLatin1String("FrmScope")) {
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
-    // The plot is a chart, which a reader names and describes, not a filler it skips.
-    if (className == QLatin1String("ScopePlot")) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
-    }
+    // The plot is a chart, which a reader names and describes, not a filler it skips;
+    // in lanes, the lanes are its parts.
+    if (className == QLatin1String("ScopePlot")) return new ScopePlotAccessible(static_cast<ScopePlot*>(object));
     return nullptr;
 }
 
@@ -72,8 +77,99 @@ QLabel* captionFor(QWidget* control, const QString& caption, QWidget* parent)
     return label;
 }
 
-// The reading table's columns after the channel's name.
-enum Column { NameColumn, AtA, AtB, Mean, Lowest, Highest, PeakToPeak, Rms, Frequency, Period, Columns };
+// The table's rows are measured on up to this many threads at once: a few, so that 32
+// channels' figures come in good time without taking the machine.
+constexpr size_t MeasuringThreads = 4;
+
+// The reading table's first columns; the chosen measurements follow them.
+enum Column { NameColumn, AtA, AtB, FirstMeasurement };
+// The statistics table's columns.
+enum StatisticsColumn { StatisticsChannel, StatisticsMeasurement, StatisticsMean, StatisticsDeviation,
+                        StatisticsMinimum, StatisticsMaximum, StatisticsCount, StatisticsColumns };
+
+// A table as tall as its rows while there is room. Given less, its rows and their text
+// shrink to share the height, down to the smallest that still reads, and only then does
+// it scroll: no row hides behind a scroll bar while there is room to show it.
+class FittedTable : public QTableWidget {
+public:
+    // `capped`: beyond its natural rows the table asks for a quarter of the window at
+    // most, so that one of many rows (the statistics of every measurement of 32
+    // channels) scrolls rather than take the plot's room.
+    FittedTable(int columns, QWidget* parent, bool capped = false)
+        : QTableWidget(0, columns, parent), naturalFont_(parent->font()), capped_(capped)
+    {
+        const QFontMetrics metrics(naturalFont_);
+        naturalRow_ = metrics.height() + metrics.height() / 3;
+        smallestRow_ = std::max(8, naturalRow_ * 3 / 5);
+        verticalHeader()->setMinimumSectionSize(1);
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setDefaultSectionSize(naturalRow_);
+        horizontalHeader()->setMinimumSectionSize(1);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    // Its rows at their natural height while that takes at most half the window, the
+    // plot keeping the rest; otherwise every row at the smallest height that reads.
+    QSize sizeHint() const override
+    {
+        const int natural = heightFor(naturalRow_, rowCount());
+        const int half = window()->height() / 2;
+        const int smallest = heightFor(smallestRow_, rowCount());
+        const int height = natural <= half ? natural : capped_ ? std::min(smallest, std::max(half / 2, 1)) : smallest;
+        return {QTableWidget::sizeHint().width(), height};
+    }
+    // A small window still shows a few rows, the rest then scroll.
+    QSize minimumSizeHint() const override
+    {
+        return {QTableWidget::minimumSizeHint().width(), heightFor(smallestRow_, std::min(rowCount(), 4))};
+    }
+
+    // The rows changed: the layout asks for the new height, and the rows fit it.
+    void rowsChanged()
+    {
+        updateGeometry();
+        fitRows();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableWidget::resizeEvent(event);
+        fitRows();
+    }
+
+private:
+    int heightFor(int rowHeight, int rows) const { return 2 * frameWidth() + (rows + 1) * rowHeight; }
+
+    void fitRows()
+    {
+        const TableRowFit fit = fitTableRows(rowCount(), height() - 2 * frameWidth(), naturalRow_, smallestRow_);
+        QFont shrunk = naturalFont_;
+        if (fit.rowHeight < naturalRow_ && shrunk.pointSizeF() > 0) {
+            shrunk.setPointSizeF(shrunk.pointSizeF() * fit.rowHeight / naturalRow_);
+        }
+        if (font() != shrunk) setFont(shrunk);
+        verticalHeader()->setDefaultSectionSize(fit.rowHeight);
+        horizontalHeader()->setFixedHeight(fit.rowHeight);
+        setVerticalScrollBarPolicy(fit.scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    }
+
+    QFont naturalFont_;
+    bool capped_ = false;
+    int naturalRow_ = 0;
+    int smallestRow_ = 0;
+};
+
+// A measurement's cell: the readings' own texts mark a clipped run (">5.000 V"); the
+// pulse figures of a clipped run are none already.
+QString measurementCell(MeasurementKind kind, const std::array<std::string, 7>& readingTexts,
+                        const Measurements& readings, const PulseMeasurements& pulses)
+{
+    const auto index = static_cast<size_t>(kind);
+    if (index < readingTexts.size()) return QString::fromStdString(readingTexts[index]);
+    return QString::fromStdString(columnText(measurementValue(kind, readings, pulses), kind));
+}
 
 }  // namespace
 
@@ -117,11 +213,14 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     createReadouts(column);
     createToggles(column);
     sidePanel_ = new QVBoxLayout;
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(column, 1);
-    layout->addLayout(sidePanel_);
+    views_ = new QHBoxLayout(this);
+    views_->addLayout(column, 1);
+    views_->addLayout(sidePanel_);
     trigger_ = new TriggerPanel(model_, mainWindow.windowState(), this);
     sidePanel_->addWidget(trigger_);
+    // Under the trigger, where it leaves the toolbar as narrow as it was.
+    sidePanel_->addWidget(spectrumToggle_);
+    createTableChoice(sidePanel_);
     sidePanel_->addStretch(1);
     setUpKeys();
     export_ = new ScopeExport(mainWindow, model_, *plot_, this);
@@ -129,6 +228,9 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     toolbarEnd_->addWidget(export_);
     connectReadingsToExport();
     toolbarEnd_->addWidget(recorder_);
+    // Under the trigger: the toolbar has no room left at the window's smallest.
+    openFile_ = new ScopeOpenFile(this);
+    sidePanel_->insertWidget(1, openFile_);
 
     connect(plot_, &ScopePlot::zoomRequested, this, [this](int steps, int64_t anchor) {
         model_.zoom(steps, anchor);
@@ -146,6 +248,14 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         setCursor(cursor, scan - model_.viewZeroScan());
     });
     connect(plot_, &ScopePlot::cursorStepped, this, &FrmScope::stepCursor);
+    connect(plot_, &ScopePlot::lanePicked, this, [this](int channel) { scaleChannel_->setCurrentIndex(channel); });
+    connect(plot_, &ScopePlot::laneAutoscaleRequested, this, &FrmScope::autoscaleLane);
+    connect(plot_, &ScopePlot::laneMoveRequested, this, &FrmScope::moveLane);
+    connect(plot_, &ScopePlot::laneStepRequested, this, [this](int places) {
+        const auto channel = model_.axisChannel();
+        if (!channel) return;
+        if (places < 0 ? model_.moveLaneUp(*channel) : model_.moveLaneDown(*channel)) channelsChanged();
+    });
     connect(trigger_, &TriggerPanel::settingsChanged, this, &FrmScope::redraw);
     connect(trigger_, &TriggerPanel::rearmRequested, this, [this] {
         model_.rearm();
@@ -199,7 +309,26 @@ void FrmScope::createToolbar(QVBoxLayout* column)
     cursors_->setAccessibleName(QStringLiteral("光标"));
     connect(cursors_, &QPushButton::toggled, this, &FrmScope::setCursorsShown);
 
-    for (QPushButton* button : {runStop_, live_, autoscale_, cursors_}) button->setAutoDefault(false);
+    displayMode_ = new QComboBox(this);
+    displayMode_->setObjectName(QStringLiteral("displayMode"));
+    displayMode_->addItem(tr("叠加"));
+    displayMode_->addItem(tr("分道"));
+    displayMode_->setToolTip(tr("叠加：所有通道画在一个坐标上；分道：每个通道一条带，各有刻度（M 键）"));
+    displayModeCaption_ = captionFor(displayMode_, tr("显示:"), this);
+    connect(displayMode_, &QComboBox::activated, this, [this](int mode) {
+        setDisplayMode(mode == 1 ? ScopeModel::DisplayMode::Lanes : ScopeModel::DisplayMode::Overlaid);
+    });
+
+    spectrumToggle_ = new QPushButton(tr("频谱"), this);
+    spectrumToggle_->setObjectName(QStringLiteral("spectrumToggle"));
+    spectrumToggle_->setCheckable(true);
+    spectrumToggle_->setToolTip(tr("在时间视图旁显示频谱和各通道的转换器指标（F 键）"));
+    spectrumToggle_->setAccessibleName(tr("频谱"));
+    connect(spectrumToggle_, &QPushButton::toggled, this, &FrmScope::setSpectrumShown);
+
+    for (QPushButton* button : {runStop_, live_, autoscale_, cursors_, spectrumToggle_}) {
+        button->setAutoDefault(false);
+    }
 
     auto* row = new QHBoxLayout;
     row->addWidget(runStop_);
@@ -278,25 +407,26 @@ void FrmScope::createReadouts(QVBoxLayout* column)
     row->addStretch(1);
     column->addLayout(row);
 
-    readings_ = new QTableWidget(0, Columns, this);
+    readings_ = new FittedTable(FirstMeasurement, this);
     readings_->setObjectName(QStringLiteral("readings"));
     readings_->setAccessibleName(QStringLiteral("读数"));
     readings_->setAccessibleDescription(QStringLiteral("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
-    readings_->setHorizontalHeaderLabels({QStringLiteral("通道"), QStringLiteral("光标A"),
-                                          QStringLiteral("光标B"), QStringLiteral("平均值"),
-                                          QStringLiteral("最小值"), QStringLiteral("最大值"),
-                                          QStringLiteral("峰峰值"), QStringLiteral("有效值"),
-                                          QStringLiteral("频率"), QStringLiteral("周期")});
-    readings_->verticalHeader()->hide();
-    // Rows one line of text high, so that the table leaves the plot its room.
-    readings_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + fontMetrics().height() / 3);
-    readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    readings_->setSelectionMode(QAbstractItemView::NoSelection);
-    readings_->setTabKeyNavigation(false);
-    readings_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    readings_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    readings_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    column->addWidget(readings_);
+    statisticsTable_ = new FittedTable(StatisticsColumns, this, true);
+    statisticsTable_->setObjectName(QStringLiteral("statistics"));
+    statisticsTable_->setAccessibleName(tr("统计"));
+    statisticsTable_->setAccessibleDescription(
+        tr("每个测量自打开统计或重置以来的平均值、标准差、最小值、最大值和帧数"));
+    statisticsTable_->setHorizontalHeaderLabels({tr("通道"), tr("测量"), tr("平均值"), tr("标准差"),
+                                                 tr("最小值"), tr("最大值"), tr("计数")});
+    for (QTableWidget* table : {readings_, statisticsTable_}) {
+        table->verticalHeader()->hide();
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+        table->setTabKeyNavigation(false);
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        column->addWidget(table);
+    }
+    statisticsTable_->hide();
     rebuildReadingRows();
     updateCursorTexts();
 }
@@ -332,6 +462,14 @@ void FrmScope::createToggles(QVBoxLayout* column)
         toggleRows->addWidget(toggle, channel / 16, 1 + channel % 16);
         toggles_[channel] = toggle;
     }
+    // Every channel at once, as lanes of 32 want, in one press.
+    auto* all = new QPushButton(tr("全部"), this);
+    all->setObjectName(QStringLiteral("showAll"));
+    all->setAutoDefault(false);
+    all->setToolTip(tr("显示全部32个通道（Ctrl+A）"));
+    all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(all, &QPushButton::clicked, this, &FrmScope::showAllChannels);
+    toggleRows->addWidget(all, 1, 0);
     toggleRows->setColumnStretch(17, 1);
     column->addLayout(toggleRows);
 }
@@ -348,6 +486,30 @@ void FrmScope::setUpKeys()
     key(Qt::Key_L, [this] { showLive(); });
     key(Qt::Key_A, [this] { autoscale(); });
     key(Qt::Key_C, [this] { cursors_->toggle(); });
+    key(Qt::Key_M, [this] {
+        setDisplayMode(model_.displayMode() == ScopeModel::DisplayMode::Lanes ? ScopeModel::DisplayMode::Overlaid
+                                                                              : ScopeModel::DisplayMode::Lanes);
+    });
+    // Shift+A fits the picked lane alone.
+    auto* laneAutoscale = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_A), this);
+    connect(laneAutoscale, &QShortcut::activated, this, [this] {
+        if (const auto channel = model_.axisChannel()) autoscaleLane(*channel);
+    });
+    key(Qt::Key_F, [this] { spectrumToggle_->toggle(); });
+}
+
+// ---- The spectrum ----
+
+void FrmScope::setSpectrumShown(bool shown)
+{
+    // Made on first showing: a window that never shows it plans no transform.
+    if (shown && spectrum_ == nullptr) {
+        spectrum_ = new ScopeSpectrum(model_, mainWindow_.windowState(), this);
+        views_->insertWidget(1, spectrum_, 1);
+        connect(this, &FrmScope::viewChanged, spectrum_, &ScopeSpectrum::analyseShownSpan);
+    }
+    if (spectrum_ != nullptr) spectrum_->setVisible(shown);
+    spectrumToggle_->setChecked(shown);
 }
 
 // ---- Following the main window ----
@@ -366,7 +528,10 @@ void FrmScope::blocksTaken()
     const TickBlocks blocks = ticks_.blocksTaken(module, mainWindow_.windowState());
     feed_.take(blocks, module);
     recorder_->take(blocks);
+    const int64_t firstBefore = model_.viewFirstScan();
     model_.scansArrived();
+    // A frame for the statistics: the screen moved on to scans it had not shown.
+    newFrame_ = model_.running() && model_.viewFirstScan() != firstBefore;
     // Held, the picture holds still: only the texts say what goes on behind it.
     if (model_.running()) {
         redraw();
@@ -514,21 +679,22 @@ void FrmScope::updateCursorTexts()
 
 void FrmScope::rebuildReadingRows()
 {
+    // The rows in the lanes' order, the columns as the user chose them.
     std::vector<int32_t>& shown = shownChannels_;
-    shown.clear();
-    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
-        if (model_.channelShown(channel)) shown.push_back(channel);
-    }
+    shown = model_.tableRows();
+    columns_ = model_.measurementSelection().columns();
+    const int columns = FirstMeasurement + static_cast<int>(columns_.size());
+    readings_->setColumnCount(columns);
+    QStringList titles{tr("通道"), tr("光标A"), tr("光标B")};
+    for (const MeasurementKind kind : columns_) titles << text(std::string(measurementTitle(kind)));
+    readings_->setHorizontalHeaderLabels(titles);
     readings_->setRowCount(static_cast<int>(shown.size()));
     for (size_t row = 0; row < shown.size(); ++row) {
         setCell(static_cast<int>(row), NameColumn, ScopePlot::channelName(shown[row]));
-        for (int column = AtA; column < Columns; ++column) setCell(static_cast<int>(row), column, QStringLiteral("—"));
+        for (int column = AtA; column < columns; ++column) setCell(static_cast<int>(row), column, QStringLiteral("—"));
     }
-    // As tall as its rows, up to eight of them; more scroll.
-    const int rows = std::min(8, std::max(1, static_cast<int>(shown.size())));
-    const int rowHeight = readings_->verticalHeader()->defaultSectionSize();
-    readings_->setFixedHeight(readings_->horizontalHeader()->sizeHint().height() + rows * rowHeight +
-                              2 * readings_->frameWidth());
+    static_cast<FittedTable*>(readings_)->rowsChanged();
+    rebuildStatisticsRows();
 }
 
 void FrmScope::setCell(int row, int column, const QString& cellText)
@@ -560,6 +726,7 @@ void FrmScope::updateMeasurements()
     // earlier request whose figures are shown, when there is one.
     const bool waves = plot_->shows() == ScopePlot::Shows::Waves;
     const ScanHistory& history = model_.shownHistory();
+    const PulseMeasurer pulseMeasurer(window.CodeSpan, rate);
     std::shared_ptr<ShownCodes> codes;
     if (spareCodes_.empty()) {
         codes = std::make_shared<ShownCodes>();
@@ -579,11 +746,37 @@ void FrmScope::updateMeasurements()
     }
     const uint64_t generation = ++measureGeneration_;
     measuring_ = true;
-    measurePool_.start([this, generation, codes, measurer = measurer_] {
-        auto results = std::make_shared<std::vector<Measurements>>();
-        results->reserve(codes->size());
-        for (const std::vector<uint16_t>& channel : *codes) {
-            results->push_back(measurer->measure(CodeRun{channel, {}}));
+    // The statistics are kept where the frames are measured; the window's switch and 重置
+    // go with the next request, and a frame is counted once, when the ticks brought it.
+    const bool countFrame = std::exchange(newFrame_, false) && waves;
+    const bool restart = std::exchange(statisticsRestart_, false);
+    const bool on = statisticsOn_;
+    measurePool_.start([this, generation, codes, measurer = measurer_, pulseMeasurer, countFrame, restart, on,
+                        statistics = statisticsKept_, channels = shownChannels_] {
+        if (restart) statistics->switchOn();
+        if (!on) statistics->switchOff();
+        auto results = std::make_shared<std::vector<RowFigures>>(codes->size());
+        // The rows shared among a few threads: the measurers read and change nothing.
+        const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MeasuringThreads);
+        {
+            std::vector<std::jthread> threads;
+            for (size_t worker = 0; worker < std::min(workers, codes->size()); ++worker) {
+                threads.emplace_back([&, worker] {
+                    for (size_t row = worker; row < codes->size(); row += workers) {
+                        const CodeRun run{(*codes)[row], {}};
+                        (*results)[row].readings = measurer->measure(run);
+                        (*results)[row].pulses = pulseMeasurer.measure(run);
+                    }
+                });
+            }
+        }
+        for (size_t row = 0; row < codes->size(); ++row) {
+            RowFigures& figures = (*results)[row];
+            if (!statistics->on()) continue;
+            if (countFrame) statistics->addFrame(channels[row], figures.readings, figures.pulses);
+            for (size_t kind = 0; kind < MeasurementKindCount; ++kind) {
+                figures.statistics[kind] = statistics->of(channels[row], static_cast<MeasurementKind>(kind));
+            }
         }
         // The copies go back with the figures: the measuring is done with them.
         QMetaObject::invokeMethod(
@@ -597,18 +790,204 @@ void FrmScope::updateMeasurements()
     });
 }
 
-void FrmScope::showMeasurements(uint64_t generation, const std::vector<Measurements>& results)
+void FrmScope::showMeasurements(uint64_t generation, const std::vector<RowFigures>& results)
 {
     // Only the newest request's results: an older one's view is gone.
     if (generation != measureGeneration_ || results.size() != shownChannels_.size()) return;
     for (size_t row = 0; row < results.size(); ++row) {
-        const std::array<std::string, 7> texts = measurementTexts(results[row]);
-        for (size_t k = 0; k < texts.size(); ++k) {
-            setCell(static_cast<int>(row), Mean + static_cast<int>(k), text(texts[k]));
+        const RowFigures& figures = results[row];
+        const std::array<std::string, 7> readingTexts = measurementTexts(figures.readings);
+        for (size_t k = 0; k < columns_.size(); ++k) {
+            setCell(static_cast<int>(row), FirstMeasurement + static_cast<int>(k),
+                    measurementCell(columns_[k], readingTexts, figures.readings, figures.pulses));
         }
     }
+    if (statisticsOn_) showStatistics(results);
     measuring_ = false;
     emit measurementsShown();
+}
+
+void FrmScope::showStatistics(const std::vector<RowFigures>& results)
+{
+    const auto cell = [this](int row, int column, const QString& cellText) {
+        QTableWidgetItem* item = statisticsTable_->item(row, column);
+        if (item == nullptr) {
+            item = new QTableWidgetItem;
+            item->setTextAlignment(column <= StatisticsMeasurement ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                   : Qt::AlignRight | Qt::AlignVCenter);
+            statisticsTable_->setItem(row, column, item);
+        }
+        if (item->text() != cellText) item->setText(cellText);
+    };
+    int row = 0;
+    for (const RowFigures& figures : results) {
+        for (const MeasurementKind kind : columns_) {
+            const RunningStatistics& values = figures.statistics[static_cast<size_t>(kind)];
+            cell(row, StatisticsMean, text(columnText(values.mean(), kind)));
+            cell(row, StatisticsDeviation, text(columnText(values.standardDeviation(), kind)));
+            cell(row, StatisticsMinimum, text(columnText(values.minimum(), kind)));
+            cell(row, StatisticsMaximum, text(columnText(values.maximum(), kind)));
+            cell(row, StatisticsCount, QString::number(values.count()));
+            ++row;
+        }
+    }
+}
+
+void FrmScope::rebuildStatisticsRows()
+{
+    statisticsTable_->setRowCount(statisticsOn_ ? static_cast<int>(shownChannels_.size() * columns_.size()) : 0);
+    int row = 0;
+    for (const int32_t channel : statisticsOn_ ? shownChannels_ : std::vector<int32_t>{}) {
+        for (const MeasurementKind kind : columns_) {
+            const QString texts[] = {ScopePlot::channelName(channel), text(std::string(measurementTitle(kind))),
+                                     QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"),
+                                     QStringLiteral("—"), QStringLiteral("0")};
+            for (int column = 0; column < StatisticsColumns; ++column) {
+                auto* item = new QTableWidgetItem(texts[column]);
+                item->setTextAlignment(column <= StatisticsMeasurement ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                       : Qt::AlignRight | Qt::AlignVCenter);
+                statisticsTable_->setItem(row, column, item);
+            }
+            ++row;
+        }
+    }
+    static_cast<FittedTable*>(statisticsTable_)->rowsChanged();
+}
+
+void FrmScope::createTableChoice(QVBoxLayout* panel)
+{
+    // Which measurements the table shows and which channels have a row: two menus of
+    // check marks, so a choice is one click and reads as checked or not.
+    auto* measurements = new QPushButton(tr("测量项"), this);
+    measurements->setObjectName(QStringLiteral("measurementChoice"));
+    measurements->setToolTip(tr("选择表格显示的测量"));
+    auto* measurementMenu = new QMenu(measurements);
+    for (size_t k = 0; k < MeasurementKindCount; ++k) {
+        const auto kind = static_cast<MeasurementKind>(k);
+        QAction* action = measurementMenu->addAction(text(std::string(measurementTitle(kind))));
+        action->setCheckable(true);
+        action->setChecked(model_.measurementSelection().shows(kind));
+        connect(action, &QAction::toggled, this, [this, kind](bool shown) { setMeasurementShown(kind, shown); });
+    }
+    measurements->setMenu(measurementMenu);
+
+    auto* rows = new QPushButton(tr("表格行"), this);
+    rows->setObjectName(QStringLiteral("rowChoice"));
+    rows->setToolTip(tr("选择哪些显示的通道在表格中有一行"));
+    auto* rowMenu = new QMenu(rows);
+    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
+        QAction* action = rowMenu->addAction(ScopePlot::channelName(channel));
+        action->setCheckable(true);
+        action->setChecked(model_.measurementSelection().hasRow(channel));
+        connect(action, &QAction::toggled, this, [this, channel](bool kept) { setMeasurementRow(channel, kept); });
+    }
+    rows->setMenu(rowMenu);
+
+    statisticsButton_ = new QPushButton(tr("统计"), this);
+    statisticsButton_->setObjectName(QStringLiteral("statisticsSwitch"));
+    statisticsButton_->setCheckable(true);
+    statisticsButton_->setAccessibleName(tr("统计"));
+    statisticsButton_->setToolTip(tr("各测量自打开或重置以来的平均值、标准差、最小值、最大值和帧数"));
+    connect(statisticsButton_, &QPushButton::toggled, this, &FrmScope::setStatisticsOn);
+    resetButton_ = new QPushButton(tr("重置"), this);
+    resetButton_->setObjectName(QStringLiteral("statisticsReset"));
+    resetButton_->setAccessibleName(tr("重置"));
+    resetButton_->setToolTip(tr("统计从下一帧重新开始"));
+    resetButton_->setEnabled(false);
+    connect(resetButton_, &QPushButton::clicked, this, &FrmScope::resetStatistics);
+    // The display mode, then the table's choices, in the side panel so the window stays
+    // narrow enough to stand beside the main one.
+    auto* grid = new QGridLayout;
+    grid->addWidget(displayModeCaption_, 0, 0);
+    grid->addWidget(displayMode_, 0, 1);
+    grid->addWidget(measurements, 1, 0);
+    grid->addWidget(rows, 1, 1);
+    grid->addWidget(statisticsButton_, 2, 0);
+    grid->addWidget(resetButton_, 2, 1);
+    for (QPushButton* button : {measurements, rows, statisticsButton_, resetButton_}) button->setAutoDefault(false);
+    panel->addLayout(grid);
+}
+
+std::optional<int> FrmScope::measurementColumn(MeasurementKind kind) const
+{
+    const auto found = std::find(columns_.begin(), columns_.end(), kind);
+    if (found == columns_.end()) return std::nullopt;
+    return FirstMeasurement + static_cast<int>(found - columns_.begin());
+}
+
+void FrmScope::setMeasurementShown(MeasurementKind kind, bool shown)
+{
+    model_.setMeasurementShown(kind, shown);
+    rebuildReadingRows();
+    updateCursorTexts();
+    updateMeasurements();
+}
+
+void FrmScope::setMeasurementRow(int channel, bool row)
+{
+    model_.setMeasurementRow(channel, row);
+    rebuildReadingRows();
+    updateCursorTexts();
+    updateMeasurements();
+}
+
+void FrmScope::setStatisticsOn(bool on)
+{
+    if (on == statisticsOn_) return;
+    statisticsOn_ = on;
+    statisticsRestart_ = statisticsRestart_ || on;
+    statisticsButton_->setChecked(on);
+    resetButton_->setEnabled(on);
+    statisticsTable_->setVisible(on);
+    rebuildStatisticsRows();
+    updateMeasurements();
+}
+
+void FrmScope::resetStatistics()
+{
+    statisticsRestart_ = true;
+    rebuildStatisticsRows();
+    updateMeasurements();
+}
+
+// ---- Display mode and lanes ----
+
+void FrmScope::showAllChannels()
+{
+    // One change for all: the toggles follow the model without a redraw each.
+    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
+        model_.setChannelShown(channel, true);
+        const QSignalBlocker quiet(toggles_[channel]);
+        toggles_[channel]->setChecked(true);
+    }
+    channelsChanged();
+}
+
+void FrmScope::setDisplayMode(ScopeModel::DisplayMode mode)
+{
+    model_.setDisplayMode(mode);
+    displayMode_->setCurrentIndex(mode == ScopeModel::DisplayMode::Lanes ? 1 : 0);
+    plot_->channelsChanged();
+    redraw();
+}
+
+void FrmScope::moveLane(int channel, int index)
+{
+    if (model_.moveLane(channel, static_cast<size_t>(std::max(index, 0)))) channelsChanged();
+}
+
+void FrmScope::autoscaleLane(int channel)
+{
+    model_.autoscaleChannel(channel, mainWindow_.windowState());
+    plot_->channelsChanged();
+    showVerticalScaleOf(scaleChannel_->currentIndex());
+}
+
+void FrmScope::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    readings_->updateGeometry();
+    statisticsTable_->updateGeometry();
 }
 
 FrmScope::~FrmScope()

@@ -6,7 +6,9 @@
 // The window side of the program; it only reads the main window's state.
 #pragma once
 
+#include "waveform/MeasurementStatistics.h"
 #include "waveform/Measurements.h"
+#include "waveform/PulseMeasurements.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
@@ -24,13 +26,16 @@ class QComboBox;
 class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class ScopeExport;
 class ScopePlot;
+class ScopeOpenFile;
 class ScopeRecorder;
+class ScopeSpectrum;
 class TriggerPanel;
 
 class FrmScope : public QWidget {
@@ -91,6 +96,25 @@ public:
     // True from a request until its figures are in the table.
     bool measuring() const { return measuring_; }
 
+    // Overlaid or in lanes; the lanes' order; one lane's autoscale.
+    void setDisplayMode(ScopeModel::DisplayMode mode);
+    // 全部: every channel shown.
+    void showAllChannels();
+    void moveLane(int channel, int index);
+    void autoscaleLane(int channel);
+    // The table's choice: which measurements it shows, which channels have a row.
+    void setMeasurementShown(MeasurementKind kind, bool shown);
+    void setMeasurementRow(int channel, bool row);
+    // The table's column of a measurement; none while it is not shown.
+    std::optional<int> measurementColumn(MeasurementKind kind) const;
+
+    // Statistics over the frames since switched on or reset: their table, one row per
+    // channel and measurement shown, hidden while off.
+    void setStatisticsOn(bool on);
+    bool statisticsOn() const { return statisticsOn_; }
+    void resetStatistics();
+    QTableWidget* statistics() const { return statisticsTable_; }
+
     // Room kept in the layout for controls added beside these: the end of the toolbar
     // row (recording and export), and a panel right of the plot (the trigger).
     QHBoxLayout* toolbarEnd() const { return toolbarEnd_; }
@@ -99,12 +123,23 @@ public:
     // Export (the picture, or the shown scans to a file) and Record, at the toolbar's end.
     ScopeExport* exporter() const { return export_; }
     ScopeRecorder* recorder() const { return recorder_; }
+    // 打开… (and Ctrl+O): a recording in a window of its own beside the live view.
+    ScopeOpenFile* openFile() const { return openFile_; }
+
+    // The spectrum beside the time view, made when first shown (F key): the shown span's
+    // spectra and each shown channel's converter figures. Null until then.
+    void setSpectrumShown(bool shown);
+    ScopeSpectrum* spectrum() const { return spectrum_; }
 
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
     void viewChanged();
     // The table shows the measurements of the view last drawn.
     void measurementsShown();
+
+protected:
+    // The table's share of the height follows the window's.
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     // After cmdStart's own handler: a start sizes the ring anew, zero-filled.
@@ -128,7 +163,17 @@ private:
     void updateStatus();
     void updateCursorTexts();
     void rebuildReadingRows();
-    void showMeasurements(uint64_t generation, const std::vector<Measurements>& results);
+    // One row's figures from the measuring thread: the readings, the pulses and, while
+    // switched on, the statistics of its channel.
+    struct RowFigures {
+        Measurements readings;
+        PulseMeasurements pulses;
+        std::array<RunningStatistics, MeasurementKindCount> statistics{};
+    };
+    void showMeasurements(uint64_t generation, const std::vector<RowFigures>& results);
+    void showStatistics(const std::vector<RowFigures>& results);
+    void rebuildStatisticsRows();
+    void createTableChoice(QVBoxLayout* panel);
     void setCell(int row, int column, const QString& text);
 
     void stepCursor(int cursor, int columns);
@@ -147,6 +192,9 @@ private:
     QComboBox* timeBase_ = nullptr;
     QPushButton* autoscale_ = nullptr;
     QPushButton* cursors_ = nullptr;
+    QPushButton* spectrumToggle_ = nullptr;
+    QHBoxLayout* views_ = nullptr;  // the time view's column, the spectrum, the side panel
+    ScopeSpectrum* spectrum_ = nullptr;
     QComboBox* scaleChannel_ = nullptr;
     QComboBox* perDivision_ = nullptr;
     QDoubleSpinBox* offset_ = nullptr;
@@ -157,6 +205,7 @@ private:
     QVBoxLayout* sidePanel_ = nullptr;
     ScopeExport* export_ = nullptr;
     ScopeRecorder* recorder_ = nullptr;
+    ScopeOpenFile* openFile_ = nullptr;
     std::array<QToolButton*, ScopeModel::ChannelCount> toggles_{};
     std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
     // The measurements' code-to-volts table, made again when the scale or the rate changes.
@@ -171,4 +220,16 @@ private:
     bool measuring_ = false;
     QThreadPool measurePool_;
     bool editingScale_ = false;  // the vertical controls being set from a scale
+
+    QComboBox* displayMode_ = nullptr;
+    QLabel* displayModeCaption_ = nullptr;
+    QPushButton* statisticsButton_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    QTableWidget* statisticsTable_ = nullptr;
+    std::vector<MeasurementKind> columns_;  // the measurements the table shows, in its order
+    // Kept on the measuring thread alone; the window asks through the next request.
+    std::shared_ptr<MeasurementStatistics> statisticsKept_ = std::make_shared<MeasurementStatistics>();
+    bool statisticsOn_ = false;
+    bool statisticsRestart_ = false;  // switched on or reset since the last request
+    bool newFrame_ = false;           // the next request measures a frame the ticks brought
 };
