@@ -462,6 +462,24 @@
     </message>
 </context>
 <context>
+    <name>ScopeExport</name>
+    <message>
+        <source>未导出：%1 已存在，保持原样</source>
+        <translation>Not exported: %1 exists, and is kept as it was</translation>
+    </message>
+    <message>
+        <source>导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出</source>
+        <translation>Export failed: no program reads the FIFO %1; start its reader first, then export</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeFiles</name>
+    <message>
+        <source>%1 已存在。要替换它吗？</source>
+        <translation>%1 already exists. Do you want to replace it?</translation>
+    </message>
+</context>
+<context>
     <name>ScopeOpenFile</name>
     <message>
         <source>打开…</source>
@@ -489,6 +507,13 @@
     <message>
         <source>分道，%1/格，中线 %2</source>
         <translation>Lane, %1/div, middle line %2</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeRecorder</name>
+    <message>
+        <source>未录制：%1 已存在，保持原样</source>
+        <translation>Not recorded: %1 exists, and is kept as it was</translation>
     </message>
 </context>
 <context>
