@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -46,22 +47,25 @@ constexpr int PassTimeoutMs = 120'000;
     return ::testing::AssertionFailure() << "the pass did not end";
 }
 
+// A number as a recording writes it, with "." whatever the locale the window runs in:
+// the window's tests run again in locales whose decimal point is not ".".
+std::string numberText(double value, std::chars_format format, int precision)
+{
+    char text[48];
+    const auto end = std::to_chars(text, text + sizeof text, value, format, precision).ptr;
+    return std::string(text, end);
+}
+
 std::string csvOf(const std::vector<std::vector<float>>& channels, int rate = 20000)
 {
     std::string text = "time (s)";
     for (size_t c = 0; c < channels.size(); ++c) text += ",CH" + std::to_string(c) + " (V)";
     text += "\n";
-    char field[48];
     for (size_t s = 0; s < channels[0].size(); ++s) {
-        std::snprintf(field, sizeof field, "%.6f", double(s) / rate);
-        text += field;
+        text += numberText(double(s) / rate, std::chars_format::fixed, 6);
         for (const auto& channel : channels) {
-            if (std::isnan(channel[s])) {
-                text += ",";
-            } else {
-                std::snprintf(field, sizeof field, ",%.9g", channel[s]);
-                text += field;
-            }
+            text += ",";
+            if (!std::isnan(channel[s])) text += numberText(channel[s], std::chars_format::general, 9);
         }
         text += "\n";
     }
@@ -322,10 +326,9 @@ const GapFile gapFiles[] = {
     {"CsvTimeJump",
      [](const ScratchFolder& f) {
          std::string text = "time (s),CH0 (V)\n";
-         char line[64];
          for (int s = 0; s < 40'000; ++s) {
-             std::snprintf(line, sizeof line, "%.6f,%g\n", s / 20000.0 + (s < 20'000 ? 0.0 : 0.5), std::sin(s * 0.01));
-             text += line;
+             text += numberText(s / 20000.0 + (s < 20'000 ? 0.0 : 0.5), std::chars_format::fixed, 6) + "," +
+                     numberText(std::sin(s * 0.01), std::chars_format::general, 6) + "\n";
          }
          return writeText(f.file("jump.csv"), text);
      },
@@ -434,7 +437,7 @@ const BadFile badFiles[] = {
      [](const ScratchFolder& f) {
          std::string text = "time (s),CH0 (V)\n";
          for (int s = 0; s < 50000; ++s) {
-             text += std::to_string(s / 20000.0) + "," + (s == 40000 ? std::string("x7") : std::string("1")) + "\n";
+             text += numberText(s / 20000.0, std::chars_format::fixed, 6) + "," + (s == 40000 ? std::string("x7") : std::string("1")) + "\n";
          }
          return writeText(f.file("late.csv"), text);
      },
