@@ -101,7 +101,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     measurePool_.setMaxThreadCount(1);
 
     setObjectName(QStringLiteral("FrmScope"));
-    setWindowTitle(QStringLiteral("QAL4410波形显示"));
+    setWindowTitle(tr("QAL4410波形显示"));
     setAccessibleName(windowTitle());
     // The main window keeps the keyboard focus, and only it ends the program.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -166,37 +166,37 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
 
 void FrmScope::createToolbar(QVBoxLayout* column)
 {
-    runStop_ = new QPushButton(QStringLiteral("停止"), this);
+    runStop_ = new QPushButton(tr("停止"), this);
     runStop_->setObjectName(QStringLiteral("runStop"));
-    runStop_->setToolTip(QStringLiteral("定格或继续显示，采集不受影响（S 键）"));
-    runStop_->setAccessibleName(QStringLiteral("停止"));
+    runStop_->setToolTip(tr("定格或继续显示，采集不受影响（S 键）"));
+    runStop_->setAccessibleName(tr("停止"));
     connect(runStop_, &QPushButton::clicked, this, [this] { setRunning(!model_.running()); });
 
-    live_ = new QPushButton(QStringLiteral("实时"), this);
+    live_ = new QPushButton(tr("实时"), this);
     live_->setObjectName(QStringLiteral("live"));
-    live_->setToolTip(QStringLiteral("回到实时显示，最新的扫描在右边（L 键）"));
-    live_->setAccessibleName(QStringLiteral("实时"));
+    live_->setToolTip(tr("回到实时显示，最新的扫描在右边（L 键）"));
+    live_->setAccessibleName(tr("实时"));
     connect(live_, &QPushButton::clicked, this, &FrmScope::showLive);
 
     timeBase_ = new QComboBox(this);
     timeBase_->setObjectName(QStringLiteral("timeBase"));
     for (const double seconds : TimeBase::spans()) timeBase_->addItem(text(shortQuantityText(seconds, "s")));
     timeBase_->setCurrentIndex(model_.spanStep());
-    QLabel* timeBaseCaption = captionFor(timeBase_, QStringLiteral("每屏:"), this);
+    QLabel* timeBaseCaption = captionFor(timeBase_, tr("每屏:"), this);
     connect(timeBase_, &QComboBox::activated, this,
             [this](int step) { setSpan(TimeBase::spans()[step]); });
 
-    autoscale_ = new QPushButton(QStringLiteral("自动缩放"), this);
+    autoscale_ = new QPushButton(tr("自动缩放"), this);
     autoscale_->setObjectName(QStringLiteral("autoscale"));
-    autoscale_->setToolTip(QStringLiteral("按显示的波形设定各通道的伏/格和偏移（A 键）"));
-    autoscale_->setAccessibleName(QStringLiteral("自动缩放"));
+    autoscale_->setToolTip(tr("按显示的波形设定各通道的伏/格和偏移（A 键）"));
+    autoscale_->setAccessibleName(tr("自动缩放"));
     connect(autoscale_, &QPushButton::clicked, this, &FrmScope::autoscale);
 
-    cursors_ = new QPushButton(QStringLiteral("光标"), this);
+    cursors_ = new QPushButton(tr("光标"), this);
     cursors_->setObjectName(QStringLiteral("cursors"));
     cursors_->setCheckable(true);
-    cursors_->setToolTip(QStringLiteral("两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）"));
-    cursors_->setAccessibleName(QStringLiteral("光标"));
+    cursors_->setToolTip(tr("两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）"));
+    cursors_->setAccessibleName(tr("光标"));
     connect(cursors_, &QPushButton::toggled, this, &FrmScope::setCursorsShown);
 
     for (QPushButton* button : {runStop_, live_, autoscale_, cursors_}) button->setAutoDefault(false);
@@ -232,7 +232,7 @@ void FrmScope::createVerticalRow(QVBoxLayout* column)
     perDivision_ = new QComboBox(this);
     perDivision_->setObjectName(QStringLiteral("perDivision"));
     for (const double volts : VerticalScale::steps()) {
-        perDivision_->addItem(text(shortQuantityText(volts, "V")) + QStringLiteral("/格"));
+        perDivision_->addItem(text(shortQuantityText(volts, "V")) + tr("/格"));
     }
     offset_ = new QDoubleSpinBox(this);
     offset_->setObjectName(QStringLiteral("offset"));
@@ -241,14 +241,14 @@ void FrmScope::createVerticalRow(QVBoxLayout* column)
     offset_->setDecimals(4);
     offset_->setRange(-10.0, 10.0);
     offset_->setSuffix(QStringLiteral(" V"));
-    offset_->setToolTip(QStringLiteral("屏幕中线的电压"));
+    offset_->setToolTip(tr("屏幕中线的电压"));
 
     auto* row = new QHBoxLayout;
-    row->addWidget(captionFor(scaleChannel_, QStringLiteral("垂直刻度:"), this));
+    row->addWidget(captionFor(scaleChannel_, tr("垂直刻度:"), this));
     row->addWidget(scaleChannel_);
-    row->addWidget(captionFor(perDivision_, QStringLiteral("伏/格:"), this));
+    row->addWidget(captionFor(perDivision_, tr("伏/格:"), this));
     row->addWidget(perDivision_);
-    row->addWidget(captionFor(offset_, QStringLiteral("偏移:"), this));
+    row->addWidget(captionFor(offset_, tr("偏移:"), this));
     row->addWidget(offset_);
     row->addStretch(1);
     column->addLayout(row);
@@ -280,13 +280,13 @@ void FrmScope::createReadouts(QVBoxLayout* column)
 
     readings_ = new QTableWidget(0, Columns, this);
     readings_->setObjectName(QStringLiteral("readings"));
-    readings_->setAccessibleName(QStringLiteral("读数"));
-    readings_->setAccessibleDescription(QStringLiteral("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
-    readings_->setHorizontalHeaderLabels({QStringLiteral("通道"), QStringLiteral("光标A"),
-                                          QStringLiteral("光标B"), QStringLiteral("平均值"),
-                                          QStringLiteral("最小值"), QStringLiteral("最大值"),
-                                          QStringLiteral("峰峰值"), QStringLiteral("有效值"),
-                                          QStringLiteral("频率"), QStringLiteral("周期")});
+    readings_->setAccessibleName(tr("读数"));
+    readings_->setAccessibleDescription(tr("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
+    readings_->setHorizontalHeaderLabels({tr("通道"), tr("光标A"),
+                                          tr("光标B"), tr("平均值"),
+                                          tr("最小值"), tr("最大值"),
+                                          tr("峰峰值"), tr("有效值"),
+                                          tr("频率"), tr("周期")});
     readings_->verticalHeader()->hide();
     // Rows one line of text high, so that the table leaves the plot its room.
     readings_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + fontMetrics().height() / 3);
@@ -311,7 +311,7 @@ void FrmScope::createToggles(QVBoxLayout* column)
     // Two rows of sixteen keep the window narrow enough to stand beside the main one.
     auto* toggleRows = new QGridLayout;
     toggleRows->setSpacing(2);
-    toggleRows->addWidget(new QLabel(QStringLiteral("显示通道:"), this), 0, 0);
+    toggleRows->addWidget(new QLabel(tr("显示通道:"), this), 0, 0);
     for (int channel = 0; channel < static_cast<int>(toggles_.size()); ++channel) {
         auto* toggle = new QToolButton(this);
         toggle->setObjectName(QStringLiteral("toggle_%1").arg(channel));
@@ -407,7 +407,7 @@ void FrmScope::redraw()
     }
     // The controls follow the model: a zoom by the wheel moves the time base too.
     if (timeBase_->currentIndex() != model_.spanStep()) timeBase_->setCurrentIndex(model_.spanStep());
-    runStop_->setText(model_.running() ? QStringLiteral("停止") : QStringLiteral("运行"));
+    runStop_->setText(model_.running() ? tr("停止") : tr("运行"));
     runStop_->setAccessibleName(runStop_->text());
     cursors_->setChecked(model_.cursorsShown());
     updateStatus();
@@ -426,7 +426,15 @@ void FrmScope::channelsChanged()
 
 void FrmScope::updateStatus()
 {
-    const QString line = text(model_.statusLine());
+    // The model's figures in the window's words.
+    const ScopeModel::RunStatus run = model_.runStatus();
+    QString line = run.running ? tr("运行") : tr("已停止：画面定格，采集照常");
+    if (run.historyCapacity) {
+        line += tr("；每屏 %1 超过历史所能保存的 %2").arg(text(run.span), text(*run.historyCapacity));
+    } else if (run.historyHeld) {
+        line += tr("；历史只有 %1，不满每屏 %2").arg(text(*run.historyHeld), text(run.span));
+    }
+    if (run.lostBlocks > 0) line += tr("；窗口未及读取而丢失 %1 块").arg(run.lostBlocks);
     if (status_->text() != line) status_->setText(line);
     trigger_->updateStatus();
 }

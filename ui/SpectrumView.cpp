@@ -31,15 +31,15 @@ struct FigureColumn {
 };
 
 constexpr FigureColumn figureColumns[] = {
-    {"频率", "Hz", 3, &ChannelFigures::fundamentalHertz},
-    {"幅值", "V", 4, &ChannelFigures::amplitudeVolts},
-    {"偏移", "V", 4, &ChannelFigures::offsetVolts},
+    {QT_TRANSLATE_NOOP("SpectrumView", "频率"), "Hz", 3, &ChannelFigures::fundamentalHertz},
+    {QT_TRANSLATE_NOOP("SpectrumView", "幅值"), "V", 4, &ChannelFigures::amplitudeVolts},
+    {QT_TRANSLATE_NOOP("SpectrumView", "偏移"), "V", 4, &ChannelFigures::offsetVolts},
     {"SNR", "dB", 2, &ChannelFigures::snrDb},
     {"SINAD", "dB", 2, &ChannelFigures::sinadDb},
     {"THD", "dBc", 2, &ChannelFigures::thdDb},
     {"SFDR", "dBc", 2, &ChannelFigures::sfdrDb},
-    {"ENOB", "位", 3, &ChannelFigures::enobBits},
-    {"噪声", "LSB RMS", 3, &ChannelFigures::noiseLsbRms},
+    {"ENOB", QT_TRANSLATE_NOOP("SpectrumView", "位"), 3, &ChannelFigures::enobBits},
+    {QT_TRANSLATE_NOOP("SpectrumView", "噪声"), "LSB RMS", 3, &ChannelFigures::noiseLsbRms},
 };
 
 }  // namespace
@@ -51,7 +51,7 @@ public:
     explicit Plot(SpectrumView& view) : QWidget(&view), view_(view)
     {
         setMinimumSize(400, 200);
-        setAccessibleName(QStringLiteral("频谱"));
+        setAccessibleName(SpectrumView::tr("频谱"));
     }
 
 protected:
@@ -95,7 +95,7 @@ protected:
                 // Below the marker where there is no room above it.
                 painter.drawText(at + QPointF(5, at.y() < 16 ? 14 : -5), label);
             };
-            marker(spectrum.fundamentalBin, QStringLiteral("峰"));
+            marker(spectrum.fundamentalBin, SpectrumView::tr("峰"));
             if (spectrum.fundamentalBin >= 0) {
                 for (int h = 0; h < 4; ++h) marker(spectrum.harmonicBins[h], QString::number(h + 2));
             }
@@ -110,16 +110,16 @@ SpectrumView::SpectrumView(QWidget* parent)
     : QWidget(parent), windowChoice_(new QComboBox(this)), unitChoice_(new QComboBox(this)),
       averagingChoice_(new QSpinBox(this)), plot_(new Plot(*this)), table_(new QTableWidget(this))
 {
-    setAccessibleName(QStringLiteral("频谱"));
+    setAccessibleName(tr("频谱"));
     for (WindowKind kind : windowKinds) {
         windowChoice_->addItem(QString::fromUtf8(windowName(kind).data(), int(windowName(kind).size())));
     }
-    windowChoice_->setAccessibleName(QStringLiteral("窗函数"));
+    windowChoice_->setAccessibleName(tr("窗函数"));
     unitChoice_->addItems({QStringLiteral("dBFS"), QStringLiteral("dBV")});
-    unitChoice_->setAccessibleName(QStringLiteral("单位"));
+    unitChoice_->setAccessibleName(tr("单位"));
     averagingChoice_->setRange(1, 64);
-    averagingChoice_->setAccessibleName(QStringLiteral("平均次数"));
-    table_->setAccessibleName(QStringLiteral("指标"));
+    averagingChoice_->setAccessibleName(tr("平均次数"));
+    table_->setAccessibleName(tr("指标"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto* controls = new QHBoxLayout;
@@ -128,11 +128,11 @@ SpectrumView::SpectrumView(QWidget* parent)
         label->setBuddy(buddy);
         return label;
     };
-    controls->addWidget(caption(QStringLiteral("窗函数(&W):"), windowChoice_));
+    controls->addWidget(caption(tr("窗函数(&W):"), windowChoice_));
     controls->addWidget(windowChoice_);
-    controls->addWidget(caption(QStringLiteral("单位(&U):"), unitChoice_));
+    controls->addWidget(caption(tr("单位(&U):"), unitChoice_));
     controls->addWidget(unitChoice_);
-    controls->addWidget(caption(QStringLiteral("平均(&N):"), averagingChoice_));
+    controls->addWidget(caption(tr("平均(&N):"), averagingChoice_));
     controls->addWidget(averagingChoice_);
     controls->addStretch();
     auto* layout = new QVBoxLayout(this);
@@ -218,26 +218,26 @@ void SpectrumView::fillTable()
 {
     table_->setColumnCount(int(std::size(figureColumns)) + 1);
     table_->setRowCount(int(channels_.size()));
-    QStringList headings{QStringLiteral("通道")};
+    QStringList headings{tr("通道")};
     for (const FigureColumn& column : figureColumns) {
-        headings << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(column.heading), QString::fromUtf8(column.unit));
+        headings << QStringLiteral("%1 (%2)").arg(tr(column.heading), tr(column.unit));
     }
     table_->setHorizontalHeaderLabels(headings);
     for (size_t row = 0; row < channels_.size(); ++row) {
-        const QString channel = QStringLiteral("通道%1").arg(channels_[row] + 1);
+        const QString channel = tr("通道%1").arg(channels_[row] + 1);
         table_->setItem(int(row), 0, new QTableWidgetItem(channel));
         const ChannelFigures& figures = analyses_[row].figures;
         for (size_t c = 0; c < std::size(figureColumns); ++c) {
             const FigureColumn& column = figureColumns[c];
             const std::optional<double>& value = figures.*column.figure;
-            const QString unit = QString::fromUtf8(column.unit);
+            const QString unit = tr(column.unit);
             const QString number = value ? QString::number(*value, 'f', column.decimals) : QStringLiteral("—");
             auto* item = new QTableWidgetItem(number);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // Read out as the figure, the number and its unit, or why there is none.
             item->setData(Qt::AccessibleTextRole,
-                          value ? QStringLiteral("%1 %2 %3 %4").arg(channel, QString::fromUtf8(column.heading), number, unit)
-                                : QStringLiteral("%1 %2 无: %3").arg(channel, QString::fromUtf8(column.heading),
+                          value ? QStringLiteral("%1 %2 %3 %4").arg(channel, tr(column.heading), number, unit)
+                                : tr("%1 %2 无: %3").arg(channel, tr(column.heading),
                                                                      QString::fromStdString(figures.note)));
             table_->setItem(int(row), int(c + 1), item);
         }
