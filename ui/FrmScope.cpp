@@ -282,11 +282,8 @@ void FrmScope::createReadouts(QVBoxLayout* column)
     readings_->setObjectName(QStringLiteral("readings"));
     readings_->setAccessibleName(tr("读数"));
     readings_->setAccessibleDescription(tr("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
-    readings_->setHorizontalHeaderLabels({tr("通道"), tr("光标A"),
-                                          tr("光标B"), tr("平均值"),
-                                          tr("最小值"), tr("最大值"),
-                                          tr("峰峰值"), tr("有效值"),
-                                          tr("频率"), tr("周期")});
+    readings_->setHorizontalHeaderLabels({tr("通道"), tr("光标A"), tr("光标B"), tr("平均值"), tr("最小值"),
+                                          tr("最大值"), tr("峰峰值"), tr("有效值"), tr("频率"), tr("周期")});
     readings_->verticalHeader()->hide();
     // Rows one line of text high, so that the table leaves the plot its room.
     readings_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + fontMetrics().height() / 3);
