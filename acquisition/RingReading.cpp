@@ -40,15 +40,12 @@ std::optional<RingScans> ringScans(const DllDef::ModuleState& module, int32_t he
 
 bool RingFill::ringReplaced(const DllDef::ModuleState& module)
 {
-    // The start command assigns a newly allocated ring while the old one still exists,
-    // so a new ring never sits at the address of the one it replaces.
-    return module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_;
+    return RingIdentity::of(module) != ring_;
 }
 
 void RingFill::remember(const DllDef::ModuleState& module, const DllDef::WindowState& window)
 {
-    ringData_ = module.RingBuf.data();
-    ringWords_ = module.RingBuf.size();
+    ring_ = RingIdentity::of(module);
     ringPos_ = module.RingPos;
     blocksReceived_ = window.BlocksReceived;
 }

@@ -5,6 +5,7 @@
 
 #include "driver/DllDef.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -26,6 +27,17 @@ struct RingScans {
 // before RingPos; with the ring full, the oldest is the block at RingPos itself.
 // Empty while RingBuf is not sized for the settings or RingPos is not at a block.
 std::optional<RingScans> ringScans(const DllDef::ModuleState& module, int32_t heldBlocks);
+
+// Which ring a view follows. The start command assigns a newly allocated ring while the
+// old one still exists, so a new ring never sits at the address of the one it replaces:
+// a ring that is not the one last seen means a start came.
+struct RingIdentity {
+    const int16_t* data = nullptr;
+    size_t words = 0;
+
+    static RingIdentity of(const DllDef::ModuleState& module) { return {module.RingBuf.data(), module.RingBuf.size()}; }
+    bool operator==(const RingIdentity&) const = default;
+};
 
 // How many of the ring's blocks hold data taken since the start command last sized it.
 // The start command zero-fills the ring, and a zero word is code 0, -5 V: a view that
@@ -51,8 +63,7 @@ private:
     bool ringReplaced(const DllDef::ModuleState& module);
     void remember(const DllDef::ModuleState& module, const DllDef::WindowState& window);
 
-    const int16_t* ringData_ = nullptr;  // RingBuf as last seen
-    size_t ringWords_ = 0;
+    RingIdentity ring_;                  // RingBuf as last seen
     int32_t ringPos_ = 0;                // RingPos as last seen
     int16_t blocksReceived_ = 0;         // BlocksReceived as last seen
     int32_t heldBlocks_ = 0;

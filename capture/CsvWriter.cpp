@@ -106,9 +106,18 @@ void CsvWriter::finish() { writeBuffer(); }
 
 bool CsvWriter::salvage() noexcept
 {
+    // The whole lines of a piece the file took only in part are the reader's already,
+    // where the file cannot be cut back (a pipe): they are counted.
+    const uint64_t taken = file_.size() - wholeSize_;
+    const auto linesTaken = std::count(buffer_.begin(),
+                                       buffer_.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min<uint64_t>(taken, buffered_)),
+                                       '\n');
     buffered_ = 0;
     bufferedScans_ = 0;
     // A piece the file took only in part ends inside a line: that part goes.
     if (file_.size() == wholeSize_) return true;
-    return file_.cutTo(wholeSize_);
+    if (file_.cutTo(wholeSize_)) return true;
+    scansInFile_ += linesTaken;
+    return false;
 }

@@ -137,11 +137,18 @@ RecordOutcome record(DllDef::ModuleState& module, CardDriver& card, ScanSink& si
     RecordOutcome outcome;
     const StartOutcome started = startAcquisition(module, card, settings.scansPerSecond);
     if (!started.switchTimerOn) {
+        stopAcquisition(card);
+        if (hooks.interruptRequested && hooks.interruptRequested()) {
+            // The signal broke the start: that is what the user did, not the card's refusal.
+            hooks.report("interrupted while the card was starting: nothing was recorded");
+            outcome.interrupted = true;
+            outcome.status = ExitInterrupted;
+            return outcome;
+        }
         // After a refusal the card's code reads as the window shows it, e.g. "Error=-2".
         hooks.report(started.blockCaption
                          ? "the card refused to start: " + *started.blockCaption
                          : std::string("the start could not size the block buffers"));
-        stopAcquisition(card);
         outcome.status = ExitFailure;
         return outcome;
     }

@@ -46,6 +46,9 @@ struct RecordHooks {
     // The card's clock in seconds from any fixed point, running at the nominal rate: it
     // tells how many blocks a long gap in the card's numbers spans. Empty: not known.
     std::function<double()> cardSeconds;
+    // True once an interrupt has come; asked when the card refuses to start, since a
+    // signal breaks a start that waits (a replay opening a FIFO with no writer).
+    std::function<bool()> interruptRequested;
 };
 
 struct RecordOutcome {

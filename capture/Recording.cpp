@@ -16,8 +16,10 @@ namespace {
 
 std::string secondsText(int64_t scans, int32_t scansPerSecond)
 {
+    // Short recordings keep their figures: 900 scans at 20000 a second are 0.045 s, not 0.0.
+    const double seconds = static_cast<double>(scans) / scansPerSecond;
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(scans) / scansPerSecond);
+    std::snprintf(text, sizeof text, seconds < 10 ? "%.3f s" : "%.1f s", seconds);
     return text;
 }
 
@@ -178,14 +180,21 @@ RecordingEnd Recording::endAfterFailure()
             end.message = error_ + "; " + end.path + " holds the " + held + " written before it";
             return end;
         } catch (const WriteError& renameError) {
-            error_ += std::string("; ") + renameError.what();
+            // A failed sync is found again by the last one: its error is said once.
+            if (renameError.what() != error_) error_ += std::string("; ") + renameError.what();
         }
     }
-    // A session that found no room for its directory: it ends at its last whole entry.
     end.path = file_->path();
     file_.reset();  // closed, NAME.part kept
-    end.message = error_ + "; " + end.path + " holds " + held +
-                  " but no directory: 'qal4410-capture --repair " + end.path +
-                  "' makes it whole";
+    const std::string repair = "'qal4410-capture --repair " + end.path + "'";
+    if (setup_.format == CaptureFormat::Csv) {
+        // A CSV ends at a whole line: it needs a name, not a repair.
+        end.message = error_ + "; " + end.path + " holds " + held +
+                      " and is readable as it stands (" + repair + " gives it its name)";
+        return end;
+    }
+    // A session that found no room for its directory: it ends at its last whole set.
+    end.message = error_ + "; " + end.path + " holds " + held + " but no directory: " + repair +
+                  " makes it whole";
     return end;
 }

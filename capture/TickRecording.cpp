@@ -4,7 +4,7 @@
 
 TickRecording::TickRecording(ScanSink& sink, const DllDef::ModuleState& module,
                              const DllDef::WindowState& window)
-    : sink_(sink), ringData_(module.RingBuf.data()), ringWords_(module.RingBuf.size())
+    : sink_(sink), ring_(RingIdentity::of(module))
 {
     // Where RingPos stands now: the next tick's blocks are counted from here.
     reader_.started(module, window);
@@ -12,9 +12,7 @@ TickRecording::TickRecording(ScanSink& sink, const DllDef::ModuleState& module,
 
 bool TickRecording::followsRing(const DllDef::ModuleState& module) const
 {
-    // A start assigns a new ring while the old one still exists, so a new ring never
-    // sits at the old one's address.
-    return module.RingBuf.data() == ringData_ && module.RingBuf.size() == ringWords_;
+    return RingIdentity::of(module) == ring_;
 }
 
 bool TickRecording::blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window)

@@ -36,8 +36,7 @@ public:
 private:
     ScanSink& sink_;
     TickReader reader_;  // for blocksTaken, when the recording reads the ring alone
-    const int16_t* ringData_;  // RingBuf when the recording began
-    size_t ringWords_;
+    RingIdentity ring_;  // RingBuf when the recording began
     int64_t blocksWritten_ = 0;
     int64_t blocksLost_ = 0;
     bool failed_ = false;

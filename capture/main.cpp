@@ -229,6 +229,7 @@ int capture(const CaptureOptions& options, int signalFd)
         say(line);
     };
     hooks.progress = [&](const RecordProgress& progress) { progressLine.update(progress); };
+    hooks.interruptRequested = [] { return ShutdownSignals::requested(); };
     // The simulated card's clock runs QALSIM_SPEED times the wall's; a real card's is the wall's.
     const double clockFactor = simulated ? simulatedSpeed() : 1.0;
     hooks.cardSeconds = [clockFactor] {
@@ -253,9 +254,11 @@ int capture(const CaptureOptions& options, int signalFd)
                                                                                 : ExitComplete;
     }
     if (!outcome.started) {
-        // The card refused: the NAME.part made for it goes, and NAME is as it was.
+        // The card refused, or a signal broke its start: the NAME.part made for it goes,
+        // and NAME is as it was.
         recording->discard();
         progressLine.end();
+        if (outcome.interrupted) return limited ? ExitInterrupted : ExitComplete;
         return ExitFailure;
     }
     const RecordingEnd end = recording->finish();

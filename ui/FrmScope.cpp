@@ -561,14 +561,23 @@ void FrmScope::updateMeasurements()
         measurerMadeFor_ = madeFor;
     }
     // The scans the screen shows of each row's channel, copied: the measuring runs on a
-    // thread of its own while the ticks go on filling the history.
+    // thread of its own while the ticks go on filling the history. Into the buffers of an
+    // earlier request whose figures are shown, when there is one.
     const bool waves = plot_->shows() == ScopePlot::Shows::Waves;
     const ScanHistory& history = model_.shownHistory();
-    auto codes = std::make_shared<std::vector<std::vector<uint16_t>>>(shownChannels_.size());
+    std::shared_ptr<ShownCodes> codes;
+    if (spareCodes_.empty()) {
+        codes = std::make_shared<ShownCodes>();
+    } else {
+        codes = std::move(spareCodes_.back());
+        spareCodes_.pop_back();
+    }
+    codes->resize(shownChannels_.size());
     for (size_t row = 0; row < shownChannels_.size(); ++row) {
+        std::vector<uint16_t>& copy = (*codes)[row];
+        copy.clear();
         if (!waves) continue;
         const CodeRun run = history.run(shownChannels_[row], model_.viewFirstScan(), model_.viewScans());
-        std::vector<uint16_t>& copy = (*codes)[row];
         copy.reserve(run.size());
         copy.insert(copy.end(), run.older.begin(), run.older.end());
         copy.insert(copy.end(), run.newer.begin(), run.newer.end());
@@ -581,8 +590,14 @@ void FrmScope::updateMeasurements()
         for (const std::vector<uint16_t>& channel : *codes) {
             results->push_back(measurer->measure(CodeRun{channel, {}}));
         }
+        // The copies go back with the figures: the measuring is done with them.
         QMetaObject::invokeMethod(
-            this, [this, generation, results] { showMeasurements(generation, *results); },
+            this,
+            [this, generation, results, codes] {
+                showMeasurements(generation, *results);
+                // Two sets at most are kept: a tick's request and one still measuring.
+                if (spareCodes_.size() < 2) spareCodes_.push_back(codes);
+            },
             Qt::QueuedConnection);
     });
 }

@@ -163,6 +163,11 @@ private:
     std::shared_ptr<const ChannelMeasurer> measurer_;
     std::array<double, 4> measurerMadeFor_{};  // CodeSpan, CodeOffset, VoltSpan, rate
     uint64_t measureGeneration_ = 0;           // the newest request
+    // The copies of the shown scans handed to the measuring thread, one vector a row, kept
+    // for the next request once their figures are shown: a tick then allocates and zeroes
+    // no fresh pages for them (12.8 MB at 32 channels over 10 s).
+    using ShownCodes = std::vector<std::vector<uint16_t>>;
+    std::vector<std::shared_ptr<ShownCodes>> spareCodes_;
     bool measuring_ = false;
     QThreadPool measurePool_;
     bool editingScale_ = false;  // the vertical controls being set from a scale

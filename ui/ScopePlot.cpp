@@ -1,6 +1,6 @@
 // The scope's plot: a frame of axes, grid and legend drawn once per size and time axis,
-// and over it, on every redraw, one rectangle per pixel column and channel, from the
-// column's lowest to its highest voltage, then the cursors.
+// and over it, on every redraw, an image of the plot area with one span of pixels per
+// column and channel, from the column's lowest to its highest voltage, then the cursors.
 #include "ui/ScopePlot.h"
 
 #include "acquisition/ChannelValues.h"
@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -198,11 +199,13 @@ void ScopePlot::paintTriggerMarks(QPainter& painter) const
     tag(QRect(x - line / 2, plotArea_.top(), line, line));
 }
 
+int ScopePlot::groundMarkerSize() const { return std::max(6, fontMetrics().height() * 2 / 3); }
+
 void ScopePlot::paintGroundMarkers(QPainter& painter) const
 {
     // A bench scope's ground flag: a small triangle pointing into the screen at the
     // channel's 0 V, held at the top or bottom edge when 0 V is off the screen.
-    const int size = std::max(4, fontMetrics().height() / 3);
+    const int size = groundMarkerSize();
     for (const int32_t channel : drawnChannels_) {
         const int y = yOf(channel, 0.0);
         const QPoint tip(plotArea_.left() + size, y);
@@ -406,18 +409,29 @@ void ScopePlot::paintFrame()
                          Qt::AlignLeft | Qt::AlignVCenter,
                          tr("%1 %2/格").arg(channelName(channels[i]), perDivision));
     }
+
+    // The plot area alone, the background the traces are written over on every redraw.
+    painter.end();
+    const QRect devicePlot(devicePixels(plotArea_.left()), devicePixels(plotArea_.top()),
+                           devicePixels(plotArea_.width()), devicePixels(plotArea_.height()));
+    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
+    backdrop_.setDevicePixelRatio(ratio);
+    tracesWritten_ = false;
 }
 
 void ScopePlot::decimate()
 {
+    tracesWritten_ = false;
+    clips_.clear();
     if (shows_ != Shows::Waves || view_.history == nullptr) {
-        for (auto& trace : traces_) trace.clear();
+        traces_.clear();
         return;
     }
     const int columns = plotArea_.width();
+    const int imageWidth = devicePixels(columns);
+    const int imageHeight = devicePixels(plotArea_.height());
     ranges_.resize(columns);
     traces_.resize(drawnChannels_.size());
-    clips_.clear();
     // The card's own ends of its range: a sample there was clipped by the card.
     const int32_t topCode = (window_.CodeSpan > 0 ? window_.CodeSpan : 65536) - 1;
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
@@ -426,8 +440,22 @@ void ScopePlot::decimate()
         const int64_t runFirst = std::max(view_.firstScan, view_.history->firstScan());
         runEnvelope(run, runFirst - view_.firstScan, view_.scans, columns, ranges_);
 
-        std::vector<QRect>& trace = traces_[k];
-        trace.clear();
+        TraceColumns& trace = traces_[k];
+        trace.clear(imageWidth, 0, imageHeight);
+        trace.colour = channelColour(channel).rgb();
+        // Rows [from, to) from the plot area's top, in column x, as the image's pixels.
+        const auto fill = [&](int x, int from, int to) {
+            const int deviceFrom = devicePixels(from - plotArea_.top());
+            const int deviceTo = devicePixels(to - plotArea_.top());
+            for (int column = devicePixels(x); column < devicePixels(x + 1); ++column) {
+                trace.set(column, deviceFrom, deviceTo);
+            }
+        };
+        const auto mark = [&](int x, int from) {
+            const int deviceFrom = devicePixels(from - plotArea_.top());
+            clips_.emplace_back(devicePixels(x), deviceFrom, devicePixels(x + 1) - devicePixels(x),
+                                devicePixels(from + 3 - plotArea_.top()) - deviceFrom);
+        };
         std::optional<std::pair<int, int>> previous;  // the last column's top and bottom
         for (int32_t x = 0; x < columns; ++x) {
             const CodeRange range = ranges_[x];
@@ -447,40 +475,60 @@ void ScopePlot::decimate()
                 drawnBottom = std::max(drawnBottom, previous->first);
             }
             // Two pixels high at least, so a steady level stays visible.
-            trace.emplace_back(plotArea_.left() + x, drawnTop, 1, drawnBottom - drawnTop + 2);
+            fill(x, drawnTop, drawnBottom + 2);
             // A clipped column is marked beyond the trace's end it was clipped at.
-            if (range.high >= topCode) clips_.emplace_back(plotArea_.left() + x, drawnTop - 4, 1, 3);
-            if (range.low == 0) clips_.emplace_back(plotArea_.left() + x, drawnBottom + 3, 1, 3);
+            if (range.high >= topCode) mark(x, drawnTop - 4);
+            if (range.low == 0) mark(x, drawnBottom + 3);
             previous = {top, bottom};
         }
     }
 }
 
+int ScopePlot::devicePixels(int logical) const
+{
+    return static_cast<int>(std::lround(logical * devicePixelRatioF()));
+}
+
+void ScopePlot::writeTraceImage()
+{
+    if (traceImage_.size() != backdrop_.size() || traceImage_.format() != backdrop_.format()) {
+        traceImage_ = QImage(backdrop_.size(), backdrop_.format());
+    }
+    traceImage_.setDevicePixelRatio(backdrop_.devicePixelRatio());
+    writeTraces(traceImage_, backdrop_, traces_);
+    // Over every channel's trace, as they were drawn after all of them.
+    fillMarks(traceImage_, clips_, clipColour.rgb(), traceImage_.rect());
+    tracesWritten_ = true;
+}
+
 void ScopePlot::paintEvent(QPaintEvent* /*event*/)
 {
-    if (frame_.devicePixelRatio() != devicePixelRatioF()) paintFrame();
+    if (frame_.devicePixelRatio() != devicePixelRatioF()) {
+        paintFrame();
+        decimate();
+    }
 
     QPainter painter(this);
     painter.drawPixmap(0, 0, frame_);
+    if (shows_ == Shows::Waves) {
+        if (!tracesWritten_) writeTraceImage();
+        painter.drawImage(plotArea_.topLeft(), traceImage_);
+    }
     // Focus is shown round the plot area, never over a trace.
     if (hasFocus()) {
+        painter.save();
+        painter.setClipRegion(QRegion(rect()).subtracted(plotArea_));
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(plotArea_.adjusted(-2, -2, 1, 1));
+        painter.restore();
     }
     if (shows_ == Shows::Waves) {
         painter.setClipRect(plotArea_);
         painter.setPen(Qt::NoPen);
-        for (size_t k = 0; k < drawnChannels_.size() && k < traces_.size(); ++k) {
-            painter.setBrush(channelColour(drawnChannels_[k]));
-            painter.drawRects(traces_[k].data(), static_cast<int>(traces_[k].size()));
-        }
-        if (!clips_.empty()) {
-            painter.setBrush(clipColour);
-            painter.drawRects(clips_.data(), static_cast<int>(clips_.size()));
-        }
-        paintGroundMarkers(painter);
         if (triggerMarks_) paintTriggerMarks(painter);
+        painter.setPen(Qt::NoPen);
+        paintGroundMarkers(painter);
         if (const auto cursors = model_.cursorScans()) {
             const int line = fontMetrics().height();
             for (int cursor = 0; cursor < 2; ++cursor) {

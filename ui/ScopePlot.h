@@ -8,10 +8,12 @@
 
 #include "waveform/Envelope.h"
 #include "driver/DllDef.h"
+#include "ui/ScopeTraces.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
@@ -78,6 +80,8 @@ public:
     // is not drawn.
     std::optional<int> triggerColumn() const;
 
+    // The width of the ground markers at the plot area's left edge, in pixels.
+    int groundMarkerSize() const;
     Shows shows() const { return shows_; }
     // The sentence shown in place of the waves; empty while they are drawn.
     QString message() const;
@@ -128,8 +132,12 @@ private:
     void layOut();
     // Axes, grid, labels and legend into frame_, drawn once per layout and time axis.
     void paintFrame();
-    // The envelope of the view and its columns as rectangles, ready to paint.
+    // The envelope of the view and its columns as spans of the plot image's pixels.
     void decimate();
+    // The traces and their clip marks written over the grid into traceImage_.
+    void writeTraceImage();
+    // A logical coordinate from the plot area's edge in the plot image's device pixels.
+    int devicePixels(int logical) const;
     int yOf(int channel, double volts) const;
     void paintTriggerMarks(QPainter& painter) const;
     // A small flag at each drawn channel's 0 V on the plot's left edge, in its colour.
@@ -147,6 +155,9 @@ private:
     QRect plotArea_;
     QRect legendArea_;
     QPixmap frame_;  // everything but the traces, the cursors and the message
+    QImage backdrop_;    // the plot area of frame_, its grid: the traces' background
+    QImage traceImage_;  // the plot area with the traces, drawn over frame_
+    bool tracesWritten_ = false;  // traceImage_ shows traces_ and clips_
     // The time axis frame_ was painted for.
     int64_t frameFirst_ = 0;
     int64_t frameScans_ = 0;
@@ -161,6 +172,6 @@ private:
     // Kept between ticks so that a redraw allocates nothing.
     std::vector<int32_t> drawnChannels_;
     std::vector<CodeRange> ranges_;
-    std::vector<std::vector<QRect>> traces_;  // one column rectangle per pixel, per channel
-    std::vector<QRect> clips_;                 // the marks of clipped columns, every channel's
+    std::vector<TraceColumns> traces_;  // one span per pixel column, per drawn channel
+    std::vector<QRect> clips_;          // the marks of clipped columns, in the image's pixels
 };

@@ -93,9 +93,8 @@ void HistoryFeed::followRing(const DllDef::ModuleState& module)
 {
     // A start that sized the ring anew starts the history anew; a refused one, which
     // left the ring as it was, leaves the history too.
-    if (module.RingBuf.data() == ringData_ && module.RingBuf.size() == ringWords_) return;
-    ringData_ = module.RingBuf.data();
-    ringWords_ = module.RingBuf.size();
+    if (RingIdentity::of(module) == ring_) return;
+    ring_ = RingIdentity::of(module);
     history_.reset(ringScans(module, 0) ? module.ChannelCount : 0, capacityFor(module));
     rate_ = module.StartArg5 > 0 ? module.StartArg5 : 0.0;
     lostBlocks_ = 0;
@@ -109,7 +108,7 @@ void HistoryFeed::blocksTaken(const DllDef::ModuleState& module, const DllDef::W
 void HistoryFeed::take(const TickBlocks& blocks, const DllDef::ModuleState& module)
 {
     // A start this feed was not told of: what the ring held before it is unknown.
-    if (blocks.newRing || module.RingBuf.data() != ringData_ || module.RingBuf.size() != ringWords_) {
+    if (blocks.newRing || RingIdentity::of(module) != ring_) {
         followRing(module);
         return;
     }

@@ -106,8 +106,7 @@ private:
 
     TickReader reader_;  // for blocksTaken, when the feed reads the ring alone
     ScanHistory history_;
-    const int16_t* ringData_ = nullptr;  // RingBuf as the last start left it
-    size_t ringWords_ = 0;
+    RingIdentity ring_;  // RingBuf as the last start left it
     double rate_ = 0.0;
     int64_t lostBlocks_ = 0;
 };

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <map>
 #include <random>
@@ -571,6 +572,79 @@ TEST(SessionWriterTest, VersionMetadataThenEachChannelInChunksOfFloats)
     EXPECT_EQ(floatsOf(entries[3].second)[5], volts[codeOf(-5)]);
 }
 
+struct SessionSamplesCase {
+    const char* name;
+    std::vector<int32_t> channels;
+    std::vector<CsvStep> steps;  // blocks of random codes, and scans lost between them
+};
+
+void PrintTo(const SessionSamplesCase& row, std::ostream* out) { *out << row.name; }
+
+// `count` steps of `scans`-scan blocks.
+std::vector<CsvStep> blocksOf(int32_t count, int32_t scans) { return std::vector<CsvStep>(count, CsvStep{scans}); }
+
+class SessionSamplesTest : public ::testing::TestWithParam<SessionSamplesCase> {};
+
+// Each channel's samples, its entries read in order and joined, are every scan's value
+// of that channel, NaN for each lost scan, bit for bit, whichever way the writer moves
+// them into its chunks.
+TEST_P(SessionSamplesTest, EachChannelsEntriesHoldItsValuesInScanOrder)
+{
+    const SessionSamplesCase& row = GetParam();
+    const std::vector<float> volts = codeValues(sixteenBitScale(), false);
+    std::mt19937 random(4410);
+    std::uniform_int_distribution<int32_t> anyCode(0, 65535);
+    std::vector<std::vector<float>> expected(row.channels.size());
+    std::vector<TestBlock> blocks;
+    for (const CsvStep& step : row.steps) {
+        for (auto& channel : expected) channel.insert(channel.end(), step.lost, std::numeric_limits<float>::quiet_NaN());
+        if (step.scans == 0) continue;
+        blocks.push_back(makeBlock(step.scans, [&](int32_t, int32_t) { return anyCode(random); }));
+        for (int32_t s = 0; s < step.scans; ++s) {
+            for (size_t k = 0; k < row.channels.size(); ++k) {
+                expected[k].push_back(volts[codeOf(blocks.back().words[size_t(s) * 32 + row.channels[k]])]);
+            }
+        }
+    }
+    TemporaryFile file;
+    {
+        OutputFile output(file.path);
+        SessionWriter writer(output, captureColumns(row.channels, false), volts, 250000);
+        size_t nextBlock = 0;
+        for (const CsvStep& step : row.steps) {
+            if (step.lost > 0) writer.lose(step.lost);
+            if (step.scans > 0) writer.write(blocks[nextBlock++].view());
+        }
+        writer.finish();
+        output.finish();
+    }
+    std::vector<std::vector<float>> written(row.channels.size());
+    for (const auto& [name, data] : zipEntries(file.contents())) {
+        if (name.rfind("analog-1-", 0) != 0) continue;
+        const size_t k = std::stoul(name.substr(9)) - 1;
+        ASSERT_LT(k, written.size()) << name;
+        const std::vector<float> samples = floatsOf(data);
+        written[k].insert(written[k].end(), samples.begin(), samples.end());
+    }
+    for (size_t k = 0; k < row.channels.size(); ++k) {
+        ASSERT_EQ(written[k].size(), expected[k].size()) << "column " << k;
+        EXPECT_EQ(std::memcmp(written[k].data(), expected[k].data(), expected[k].size() * sizeof(float)), 0)
+            << "column " << k << " (channel " << row.channels[k] << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SessionSamplesTest,
+    ::testing::Values(
+        // 440 blocks of 300 scans pass the first chunk's end inside block 437.
+        SessionSamplesCase{"AllChannelsAcrossTheChunksEnd", allChannels(), blocksOf(440, 300)},
+        SessionSamplesCase{"ChannelsOutOfOrderAndTwice", {31, 0, 17, 0}, blocksOf(440, 300)},
+        SessionSamplesCase{"LostScansInsideAndAcrossAChunk", {0, 5},
+                           {{300}, {0, SessionWriter::ChunkSamples - 350}, {300}, {0, 5}, {1}, {299}}},
+        SessionSamplesCase{"OneBlockOfTwoChunksAndABit", {3}, {{2 * SessionWriter::ChunkSamples + 7}}},
+        SessionSamplesCase{"OneScanBlocks", {0, 31}, blocksOf(5, 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SessionWriterTest, AFullDiskIsAWriteError)
 {
     OutputFile output("/dev/full");
@@ -778,6 +852,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStart{"Initial", "Initial", 7, "the card refused to start: Error=7"},
         RefusedStart{"StartIntr", "StartIntr", -2, "the card refused to start: Error=-2"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(RecordTest, AStartBrokenByASignalIsAnInterruptNotTheCardsRefusal)
+{
+    // A replay's Initial waits to open a FIFO with no writer; the signal breaks the wait.
+    card.queue("Initial", {0});
+    card.queue("GetLastADError", {8});
+    hooks.interruptRequested = [] { return true; };
+    settings.blocks = 3;
+    const RecordOutcome outcome = run();
+    EXPECT_EQ(outcome.status, ExitInterrupted);
+    EXPECT_TRUE(outcome.interrupted);
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "interrupted while the card was starting: nothing was recorded"}));
+    EXPECT_EQ(card.operations().back(), "StopIntr");
+}
 
 TEST_F(RecordTest, FewerBlocksThanAnnouncedAreCountedLostAndTheCaptureIncomplete)
 {

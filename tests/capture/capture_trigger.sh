@@ -151,5 +151,8 @@ done <<EOT
 --pre-trigger 10|--pre-trigger needs a --trigger to count from
 --trigger 1:rising:0 --pre-trigger -1|--pre-trigger: '-1' is not a whole number of scans
 --trigger 1:rising:0 --pre-trigger 2000001|--pre-trigger: '2000001' is not a whole number of scans
+--trigger 1:rising:-5|--trigger: level -5 V is never crossed rising
+--trigger 1:falling:5|--trigger: level 5 V is never crossed falling
+--codes --trigger 1:rising:0|--trigger: level 0 is never crossed rising
 EOT
 echo "all trigger checks passed"

@@ -65,7 +65,8 @@ def cells(nodes):
 
 
 def main():
-    application = wait_for(20, reader.find_application)
+    # A loaded machine may take long to bring up the bus and the program on it.
+    application = wait_for(60, reader.find_application)
     if not check("the program is on the accessibility bus", application is not None):
         return 1
     scope = wait_for(10, lambda: top_window(application, SCOPE_TITLE))

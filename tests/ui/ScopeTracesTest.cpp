@@ -1,0 +1,293 @@
+// The scope's traces as pixels: spans written into the plot's image against the same
+// rectangles filled through the painter, overlaid and in lanes, with their clip marks;
+// and the whole plot on known signals against the envelope's spans drawn that way, at 1
+// and 32 channels, empty and clipped columns included. Offscreen.
+#include "acquisition/ChannelValues.h"
+#include "ui/ScopePlot.h"
+#include "ui/ScopeTraces.h"
+#include "waveform/Envelope.h"
+#include "waveform/ScanHistory.h"
+#include "waveform/ScopeModel.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The first pixel where two pictures differ inside `area` (device pixels), and how many
+// do; "" when none.
+std::string differences(const QImage& drawn, const QImage& expected, const QRect& area)
+{
+    int count = 0;
+    std::string first;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (drawn.pixel(x, y) == expected.pixel(x, y)) continue;
+            if (count++ == 0) {
+                first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                        QColor(drawn.pixel(x, y)).name().toStdString() + " instead of " +
+                        QColor(expected.pixel(x, y)).name().toStdString();
+            }
+        }
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ, first " + first;
+}
+
+QColor colourOf(int channel)
+{
+    return ScopePlot::channelColour(channel);
+}
+
+// ---- The spans against the painter's rectangles ----
+
+struct SpanCase {
+    const char* name;
+    int channels;
+    bool lanes;  // each channel in a band of its own, as a lane; else all over the image
+};
+
+void PrintTo(const SpanCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TraceSpansScopeTest : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(TraceSpansScopeTest, WriteTheSamePixelsAsThePaintersRectangles)
+{
+    const SpanCase& row = GetParam();
+    constexpr int Width = 317;
+    constexpr int Height = 233;
+    // A grid on white, as the frame gives it.
+    QImage backdrop(Width, Height, QImage::Format_RGB32);
+    backdrop.fill(Qt::white);
+    {
+        QPainter grid(&backdrop);
+        grid.setPen(QColor(224, 224, 224));
+        for (int y = 0; y < Height; y += 23) grid.drawLine(0, y, Width - 1, y);
+        for (int x = 0; x < Width; x += 31) grid.drawLine(x, 0, x, Height - 1);
+    }
+    QImage expected = backdrop.copy();
+    QPainter painter(&expected);
+    painter.setPen(Qt::NoPen);
+
+    std::vector<TraceColumns> traces(static_cast<size_t>(row.channels));
+    std::vector<QRect> marks;
+    std::vector<QRect> markBands;
+    for (int channel = 0; channel < row.channels; ++channel) {
+        const int bandTop = row.lanes ? channel * Height / row.channels : 0;
+        const int bandEnd = row.lanes ? (channel + 1) * Height / row.channels : Height;
+        const QRect band(0, bandTop, Width, bandEnd - bandTop);
+        TraceColumns& trace = traces[static_cast<size_t>(channel)];
+        trace.clear(Width, bandTop, bandEnd);
+        trace.colour = colourOf(channel).rgb();
+        // A sine of the channel's own period that swings past its band's edges, a column
+        // now and then left empty, a steady stretch two pixels high, and marks beyond
+        // the ends of every fifth column, some of them off the band.
+        std::vector<QRect> columns;
+        const double middle = (bandTop + bandEnd) / 2.0;
+        const double swing = (bandEnd - bandTop) * 0.6 + 3.0;
+        for (int x = 0; x < Width; ++x) {
+            if ((x + channel) % 41 == 0) continue;
+            const double phase = 2.0 * std::numbers::pi * x / (20.0 + 3.0 * channel);
+            const int a = static_cast<int>(std::lround(middle + swing * std::sin(phase)));
+            const int b = static_cast<int>(std::lround(middle + swing * std::sin(phase + 0.4)));
+            const int top = x > 250 && x < 270 ? static_cast<int>(middle) : std::min(a, b);
+            const int height = x > 250 && x < 270 ? 2 : std::abs(a - b) + 2;
+            columns.emplace_back(x, top, 1, height);
+            trace.set(x, top, top + height);
+            if (x % 5 == 0) {
+                marks.emplace_back(x, top - 4, 1, 3);
+                marks.emplace_back(x, top + height + 1, 1, 3);
+                markBands.push_back(band);
+                markBands.push_back(band);
+            }
+        }
+        painter.setClipRect(band);
+        painter.setBrush(colourOf(channel));
+        painter.drawRects(columns.data(), static_cast<int>(columns.size()));
+    }
+    // The marks over every trace, each within its own channel's band.
+    painter.setBrush(QColor(208, 0, 0));
+    for (size_t k = 0; k < marks.size(); ++k) {
+        painter.setClipRect(markBands[k]);
+        painter.drawRect(marks[k]);
+    }
+    painter.end();
+
+    QImage drawn(Width, Height, QImage::Format_RGB32);
+    drawn.fill(Qt::black);  // all of it from the backdrop and the traces
+    writeTraces(drawn, backdrop, traces);
+    for (size_t k = 0; k < marks.size(); ++k) fillMarks(drawn, {&marks[k], 1}, qRgb(208, 0, 0), markBands[k]);
+    EXPECT_EQ(differences(drawn, expected, drawn.rect()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, TraceSpansScopeTest,
+    ::testing::Values(SpanCase{"OneChannelOverlaid", 1, false}, SpanCase{"ThirtyTwoChannelsOverlaid", 32, false},
+                      SpanCase{"OneChannelInALane", 1, true}, SpanCase{"ThirtyTwoChannelsInLanes", 32, true}),
+    [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+
+// ---- The whole plot against the envelope's spans ----
+
+// A history handed to the model as its source.
+struct HeldHistory : HistorySource {
+    explicit HeldHistory(const ScanHistory& held) : held(held) {}
+    const ScanHistory& history() const override { return held; }
+    double rate() const override { return 20000.0; }
+    int64_t lostBlocks() const override { return 0; }
+    const ScanHistory& held;
+};
+
+struct PlotCase {
+    const char* name;
+    int shown;      // channels 0 up to this one
+    int64_t scans;  // the view's scans; the history holds 3000, the newest at the right
+    QSize size;
+};
+
+void PrintTo(const PlotCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TracePictureScopeTest : public ::testing::TestWithParam<PlotCase> {};
+
+// The picture as the plot drew it when each column was a rectangle through the painter:
+// the envelope's lowest and highest code of the column on the channel's scale, reaching
+// to the neighbour's nearest end, two pixels high at least, clipped columns marked.
+void paintEnvelopeRectangles(QPainter& painter, const ScopePlot& plot, const ScopeModel& model,
+                             const DllDef::WindowState& window)
+{
+    const QRect area = plot.plotArea();
+    const ScopePlot::View& view = plot.view();
+    const auto yOf = [&](int channel, double volts) {
+        const VerticalScale::Scale& scale = model.channelScale(channel);
+        const double divisions = (volts - scale.offsetVolts) / scale.voltsPerDivision;
+        const double fromTop = (5.0 - divisions) / 10.0 * (area.height() - 1);
+        return area.top() + static_cast<int>(std::lround(std::clamp(fromTop, 0.0, area.height() - 1.0)));
+    };
+    std::vector<CodeRange> ranges(static_cast<size_t>(area.width()));
+    std::vector<QRect> clips;
+    painter.setClipRect(area);
+    painter.setPen(Qt::NoPen);
+    for (const int32_t channel : plot.drawnChannels()) {
+        const CodeRun run = view.history->run(channel, view.firstScan, view.scans);
+        const int64_t offset = std::max(view.firstScan, view.history->firstScan()) - view.firstScan;
+        runEnvelope(run, offset, view.scans, area.width(), ranges);
+        std::vector<QRect> columns;
+        std::optional<std::pair<int, int>> previous;
+        for (int x = 0; x < area.width(); ++x) {
+            const CodeRange range = ranges[static_cast<size_t>(x)];
+            if (!holdsScans(range)) {
+                previous.reset();
+                continue;
+            }
+            const int top = yOf(channel, codeToVolts(range.high, window));
+            const int bottom = yOf(channel, codeToVolts(range.low, window));
+            const int drawnTop = previous ? std::min(top, previous->second) : top;
+            const int drawnBottom = previous ? std::max(bottom, previous->first) : bottom;
+            columns.emplace_back(area.left() + x, drawnTop, 1, drawnBottom - drawnTop + 2);
+            if (range.high >= 65535) clips.emplace_back(area.left() + x, drawnTop - 4, 1, 3);
+            if (range.low == 0) clips.emplace_back(area.left() + x, drawnBottom + 3, 1, 3);
+            previous = {top, bottom};
+        }
+        painter.setBrush(ScopePlot::channelColour(channel));
+        painter.drawRects(columns.data(), static_cast<int>(columns.size()));
+    }
+    painter.setBrush(QColor(208, 0, 0));
+    painter.drawRects(clips.data(), static_cast<int>(clips.size()));
+}
+
+TEST_P(TracePictureScopeTest, ShowsTheEnvelopesSpansPixelForPixel)
+{
+    const PlotCase& row = GetParam();
+    DllDef::WindowState window;
+    window.CodeSpan = 65536;
+    window.CodeOffset = 32768;
+    window.VoltSpan = 10.0f;
+    // 32 channels, each a sine of its own period and amplitude around its own level, the
+    // loudest clipped at both ends of the card's range for a stretch.
+    constexpr int64_t Held = 3000;
+    ScanHistory history;
+    history.reset(32, Held);
+    std::vector<int16_t> words(static_cast<size_t>(Held) * 32);
+    for (int64_t scan = 0; scan < Held; ++scan) {
+        for (int channel = 0; channel < 32; ++channel) {
+            const double phase = 2.0 * std::numbers::pi * static_cast<double>(scan) / (60.0 + 37.0 * channel);
+            const double amplitude = channel % 8 == 0 ? 40000.0 : 2000.0 + 900.0 * channel;
+            const int level = 32768 + (channel % 5 - 2) * 6000;
+            const int code = std::clamp(level + static_cast<int>(amplitude * std::sin(phase)), 0, 65535);
+            words[static_cast<size_t>(scan * 32 + channel)] = static_cast<int16_t>(static_cast<uint16_t>(code));
+        }
+    }
+    history.append(words.data(), Held, 32);
+
+    HeldHistory source{history};
+    ScopeModel model(source, 1.0);
+    for (int channel = 0; channel < 32; ++channel) {
+        model.setChannelShown(channel, channel < row.shown);
+        // Scales of their own, some pushing the trace off the screen's top or bottom.
+        model.setChannelScale(channel, {channel % 3 == 0 ? 1.0 : 0.5, (channel % 7 - 3) * 0.8});
+    }
+    ScopePlot plot(model, window);
+    plot.resize(row.size);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    const int64_t end = history.endScan();
+    const ScopePlot::View view{&history, end - row.scans, row.scans, end, 20000.0};
+    // The frame without traces: the same axes, legend and ground markers.
+    plot.setView(ScopePlot::Shows::Waves, {nullptr, view.firstScan, view.scans, view.zeroScan, view.rate});
+    plot.channelsChanged();
+    QImage expected = plot.grab().toImage();
+    plot.setView(ScopePlot::Shows::Waves, view);
+    const QImage drawn = plot.grab().toImage();
+    {
+        QPainter painter(&expected);
+        paintEnvelopeRectangles(painter, plot, model, window);
+    }
+    ASSERT_EQ(plot.drawnChannels().size(), static_cast<size_t>(row.shown));
+
+    // The ground markers stand over the traces at the area's left edge: compared beyond them.
+    const qreal ratio = drawn.devicePixelRatio();
+    const QRect area = plot.plotArea();
+    const int markers = plot.groundMarkerSize() + 2;
+    const QRect compared(static_cast<int>(std::lround((area.left() + markers) * ratio)),
+                         static_cast<int>(std::lround(area.top() * ratio)),
+                         static_cast<int>(std::lround((area.width() - markers) * ratio)),
+                         static_cast<int>(std::lround(area.height() * ratio)));
+    EXPECT_EQ(differences(drawn, expected, compared), "");
+    // And the traces are there to compare: most of the plot's columns hold some.
+    int columnsWithTrace = 0;
+    for (int x = compared.left(); x <= compared.right(); ++x) {
+        for (int y = compared.top(); y <= compared.bottom(); ++y) {
+            if (drawn.pixel(x, y) == colourOf(0).rgb()) {
+                ++columnsWithTrace;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(columnsWithTrace, compared.width() / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plot, TracePictureScopeTest,
+    ::testing::Values(
+        // More scans than columns; the history shorter than the view: empty columns at the left.
+        PlotCase{"OneChannelNarrow", 1, 4000, {420, 300}},
+        PlotCase{"ThirtyTwoChannelsNarrow", 32, 4000, {900, 600}},
+        PlotCase{"ThirtyTwoChannelsWide", 32, 2900, {1900, 1000}},
+        // Fewer scans than columns: a scan fills several columns.
+        PlotCase{"ThirtyTwoChannelsZoomedIn", 32, 300, {1200, 700}}),
+    [](const ::testing::TestParamInfo<PlotCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

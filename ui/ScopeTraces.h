@@ -1,0 +1,41 @@
+// The scope plot's traces written straight into an image of the plot area: each channel
+// a span of rows per pixel column, filled row by row across the whole width, so that a
+// redraw is a few passes over memory rather than one rectangle per column through the
+// painter. The window side of the program; the spans come from waveform/Envelope.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// One channel's trace in an image's pixels: column x covers rows top[x] up to, not
+// including, end[x] (none where top[x] >= end[x]), and nothing outside the rows of `band`
+// (its lane, or the whole image when the channels are overlaid).
+struct TraceColumns {
+    std::vector<int16_t> top;
+    std::vector<int16_t> end;
+    QRgb colour = 0;
+    int bandTop = 0;
+    int bandEnd = 0;
+    // The rows any column reaches, so that the rows beyond them are skipped.
+    int reachTop = 0;
+    int reachEnd = 0;
+
+    // Every column empty, `columns` of them, in the rows of `band`.
+    void clear(int columns, int bandTopRow, int bandEndRow);
+    // Column x covers rows [from, to), clipped to the band.
+    void set(int x, int from, int to);
+};
+
+// Copies `backdrop` (the grid, of the same size and format) into `image` and writes
+// `traces` over it in their order: a later trace covers an earlier one where they meet,
+// as the painter's rectangles did. Both 32 bits a pixel, as wide as the traces' columns;
+// each row of the image is gone over once for all of them, while it is in the cache.
+void writeTraces(QImage& image, const QImage& backdrop, std::span<const TraceColumns> traces);
+
+// Fills `rectangles` (in the image's pixels) with `colour`, only within the rows of `band`
+// and the image; for the few small marks drawn over the traces.
+void fillMarks(QImage& image, std::span<const QRect> rectangles, QRgb colour, const QRect& band);
