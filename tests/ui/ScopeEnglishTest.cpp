@@ -2,6 +2,7 @@
 // bring it to, no text a user or an assistive tool meets is Chinese, and the line that
 // state writes reads as it should in English, the model's own lines included.
 #include "QtPrinting.h"
+#include "WidgetTexts.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
@@ -11,16 +12,9 @@
 #include "ui/Translations.h"
 #include "ui/TriggerPanel.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,50 +27,6 @@
 #include <vector>
 
 namespace {
-
-bool hasChinese(const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // CJK ideographs and the full-width punctuation the design's captions use.
-        if ((u >= 0x3000 && u <= 0x303F) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Every text of a widget that a user reads or an assistive tool speaks, the items of
-// its lists and the headers and cells of its tables too.
-std::vector<QString> textsOf(const QWidget* widget)
-{
-    std::vector<QString> texts{widget->accessibleName(), widget->accessibleDescription(),
-                               widget->toolTip(), widget->windowTitle()};
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) texts.push_back(label->text());
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) texts.push_back(button->text());
-    if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) texts.push_back(frame->title());
-    if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
-        for (int i = 0; i < box->count(); ++i) texts.push_back(box->itemText(i));
-    }
-    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(widget)) {
-        texts.push_back(spin->prefix());
-        texts.push_back(spin->suffix());
-    }
-    if (const auto* table = qobject_cast<const QTableWidget*>(widget)) {
-        for (int column = 0; column < table->columnCount(); ++column) {
-            if (const QTableWidgetItem* header = table->horizontalHeaderItem(column)) texts.push_back(header->text());
-            for (int row = 0; row < table->rowCount(); ++row) {
-                if (const QTableWidgetItem* cell = table->item(row, column)) {
-                    texts.push_back(cell->text());
-                    texts.push_back(cell->data(Qt::AccessibleTextRole).toString());
-                    texts.push_back(cell->toolTip());
-                }
-            }
-        }
-    }
-    if (const auto* plot = qobject_cast<const ScopePlot*>(widget)) texts.push_back(plot->message());
-    return texts;
-}
 
 // Channel 5 carries a square of 40 blocks' period, low for 20 blocks and high for 20:
 // rising edges on the first scan of blocks 20, 60, 100, ... since the start.
