@@ -1,8 +1,10 @@
 // The scope's costs, offscreen, each as a share of the 200 ms poll period: a redraw of
 // all 32 channels over ten seconds of history at the widest span, and of the 4 channels
-// shown by default at the default span; the envelope alone; the table of readings over
-// ten seconds of 4 channels; and one whole tick of the main window with 13 blocks, with
-// and without the scope open (running, stopped, recording), in the same run for the ratio.
+// shown by default at the default span; the same in the window at the size it opens with
+// and maximised on a 1920 x 1080 screen, each reporting its plot's width; the envelope
+// alone; the table of readings over ten seconds of 4 channels; and one whole tick of the
+// main window with 13 blocks, with and without the scope open (running, stopped,
+// recording; at both sizes with 4 and 32 channels), in the same run for the ratio.
 #include "acquisition/BlockPolling.h"
 #include "acquisition/StartStop.h"
 #include "capture/Recording.h"
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -327,6 +330,100 @@ void TickWithScopeRecording(benchmark::State& state)
     fixture.scope->recorder()->stopRecording();
 }
 
+// ---- The window at the size it opens with and maximised ----
+
+// The window's size: the one it opens with beside the main window, or a 1920 x 1080
+// screen it is maximised on.
+enum WindowSize : int64_t { OpeningSize = 0, FullHdScreen = 1 };
+
+// A block of waves on all 32 channels, whole periods of 300, 150, 100, 75, 60 or 50 scans
+// in a block so the blocks join up, each swinging over most of the screen at 1 V a
+// division, as signals a user looks at do.
+std::vector<int16_t> wavesOnEveryChannel()
+{
+    std::vector<int16_t> block(300 * 32);
+    const int periods[] = {300, 150, 100, 75, 60, 50};
+    for (int s = 0; s < 300; ++s) {
+        for (int c = 0; c < 32; ++c) {
+            const double phase = 2.0 * std::numbers::pi * s / periods[c % 6] + c * 0.3;
+            const int code = 32768 + static_cast<int>((14000.0 + 300.0 * c) * std::sin(phase)) + (s * 7 + c) % 25;
+            block[s * 32 + c] = static_cast<int16_t>(code >= 32768 ? code - 65536 : code);
+        }
+    }
+    return block;
+}
+
+// The scope beside the window at `size`, `channels` channels shown at `span` seconds a
+// screen, its ten seconds of history full.
+void openScopeAt(TickFixture& fixture, int64_t size, int channels, double span)
+{
+    fixture.scope = std::make_unique<FrmScope>(*fixture.window);
+    if (size == FullHdScreen) fixture.scope->resize(1920, 1080);
+    fixture.scope->show();
+    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
+        fixture.scope->toggle(channel)->setChecked(channel < channels);
+    }
+    fixture.scope->setSpan(span);
+    for (int i = 0; i < TicksToFillTheHistory; ++i) fixture.tick();
+    // The measuring those ticks asked for done, so that it does not fall into the figures.
+    while (fixture.scope->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    fixture.card.calls.clear();
+}
+
+void reportWindow(benchmark::State& state, const FrmScope& scope)
+{
+    state.counters["plot_width"] = scope.plot()->plotArea().width();
+    state.counters["plot_height"] = scope.plot()->plotArea().height();
+}
+
+// The plot's redraw in the window itself, as a tick causes it: the envelope of every shown
+// channel over the window's own history, then the repaint. Arguments: the window's size,
+// the channels shown and the span in milliseconds.
+void WindowRedraw(benchmark::State& state)
+{
+    TickFixture fixture(wavesOnEveryChannel());
+    openScopeAt(fixture, state.range(0), static_cast<int>(state.range(1)), state.range(2) / 1000.0);
+    ScopePlot& plot = *fixture.scope->plot();
+    const ScopePlot::View view = plot.view();
+    measure(state, [&] {
+        plot.setView(ScopePlot::Shows::Waves, view);
+        QCoreApplication::processEvents();
+    });
+    reportWindow(state, *fixture.scope);
+}
+
+// The whole tick beside the scope against the tick of a window without it, in turns in
+// one loop, 40 ms apart so that the measuring thread's work falls between ticks as in the
+// program; the ratio is the budget's. Arguments: the window's size, the channels shown and
+// the span in milliseconds.
+void TickBesideScope(benchmark::State& state)
+{
+    TickFixture plain(wavesOnEveryChannel());
+    TickFixture fixture(wavesOnEveryChannel());
+    openScopeAt(fixture, state.range(0), static_cast<int>(state.range(1)), state.range(2) / 1000.0);
+    const auto timed = [](TickFixture& which) {
+        const auto begin = std::chrono::steady_clock::now();
+        which.tick();
+        QCoreApplication::processEvents();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        which.card.calls.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return elapsed.count();
+    };
+    double without = 0;
+    double with = 0;
+    for (auto _ : state) {
+        without += timed(plain);
+        const double seconds = timed(fixture);
+        with += seconds;
+        state.SetIterationTime(seconds);
+    }
+    reportShare(state, with);
+    state.counters["without_scope_us"] = benchmark::Counter(without * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = with / without;
+    reportWindow(state, *fixture.scope);
+}
+
 // The recording alone, without the windows: the 13 blocks of a tick taken from the ring
 // and written, four channels, to a file on disk (CSV, argument 0, or a session, 1).
 void RecordingAlone(benchmark::State& state)
@@ -384,6 +481,21 @@ BENCHMARK(TickWithScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(TickWithScopeStopped)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(WindowRedraw)
+    ->ArgNames({"screen", "channels", "span_ms"})
+    ->Args({OpeningSize, 4, 2000})
+    ->Args({OpeningSize, 32, 10000})
+    ->Args({FullHdScreen, 4, 2000})
+    ->Args({FullHdScreen, 32, 10000})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TickBesideScope)
+    ->ArgNames({"screen", "channels", "span_ms"})
+    ->Args({OpeningSize, 4, 2000})
+    ->Args({OpeningSize, 32, 10000})
+    ->Args({FullHdScreen, 4, 2000})
+    ->Args({FullHdScreen, 32, 10000})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(RecordingAlone)->ArgName("session")->Arg(0)->Arg(1)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -29,17 +29,18 @@ WindowRecording::WindowRecording(std::unique_ptr<BackgroundRecording> file, cons
 }
 
 WindowRecording::Tick WindowRecording::blocksTaken(const DllDef::ModuleState& module,
-                                                   const DllDef::WindowState& window)
+                                                   const DllDef::WindowState& window, std::optional<Time> now)
 {
     if (!ticks_->followsRing(module)) return Tick::RingReplaced;
-    const bool written = ticks_->blocksTaken(module, window);
+    const bool written = ticks_->blocksTaken(module, window, now);
     return written && !file_->failed() ? Tick::Recording : Tick::Failed;
 }
 
-WindowRecording::Tick WindowRecording::take(const TickBlocks& blocks, const DllDef::ModuleState& module)
+WindowRecording::Tick WindowRecording::take(const TickBlocks& blocks, const DllDef::ModuleState& module,
+                                            std::optional<Time> now)
 {
     if (blocks.newRing || !ticks_->followsRing(module)) return Tick::RingReplaced;
-    const bool written = ticks_->take(blocks, module);
+    const bool written = ticks_->take(blocks, module, now);
     return written && !file_->failed() ? Tick::Recording : Tick::Failed;
 }
 

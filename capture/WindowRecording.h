@@ -8,6 +8,7 @@
 #include "capture/TickRecording.h"
 #include "driver/DllDef.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,18 +34,23 @@ public:
 
     // What a tick left the recording with.
     enum class Tick { Recording, Failed, RingReplaced };
-    // Call after every tick that took blocks, when nothing else reads the ring.
-    Tick blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window);
+    // Call after every tick that took blocks, when nothing else reads the ring, with the
+    // tick's time: blocks the card dropped while the ticks stalled (a window held by a
+    // slow export, a stopped process) are told by it and counted lost, their time kept.
+    using Time = std::chrono::steady_clock::time_point;
+    Tick blocksTaken(const DllDef::ModuleState& module, const DllDef::WindowState& window,
+                     std::optional<Time> now = std::nullopt);
     // The blocks a tick added, as a TickReader shared with the window's history read them.
-    Tick take(const TickBlocks& blocks, const DllDef::ModuleState& module);
+    Tick take(const TickBlocks& blocks, const DllDef::ModuleState& module, std::optional<Time> now = std::nullopt);
     // False once a start has sized the ring anew: the acquisition followed has ended.
     bool followsRing(const DllDef::ModuleState& module) const { return ticks_->followsRing(module); }
     // The file's thread met an error: the recording is over, its data kept.
     bool failed() const { return file_->failed(); }
 
-    // Blocks the file holds, and blocks lost on the way: overwritten in the ring before a
-    // tick read them, or dropped by a file too far behind. Written plus lost is every
-    // block taken since the recording began; a dropped block is never counted written.
+    // Blocks the file holds, and blocks lost on the way: dropped by the card during a
+    // stall, overwritten in the ring before a tick read them, or dropped by a file too
+    // far behind. Written plus lost is every block the card made since the recording
+    // began, as far as the time tells; a dropped block is never counted written.
     int64_t blocksWritten() const { return ticks_->blocksWritten() - file_->blocksDropped(); }
     int64_t blocksLost() const { return ticks_->blocksLost() + file_->blocksDropped(); }
     // Scans handed to the file's thread and not yet taken up by it.

@@ -219,6 +219,33 @@
         <translation>Offset:</translation>
     </message>
     <message>
+        <source>显示通道:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>已停止：画面定格，采集照常</source>
+        <translation>Stopped: picture held, acquisition goes on</translation>
+    </message>
+    <message>
+        <source>；每屏 %1 超过历史所能保存的 %2</source>
+        <translation>; %1 a screen is more than the history keeps, %2</translation>
+    </message>
+    <message>
+        <source>；历史只有 %1，不满每屏 %2</source>
+        <translation>; the history holds only %1 of the %2 a screen</translation>
+    </message>
+    <message>
+        <source>；窗口未及读取而丢失 %1 块</source>
+        <translation>; %1 blocks lost, not read in time</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingTable</name>
+    <message>
         <source>读数</source>
         <translation>Readings</translation>
     </message>
@@ -265,30 +292,6 @@
     <message>
         <source>周期</source>
         <translation>Period</translation>
-    </message>
-    <message>
-        <source>显示通道:</source>
-        <translation>Show:</translation>
-    </message>
-    <message>
-        <source>运行</source>
-        <translation>Run</translation>
-    </message>
-    <message>
-        <source>已停止：画面定格，采集照常</source>
-        <translation>Stopped: picture held, acquisition goes on</translation>
-    </message>
-    <message>
-        <source>；每屏 %1 超过历史所能保存的 %2</source>
-        <translation>; %1 a screen is more than the history keeps, %2</translation>
-    </message>
-    <message>
-        <source>；历史只有 %1，不满每屏 %2</source>
-        <translation>; the history holds only %1 of the %2 a screen</translation>
-    </message>
-    <message>
-        <source>；窗口未及读取而丢失 %1 块</source>
-        <translation>; %1 blocks lost, not read in time</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 
 #include "acquisition/ChannelValues.h"
 #include "ui/FrmMultiBuf.h"
+#include "ui/ReadingTable.h"
 #include "ui/ScopeExport.h"
 #include "ui/ScopePlot.h"
 #include "ui/ScopeRecorder.h"
@@ -19,7 +20,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -72,8 +72,6 @@ QLabel* captionFor(QWidget* control, const QString& caption, QWidget* parent)
     return label;
 }
 
-// The reading table's columns after the channel's name.
-enum Column { NameColumn, AtA, AtB, Mean, Lowest, Highest, PeakToPeak, Rms, Frequency, Period, Columns };
 
 }  // namespace
 
@@ -97,8 +95,6 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         return true;
     }();
     static_cast<void>(windowInstalled);
-    // One measuring at a time, in the order asked.
-    measurePool_.setMaxThreadCount(1);
 
     setObjectName(QStringLiteral("FrmScope"));
     setWindowTitle(tr("QAL4410波形显示"));
@@ -278,23 +274,9 @@ void FrmScope::createReadouts(QVBoxLayout* column)
     row->addStretch(1);
     column->addLayout(row);
 
-    readings_ = new QTableWidget(0, Columns, this);
-    readings_->setObjectName(QStringLiteral("readings"));
-    readings_->setAccessibleName(tr("读数"));
-    readings_->setAccessibleDescription(tr("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
-    readings_->setHorizontalHeaderLabels({tr("通道"), tr("光标A"), tr("光标B"), tr("平均值"), tr("最小值"),
-                                          tr("最大值"), tr("峰峰值"), tr("有效值"), tr("频率"), tr("周期")});
-    readings_->verticalHeader()->hide();
-    // Rows one line of text high, so that the table leaves the plot its room.
-    readings_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + fontMetrics().height() / 3);
-    readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    readings_->setSelectionMode(QAbstractItemView::NoSelection);
-    readings_->setTabKeyNavigation(false);
-    readings_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    readings_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    readings_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    readings_ = new ReadingTable(model_, mainWindow_.windowState(), this);
     column->addWidget(readings_);
-    rebuildReadingRows();
+    connect(readings_, &ReadingTable::measurementsShown, this, &FrmScope::measurementsShown);
     updateCursorTexts();
 }
 
@@ -416,7 +398,7 @@ void FrmScope::redraw()
 void FrmScope::channelsChanged()
 {
     plot_->channelsChanged();
-    rebuildReadingRows();
+    readings_->rebuildRows();
     showVerticalScaleOf(scaleChannel_->currentIndex());
     redraw();
 }
@@ -493,15 +475,12 @@ void FrmScope::updateCursorTexts()
             label->clear();
             label->hide();
         }
-        readings_->setColumnHidden(AtA, true);
-        readings_->setColumnHidden(AtB, true);
+        readings_->showCursorValues(nullptr);
         return;
     }
-    readings_->setColumnHidden(AtA, false);
-    readings_->setColumnHidden(AtB, false);
     const CursorPlaces places{(*scans)[0], (*scans)[1], model_.viewZeroScan(), model_.shownRate()};
     const CursorReadings readings =
-        readCursors(model_.shownHistory(), places, shownChannels_, mainWindow_.windowState());
+        readCursors(model_.shownHistory(), places, readings_->rowChannels(), mainWindow_.windowState());
     const QString texts[] = {text(cursorTimeText('A', readings.secondsA)),
                              text(cursorTimeText('B', readings.secondsB)), text(deltaText(readings)),
                              text(inverseDeltaText(readings))};
@@ -509,118 +488,27 @@ void FrmScope::updateCursorTexts()
         if (cursorTexts_[i]->text() != texts[i]) cursorTexts_[i]->setText(texts[i]);
         cursorTexts_[i]->show();
     }
-    for (size_t row = 0; row < readings.channels.size(); ++row) {
-        setCell(static_cast<int>(row), AtA, text(cursorValueText(readings.channels[row].voltsA)));
-        setCell(static_cast<int>(row), AtB, text(cursorValueText(readings.channels[row].voltsB)));
-    }
+    readings_->showCursorValues(&readings);
 }
 
 // ---- The reading table ----
 
-void FrmScope::rebuildReadingRows()
+QTableWidget* FrmScope::readings() const
 {
-    std::vector<int32_t>& shown = shownChannels_;
-    shown.clear();
-    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
-        if (model_.channelShown(channel)) shown.push_back(channel);
-    }
-    readings_->setRowCount(static_cast<int>(shown.size()));
-    for (size_t row = 0; row < shown.size(); ++row) {
-        setCell(static_cast<int>(row), NameColumn, ScopePlot::channelName(shown[row]));
-        for (int column = AtA; column < Columns; ++column) setCell(static_cast<int>(row), column, QStringLiteral("—"));
-    }
-    // As tall as its rows, up to eight of them; more scroll.
-    const int rows = std::min(8, std::max(1, static_cast<int>(shown.size())));
-    const int rowHeight = readings_->verticalHeader()->defaultSectionSize();
-    readings_->setFixedHeight(readings_->horizontalHeader()->sizeHint().height() + rows * rowHeight +
-                              2 * readings_->frameWidth());
-}
-
-void FrmScope::setCell(int row, int column, const QString& cellText)
-{
-    QTableWidgetItem* item = readings_->item(row, column);
-    if (item == nullptr) {
-        item = new QTableWidgetItem(cellText);
-        item->setTextAlignment(column == NameColumn ? Qt::AlignLeft | Qt::AlignVCenter
-                                                    : Qt::AlignRight | Qt::AlignVCenter);
-        readings_->setItem(row, column, item);
-    } else if (item->text() != cellText) {
-        item->setText(cellText);
-    }
+    return readings_;
 }
 
 void FrmScope::updateMeasurements()
 {
-    const DllDef::WindowState& window = mainWindow_.windowState();
-    const double rate = model_.shownRate();
-    const std::array<double, 4> madeFor{static_cast<double>(window.CodeSpan),
-                                        static_cast<double>(window.CodeOffset),
-                                        static_cast<double>(window.VoltSpan), rate};
-    if (!measurer_ || madeFor != measurerMadeFor_) {
-        measurer_ = std::make_shared<const ChannelMeasurer>(window, rate);
-        measurerMadeFor_ = madeFor;
-    }
-    // The scans the screen shows of each row's channel, copied: the measuring runs on a
-    // thread of its own while the ticks go on filling the history. Into the buffers of an
-    // earlier request whose figures are shown, when there is one.
-    const bool waves = plot_->shows() == ScopePlot::Shows::Waves;
-    const ScanHistory& history = model_.shownHistory();
-    std::shared_ptr<ShownCodes> codes;
-    if (spareCodes_.empty()) {
-        codes = std::make_shared<ShownCodes>();
-    } else {
-        codes = std::move(spareCodes_.back());
-        spareCodes_.pop_back();
-    }
-    codes->resize(shownChannels_.size());
-    for (size_t row = 0; row < shownChannels_.size(); ++row) {
-        std::vector<uint16_t>& copy = (*codes)[row];
-        copy.clear();
-        if (!waves) continue;
-        const CodeRun run = history.run(shownChannels_[row], model_.viewFirstScan(), model_.viewScans());
-        copy.reserve(run.size());
-        copy.insert(copy.end(), run.older.begin(), run.older.end());
-        copy.insert(copy.end(), run.newer.begin(), run.newer.end());
-    }
-    const uint64_t generation = ++measureGeneration_;
-    measuring_ = true;
-    measurePool_.start([this, generation, codes, measurer = measurer_] {
-        auto results = std::make_shared<std::vector<Measurements>>();
-        results->reserve(codes->size());
-        for (const std::vector<uint16_t>& channel : *codes) {
-            results->push_back(measurer->measure(CodeRun{channel, {}}));
-        }
-        // The copies go back with the figures: the measuring is done with them.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, results, codes] {
-                showMeasurements(generation, *results);
-                // Two sets at most are kept: a tick's request and one still measuring.
-                if (spareCodes_.size() < 2) spareCodes_.push_back(codes);
-            },
-            Qt::QueuedConnection);
-    });
+    readings_->measure(plot_->shows() == ScopePlot::Shows::Waves);
 }
 
-void FrmScope::showMeasurements(uint64_t generation, const std::vector<Measurements>& results)
+bool FrmScope::measuring() const
 {
-    // Only the newest request's results: an older one's view is gone.
-    if (generation != measureGeneration_ || results.size() != shownChannels_.size()) return;
-    for (size_t row = 0; row < results.size(); ++row) {
-        const std::array<std::string, 7> texts = measurementTexts(results[row]);
-        for (size_t k = 0; k < texts.size(); ++k) {
-            setCell(static_cast<int>(row), Mean + static_cast<int>(k), text(texts[k]));
-        }
-    }
-    measuring_ = false;
-    emit measurementsShown();
+    return readings_->measuring();
 }
 
-FrmScope::~FrmScope()
-{
-    // No measuring may outlive the window it reports to.
-    measurePool_.waitForDone();
-}
+FrmScope::~FrmScope() = default;
 
 // ---- Vertical scale ----
 

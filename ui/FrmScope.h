@@ -6,16 +6,13 @@
 // The window side of the program; it only reads the main window's state.
 #pragma once
 
-#include "waveform/Measurements.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
-#include <QThreadPool>
 #include <QWidget>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +23,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class ReadingTable;
 class QToolButton;
 class QVBoxLayout;
 class ScopeExport;
@@ -84,12 +82,12 @@ public:
     // The line of texts under the plot: the status, and the cursors' times.
     QLabel* statusLine() const { return status_; }
     // One row per shown channel: its name, its volts at the cursors, its measurements.
-    QTableWidget* readings() const { return readings_; }
+    QTableWidget* readings() const;
     // Measures the shown span of every shown channel again, on a thread of its own, and
     // puts the figures in the table when they are ready; every redraw asks for it.
     void updateMeasurements();
     // True from a request until its figures are in the table.
-    bool measuring() const { return measuring_; }
+    bool measuring() const;
 
     // Room kept in the layout for controls added beside these: the end of the toolbar
     // row (recording and export), and a panel right of the plot (the trigger).
@@ -127,9 +125,6 @@ private:
     void channelsChanged();
     void updateStatus();
     void updateCursorTexts();
-    void rebuildReadingRows();
-    void showMeasurements(uint64_t generation, const std::vector<Measurements>& results);
-    void setCell(int row, int column, const QString& text);
 
     void stepCursor(int cursor, int columns);
     void showVerticalScaleOf(int channel);
@@ -152,23 +147,11 @@ private:
     QDoubleSpinBox* offset_ = nullptr;
     QLabel* status_ = nullptr;
     std::array<QLabel*, 4> cursorTexts_{};  // A, B, Δt, 1/Δt
-    QTableWidget* readings_ = nullptr;
+    ReadingTable* readings_ = nullptr;
     QHBoxLayout* toolbarEnd_ = nullptr;
     QVBoxLayout* sidePanel_ = nullptr;
     ScopeExport* export_ = nullptr;
     ScopeRecorder* recorder_ = nullptr;
     std::array<QToolButton*, ScopeModel::ChannelCount> toggles_{};
-    std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
-    // The measurements' code-to-volts table, made again when the scale or the rate changes.
-    std::shared_ptr<const ChannelMeasurer> measurer_;
-    std::array<double, 4> measurerMadeFor_{};  // CodeSpan, CodeOffset, VoltSpan, rate
-    uint64_t measureGeneration_ = 0;           // the newest request
-    // The copies of the shown scans handed to the measuring thread, one vector a row, kept
-    // for the next request once their figures are shown: a tick then allocates and zeroes
-    // no fresh pages for them (12.8 MB at 32 channels over 10 s).
-    using ShownCodes = std::vector<std::vector<uint16_t>>;
-    std::vector<std::shared_ptr<ShownCodes>> spareCodes_;
-    bool measuring_ = false;
-    QThreadPool measurePool_;
     bool editingScale_ = false;  // the vertical controls being set from a scale
 };

@@ -54,6 +54,12 @@ QString tickText(double value, double step)
     return QString::number(value, 'f', decimals);
 }
 
+// A logical coordinate in device pixels, as the painter rounds it.
+int devicePixels(int logical, qreal ratio)
+{
+    return ratio == 1.0 ? logical : static_cast<int>(std::lround(logical * ratio));
+}
+
 constexpr QColor plotBackground{255, 255, 255};
 constexpr QColor gridColour{224, 224, 224};
 constexpr QColor zeroLineColour{168, 168, 168};
@@ -412,8 +418,8 @@ void ScopePlot::paintFrame()
 
     // The plot area alone, the background the traces are written over on every redraw.
     painter.end();
-    const QRect devicePlot(devicePixels(plotArea_.left()), devicePixels(plotArea_.top()),
-                           devicePixels(plotArea_.width()), devicePixels(plotArea_.height()));
+    const QRect devicePlot(devicePixels(plotArea_.left(), ratio), devicePixels(plotArea_.top(), ratio),
+                           devicePixels(plotArea_.width(), ratio), devicePixels(plotArea_.height(), ratio));
     backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
     backdrop_.setDevicePixelRatio(ratio);
     tracesWritten_ = false;
@@ -428,8 +434,10 @@ void ScopePlot::decimate()
         return;
     }
     const int columns = plotArea_.width();
-    const int imageWidth = devicePixels(columns);
-    const int imageHeight = devicePixels(plotArea_.height());
+    // Asked once: the screen's ratio is looked up on every call.
+    const qreal ratio = devicePixelRatioF();
+    const int imageWidth = devicePixels(columns, ratio);
+    const int imageHeight = devicePixels(plotArea_.height(), ratio);
     ranges_.resize(columns);
     traces_.resize(drawnChannels_.size());
     // The card's own ends of its range: a sample there was clipped by the card.
@@ -445,16 +453,17 @@ void ScopePlot::decimate()
         trace.colour = channelColour(channel).rgb();
         // Rows [from, to) from the plot area's top, in column x, as the image's pixels.
         const auto fill = [&](int x, int from, int to) {
-            const int deviceFrom = devicePixels(from - plotArea_.top());
-            const int deviceTo = devicePixels(to - plotArea_.top());
-            for (int column = devicePixels(x); column < devicePixels(x + 1); ++column) {
+            const int deviceFrom = devicePixels(from - plotArea_.top(), ratio);
+            const int deviceTo = devicePixels(to - plotArea_.top(), ratio);
+            for (int column = devicePixels(x, ratio); column < devicePixels(x + 1, ratio); ++column) {
                 trace.set(column, deviceFrom, deviceTo);
             }
         };
         const auto mark = [&](int x, int from) {
-            const int deviceFrom = devicePixels(from - plotArea_.top());
-            clips_.emplace_back(devicePixels(x), deviceFrom, devicePixels(x + 1) - devicePixels(x),
-                                devicePixels(from + 3 - plotArea_.top()) - deviceFrom);
+            const int deviceFrom = devicePixels(from - plotArea_.top(), ratio);
+            const int deviceX = devicePixels(x, ratio);
+            clips_.emplace_back(deviceX, deviceFrom, devicePixels(x + 1, ratio) - deviceX,
+                                devicePixels(from + 3 - plotArea_.top(), ratio) - deviceFrom);
         };
         std::optional<std::pair<int, int>> previous;  // the last column's top and bottom
         for (int32_t x = 0; x < columns; ++x) {
@@ -482,11 +491,6 @@ void ScopePlot::decimate()
             previous = {top, bottom};
         }
     }
-}
-
-int ScopePlot::devicePixels(int logical) const
-{
-    return static_cast<int>(std::lround(logical * devicePixelRatioF()));
 }
 
 void ScopePlot::writeTraceImage()

@@ -136,8 +136,6 @@ private:
     void decimate();
     // The traces and their clip marks written over the grid into traceImage_.
     void writeTraceImage();
-    // A logical coordinate from the plot area's edge in the plot image's device pixels.
-    int devicePixels(int logical) const;
     int yOf(int channel, double volts) const;
     void paintTriggerMarks(QPainter& painter) const;
     // A small flag at each drawn channel's 0 V on the plot's left edge, in its colour.

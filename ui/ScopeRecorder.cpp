@@ -169,7 +169,8 @@ void ScopeRecorder::stopRecording()
 void ScopeRecorder::take(const TickBlocks& blocks)
 {
     if (!recording_) return;
-    switch (recording_->take(blocks, mainWindow_.moduleState())) {
+    // The tick's time tells the blocks the card dropped while the window was held.
+    switch (recording_->take(blocks, mainWindow_.moduleState(), clock_())) {
     case WindowRecording::Tick::RingReplaced: finish(tr("采集重新开始")); return;
     case WindowRecording::Tick::Failed: finish({}); return;
     case WindowRecording::Tick::Recording: break;

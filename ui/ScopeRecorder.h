@@ -11,7 +11,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class FrmMultiBuf;
@@ -60,6 +62,11 @@ public:
     // for its history and this recording alike.
     void take(const TickBlocks& blocks);
 
+    // The time of each tick, by which blocks the card dropped while the window was held
+    // are told; the computer's steady clock unless a card on a clock of its own is followed.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
 signals:
     void recordingChanged(bool recording);
 
@@ -97,4 +104,5 @@ private:
     bool counterFixed_ = false;  // sized for the counts while recording
     QFileDialog* dialog_ = nullptr;
     QTimer* watchTimer_ = nullptr;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };

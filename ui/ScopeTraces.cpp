@@ -1,8 +1,9 @@
-// The traces' spans written into the plot's image, row by row.
+// The traces' spans written into the plot's image, column by column.
 #include "ui/ScopeTraces.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 void TraceColumns::clear(int columns, int bandTopRow, int bandEndRow)
@@ -11,8 +12,6 @@ void TraceColumns::clear(int columns, int bandTopRow, int bandEndRow)
     end.assign(static_cast<size_t>(columns), std::numeric_limits<int16_t>::min());
     bandTop = bandTopRow;
     bandEnd = bandEndRow;
-    reachTop = bandEndRow;
-    reachEnd = bandTopRow;
 }
 
 void TraceColumns::set(int x, int from, int to)
@@ -22,28 +21,65 @@ void TraceColumns::set(int x, int from, int to)
     if (from >= to) return;
     top[static_cast<size_t>(x)] = static_cast<int16_t>(from);
     end[static_cast<size_t>(x)] = static_cast<int16_t>(to);
-    reachTop = std::min(reachTop, from);
-    reachEnd = std::max(reachEnd, to);
 }
+
+namespace {
+
+// Rows [begin, end) of one pixel column.
+struct Rows {
+    int begin;
+    int end;
+};
+
+// Fills the rows [from, to) of `column` that no trace in `covered` (sorted, apart) has
+// taken, and adds them to it: each pixel is written once, by the last trace over it.
+void fillUncovered(QRgb* column, qsizetype stride, Rows rows, QRgb colour, std::vector<Rows>& covered)
+{
+    const auto fill = [&](int from, int to) {
+        for (int y = from; y < to; ++y) column[y * stride] = colour;
+    };
+    auto first = std::find_if(covered.begin(), covered.end(), [&](Rows taken) { return taken.end > rows.begin; });
+    auto after = first;
+    int y = rows.begin;
+    for (; after != covered.end() && after->begin < rows.end; ++after) {
+        fill(y, after->begin);
+        y = std::max(y, after->end);
+    }
+    fill(y, rows.end);
+    if (first == after) {
+        covered.insert(first, rows);
+    } else {
+        // The rows join the taken ones they meet into one.
+        first->begin = std::min(first->begin, rows.begin);
+        first->end = std::max(std::prev(after)->end, rows.end);
+        covered.erase(std::next(first), after);
+    }
+}
+
+}  // namespace
 
 void writeTraces(QImage& image, const QImage& backdrop, std::span<const TraceColumns> traces)
 {
-    const int width = image.width();
+    // The grid, row by row.
     const int height = std::min(image.height(), backdrop.height());
     const size_t rowBytes = static_cast<size_t>(std::min(image.bytesPerLine(), backdrop.bytesPerLine()));
-    uchar* const bits = image.bits();
-    const uchar* const backdropBits = backdrop.constBits();
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(bits + static_cast<ptrdiff_t>(y) * image.bytesPerLine());
-        std::memcpy(row, backdropBits + static_cast<ptrdiff_t>(y) * backdrop.bytesPerLine(), rowBytes);
-        for (const TraceColumns& trace : traces) {
-            if (y < trace.reachTop || y >= trace.reachEnd) continue;
-            const int columns = std::min(width, static_cast<int>(trace.top.size()));
-            const int16_t* top = trace.top.data();
-            const int16_t* end = trace.end.data();
-            const QRgb colour = trace.colour;
-            // A select, not a branch, so that the compiler runs it over many columns at once.
-            for (int x = 0; x < columns; ++x) row[x] = (top[x] <= y && y < end[x]) ? colour : row[x];
+    for (int y = 0; y < height; ++y) std::memcpy(image.scanLine(y), backdrop.constScanLine(y), rowBytes);
+
+    // Then column by column, the traces from the last to the first, so that a pixel
+    // takes the colour of the last one over it, as overlapping rectangles painted in
+    // order do, and is written only once however many traces cross it. Neighbouring
+    // columns share their cache lines, so going down the columns stays in the cache.
+    auto* const bits = reinterpret_cast<QRgb*>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    std::vector<Rows> covered;
+    covered.reserve(traces.size() + 1);
+    for (int x = 0; x < image.width(); ++x) {
+        covered.clear();
+        for (auto trace = traces.rbegin(); trace != traces.rend(); ++trace) {
+            if (static_cast<size_t>(x) >= trace->top.size()) continue;
+            const Rows rows{std::max<int>(trace->top[static_cast<size_t>(x)], 0),
+                            std::min<int>(trace->end[static_cast<size_t>(x)], height)};
+            if (rows.begin < rows.end) fillUncovered(bits + x, stride, rows, trace->colour, covered);
         }
     }
 }

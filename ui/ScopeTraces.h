@@ -1,7 +1,7 @@
 // The scope plot's traces written straight into an image of the plot area: each channel
-// a span of rows per pixel column, filled row by row across the whole width, so that a
-// redraw is a few passes over memory rather than one rectangle per column through the
-// painter. The window side of the program; the spans come from waveform/Envelope.
+// a span of rows per pixel column, every pixel written once by the last trace over it,
+// so that a redraw costs about one pass over the image rather than one rectangle per
+// column and channel through the painter. The window side of the program; the spans come from waveform/Envelope.
 #pragma once
 
 #include <QImage>
@@ -20,9 +20,6 @@ struct TraceColumns {
     QRgb colour = 0;
     int bandTop = 0;
     int bandEnd = 0;
-    // The rows any column reaches, so that the rows beyond them are skipped.
-    int reachTop = 0;
-    int reachEnd = 0;
 
     // Every column empty, `columns` of them, in the rows of `band`.
     void clear(int columns, int bandTopRow, int bandEndRow);
@@ -31,9 +28,8 @@ struct TraceColumns {
 };
 
 // Copies `backdrop` (the grid, of the same size and format) into `image` and writes
-// `traces` over it in their order: a later trace covers an earlier one where they meet,
-// as the painter's rectangles did. Both 32 bits a pixel, as wide as the traces' columns;
-// each row of the image is gone over once for all of them, while it is in the cache.
+// `traces` over it as if in their order: a later trace covers an earlier one where they
+// meet, as the painter's rectangles did. Both 32 bits a pixel.
 void writeTraces(QImage& image, const QImage& backdrop, std::span<const TraceColumns> traces);
 
 // Fills `rectangles` (in the image's pixels) with `colour`, only within the rows of `band`

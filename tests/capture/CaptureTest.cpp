@@ -657,6 +657,48 @@ TEST(SessionWriterTest, AFullDiskIsAWriteError)
         WriteError);
 }
 
+// The files this process has open, by the paths their descriptors name.
+std::vector<std::string> openFiles()
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error) paths.push_back(target.string());
+    }
+    return paths;
+}
+
+TEST(ZipStreamTest, TheDirectoryWaitsBesideThePartNotInTheTemporaryFolder)
+{
+    // A full or read-only /tmp must not stop a session whose own disk has room.
+    char name[] = "/tmp/qal4410-directory-test-XXXXXX";
+    const std::string folder = mkdtemp(name);
+    const std::string elsewhere = folder + "/elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    {
+        OutputFile output(elsewhere + "/run.sr");
+        const auto before = openFiles();
+        ZipStream archive(output);
+        std::vector<std::string> opened;
+        for (const auto& path : openFiles()) {
+            if (std::find(before.begin(), before.end(), path) == before.end()) opened.push_back(path);
+        }
+        ASSERT_EQ(opened.size(), 1u) << "the directory's file";
+        EXPECT_EQ(opened[0].rfind(elsewhere + "/", 0), 0u) << opened[0];
+        archive.addEntry("version", "2", 1);
+        archive.finish();
+        output.finish();
+    }
+    // It has no name: nothing but the session is left in the folder.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"run.sr"});
+    std::filesystem::remove_all(folder);
+}
+
 TEST(ZipStreamTest, PastTheClassicEntryCountTheDirectoryTakesTheZip64FormLibzipReads)
 {
     // 70 000 entries: more than the 65 535 the classic end record can count, as a long

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <deque>
 #include <filesystem>
 #include <unistd.h>
 
@@ -349,6 +352,145 @@ TEST_F(BackgroundRecordingTest, TheWindowsCountsMatchTheFileAndTheBlocksTaken)
             << "written is what the file holds";
         std::filesystem::remove(csv.path);
     }
+}
+
+// A card on a clock of its own: blocks finish at the nominal rate, or a little off it,
+// numbered from 1 in channel 31, and wait in a queue of 256 that drops its oldest when
+// full, as the simulated card's does. The window's ticks come every 200 ms but for the
+// stalls a row asks for.
+class PacedCard {
+public:
+    static constexpr size_t QueueBlocks = 256;
+
+    PacedCard(double rateFactor, double phase) : rateFactor_(rateFactor), phase_(phase)
+    {
+        ticks.card.fillBlock = [this](int16_t* blockBuf) {
+            const int64_t number = queue_.front();
+            queue_.pop_front();
+            for (int32_t s = 0; s < ScansPerBlock; ++s) {
+                blockBuf[1 + s * 32 + 31] = static_cast<int16_t>(number);
+                blockBuf[1 + s * 32 + 2] = static_cast<int16_t>(static_cast<uint16_t>(32768 + s));
+            }
+        };
+    }
+    // The tick at `seconds`: the blocks finished by then drained into the ring.
+    void tickAt(double seconds)
+    {
+        const double blocksPerSecond = 20000.0 / ScansPerBlock * rateFactor_;
+        const auto finished = static_cast<int64_t>(std::floor(seconds * blocksPerSecond + phase_));
+        for (; made_ < finished; ++made_) {
+            queue_.push_back(made_ + 1);
+            if (queue_.size() > QueueBlocks) queue_.pop_front();
+        }
+        ticks.tick(static_cast<int16_t>(queue_.size()));
+    }
+    RingTicks ticks;
+
+private:
+    double rateFactor_;
+    double phase_;
+    int64_t made_ = 0;
+    std::deque<int64_t> queue_;
+};
+
+// The window's Record can't ask the card what it dropped, but the time tells: a stalled
+// tick that takes fewer blocks than were due has lost the rest, and the file keeps the
+// time of every block after them: its CSV time is its place by the card's own numbers,
+// at most one block early, never late. Ticks near each other are never judged, so a
+// card a little off its nominal rate makes no gap.
+TEST_F(BackgroundRecordingTest, BlocksTheCardDroppedInAStallAreLostWithTheirTime)
+{
+    struct Row {
+        const char* name;
+        double stallSeconds;  // one tick this much after the one before, 5 s in
+        double rateFactor;
+        double phase;         // of a block, at the card's start
+        int64_t lost;         // dropped by the card's queue, then overwritten in the ring of 20
+    };
+    const Row rows[] = {
+        {"an 8 s stall", 8.0, 1.0, 0.5, (533 - 256) + (256 - 20)},
+        {"a slow export's 6.8 s", 6.8, 1.0, 0.9, (453 - 256) + (256 - 20)},
+        // The first tick came just after a block, the stalled one late in one: a count
+        // rounded from the time alone would put every later block one block late.
+        {"a stall ending late in a block", 7.003, 1.0, 0.7, (800 - 334 - 256) + (256 - 20)},
+        {"a stall the card's queue covers", 3.0, 1.0, 0.3, 200 - 20},
+        {"no stall, a card 200 ppm slow for a minute", 0.2, 0.9998, 0.99, 0},
+        {"no stall, a card 200 ppm fast for a minute", 0.2, 1.0002, 0.01, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PacedCard card(row.rateFactor, row.phase);
+        std::string error;
+        const RecordingSetup csv = setup("stall.csv", CaptureFormat::Csv);
+        // A minute of blocks comes here in no time: the file may fall behind by all of it.
+        auto recording = WindowRecording::open(csv, card.ticks.module, card.ticks.window, error, 100'000'000);
+        ASSERT_NE(recording, nullptr) << error;
+        const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        double seconds = 0;
+        const auto tick = [&](double at) {
+            seconds = at;
+            card.tickAt(seconds);
+            const auto now = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(seconds));
+            ASSERT_EQ(recording->blocksTaken(card.ticks.module, card.ticks.window, now),
+                      WindowRecording::Tick::Recording);
+        };
+        for (int n = 1; n <= 25; ++n) tick(0.2 * n);
+        tick(seconds + row.stallSeconds);
+        while (seconds < 60) tick(seconds + 0.2);
+        const RecordingEnd end = recording->finish();
+        ASSERT_FALSE(end.failed) << end.message;
+
+        EXPECT_LE(recording->blocksLost(), row.lost);
+        EXPECT_GE(recording->blocksLost(), row.lost - 1);
+        const CsvFile file = readCsv(csv.path);
+        ASSERT_EQ(file.rows.size(), static_cast<size_t>(recording->blocksWritten()) * ScansPerBlock);
+        const int firstNumber = codeOfVolts(fieldValue(file.rows[0][1]));
+        const double blockSeconds = ScansPerBlock / 20000.0;
+        for (size_t r = 0; r < file.rows.size(); r += ScansPerBlock / 3) {
+            const int number = codeOfVolts(fieldValue(file.rows[r][1]));
+            const int scan = codeOfVolts(fieldValue(file.rows[r][2])) - 32768;
+            const double trueSeconds = ((number - firstNumber) * ScansPerBlock + scan) / 20000.0;
+            const double early = trueSeconds - fieldValue(file.rows[r][0]);
+            ASSERT_GE(early, -1e-9) << "block " << number << " is late";
+            ASSERT_LE(early, blockSeconds + 1e-9) << "block " << number << " is early by " << early << " s";
+        }
+        std::filesystem::remove(csv.path);
+    }
+}
+
+// In a session the blocks the card dropped are NaN, as many as the time said were due.
+TEST_F(BackgroundRecordingTest, BlocksTheCardDroppedAreNaNInASession)
+{
+    PacedCard card(1.0, 0.5);
+    std::string error;
+    const RecordingSetup sr = setup("stall.sr", CaptureFormat::Session);
+    auto recording = WindowRecording::open(sr, card.ticks.module, card.ticks.window, error);
+    ASSERT_NE(recording, nullptr) << error;
+    const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    for (const double seconds : {0.2, 0.4, 0.6, 8.6, 8.8}) {
+        card.tickAt(seconds);
+        recording->blocksTaken(card.ticks.module, card.ticks.window,
+                               start + std::chrono::milliseconds(std::lround(seconds * 1000)));
+    }
+    ASSERT_FALSE(recording->finish().failed);
+    const SessionFile session = readSession(sr.path, 2);
+    ASSERT_EQ(session.channels[0].size(), static_cast<size_t>(recording->blocksWritten() + recording->blocksLost()) *
+                                                 ScansPerBlock);
+    // Blocks 1 to 40, NaN for the 277 dropped and the 236 the ring overwrote, then the
+    // ring's last 20 of the stall's tick and the next: each block at its number's place.
+    const std::vector<float>& numbers = session.channels[0];
+    size_t nan = 0;
+    for (size_t k = 0; k < numbers.size(); k += ScansPerBlock) {
+        if (std::isnan(numbers[k])) {
+            ++nan;
+            continue;
+        }
+        const int number = codeOfVolts(numbers[k]);
+        EXPECT_EQ(static_cast<size_t>(number - 1), k / ScansPerBlock) << "block " << number;
+    }
+    EXPECT_EQ(nan, static_cast<size_t>(recording->blocksLost()));
+    EXPECT_EQ(recording->blocksLost(), 277 + 236);
 }
 
 TEST(WindowRecording, RefusesWithTheReasonTheWindowShows)

@@ -152,15 +152,19 @@ check "it says why, and that the card refused" \
 check "the card's refusal named" grep -q "the card refused to start: Error=8" replay.err
 check "and leaves no file" test ! -e replayed.csv.part -a ! -e replayed.csv
 mkfifo stalled.csv
-# A reader that opens the FIFO and never reads: the recorder fills it, then blocks.
-sleep 30 <stalled.csv &
+# A reader that opens the FIFO and reads nothing until the recorder has ended: the
+# recorder fills it, then blocks; what it took is read afterwards.
+{ sleep 6; cat >stalled.got; } <stalled.csv &
 helper_pid=$!
 started=$(date +%s)
 timeout -k 10 3 "$program" -C 0-31 -o stalled.csv 2>stalled.err; status=$?
 check "a stalled FIFO: SIGTERM ends the blocked write (status $status)" test "$status" -eq 124
 check "it says the FIFO took no more data" grep -q "interrupted while stalled.csv took no more data" stalled.err
 check "within moments of the signal" test $(($(date +%s) - started)) -lt 9
-kill "$helper_pid" 2>/dev/null; wait "$helper_pid" 2>/dev/null; helper_pid=""
+wait "$helper_pid" 2>/dev/null; helper_pid=""
+taken=$(grep -o "stalled.csv took [0-9]* scans" stalled.err | grep -o "[0-9]*")
+check "the end counts the whole lines the reader got: $(($(wc -l <stalled.got) - 1)), said ${taken:-none}" \
+  test "${taken:-x}" = "$(($(wc -l <stalled.got) - 1))" -a "${taken:-0}" -gt 0
 
 started=$(date +%s)
 set -m  # its own process group: the signal reaches the recorder alone
@@ -273,5 +277,35 @@ long=$(printf 'L%.0s' $(seq 250)).csv
 run long --blocks 1 -C 0 -o "$long"
 check "a 254-byte name is recorded (status $status)" test "$status" -eq 0 -a "$(wc -l <"$long")" -eq 301
 check "no temporary file of it is left" bash -c '! ls | grep -q "^LLLL.*part$"'
+
+
+echo "== a stall longer than the wrap of the block numbers keeps every later time true"
+# A 12-bit card at 250 000 scans a second numbers its blocks modulo 4096: 4.9 s.
+QALSIM_RESOLUTION=12 "$program" -q --rate 250000 -C 31 -o stall.sr 2>stall.err &
+program_pid=$!
+wait_for 60 test -e stall.sr.part
+sleep 1
+kill -STOP "$program_pid"; sleep 6.5; kill -CONT "$program_pid"
+sleep 1
+kill -TERM "$program_pid"
+wait_for 60 ended "$program_pid" || echo "TIMED OUT after 60 s: the recorder did not end after the stall"
+wait "$program_pid"; status=$?; program_pid=""
+check "the stalled recording has gaps: status 3 (got $status)" test "$status" -eq 3
+check "sample i carries block number i // 300 + 1, modulo 4096, wherever it is not NaN" \
+  /usr/bin/python3 - stall.sr <<'PY'
+import math, struct, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+samples, n = [], 1
+while "analog-1-1-%d" % n in z.namelist():
+    data = z.read("analog-1-1-%d" % n)
+    samples += struct.unpack("<%df" % (len(data) // 4), data)
+    n += 1
+lost = sum(1 for v in samples if math.isnan(v))
+assert lost > 4096 * 300, ("the stall spans no wrap", lost)
+for i, volts in enumerate(samples):
+    if not math.isnan(volts):
+        code = round(volts / 10 * 4096 + 2048)
+        assert code == (i // 300 + 1) % 4096, (i, code, (i // 300 + 1) % 4096)
+PY
 
 finish

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -210,7 +211,11 @@ public:
     // ---- Time ----
 
     // Moves the card's clock on; blocks due by then finish.
-    void advance(int32_t milliseconds) { ASSERT_EQ(advanceClock(milliseconds), 1); }
+    void advance(int32_t milliseconds)
+    {
+        ASSERT_EQ(advanceClock(milliseconds), 1);
+        cardTime += std::chrono::milliseconds(milliseconds);
+    }
 
     // One tick of TimerAD, through the timer's own signal, as the timer gives it.
     void tick() { QMetaObject::invokeMethod(timer(), "timeout"); }
@@ -301,8 +306,12 @@ public:
         const int32_t waiting = card->QueryBuf();
         const int32_t dropped = droppedBlocks();
         if (advanceClock(1000) != 1) return false;
+        cardTime += std::chrono::milliseconds(1000);
         return card->QueryBuf() == waiting && droppedBlocks() == dropped;
     }
+
+    // How far the card's clock has moved on, as a steady clock's time for the window.
+    std::chrono::steady_clock::time_point cardTime{std::chrono::hours(1)};
 
     DllDef::ModuleState module;
     std::unique_ptr<LoadedCardDriver> card;

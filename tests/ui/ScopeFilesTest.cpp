@@ -64,6 +64,8 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         scope = std::make_unique<FrmScope>(*window);
+        // The fake card hands over what a tick asks for, whenever: no time passes for it.
+        scope->recorder()->setClock([] { return std::chrono::steady_clock::time_point{}; });
         scope->resize(1000, 700);
         scope->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(scope.get()));

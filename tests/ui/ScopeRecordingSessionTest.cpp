@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 namespace {
 
 using Program::ScansPerBlock;
@@ -23,6 +25,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_NO_FATAL_FAILURE(user.open());
         scope = std::make_unique<FrmScope>(*user.window);
+        // The card keeps the test's time, not the wall's: the window reads it so too.
+        scope->recorder()->setClock([this] { return user.cardTime; });
         scope->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(scope.get()));
         // Channels 1 and 32, the block number.
@@ -136,6 +140,68 @@ TEST_F(ScopeRecordingSession, BlocksLostToALatePollKeepTheirTimeInCsvAndSession)
             EXPECT_EQ(numbers.size(), held + lost * ScansPerBlock) << "a NaN for every lost scan";
             EXPECT_EQ(std::count(numbers.begin(), numbers.end(), -1), lost * ScansPerBlock);
         }
+    }
+}
+
+// A window held for seconds (a stopped process, an export of a long span) takes no
+// block, and the card's queue of 256 drops its oldest ones: the window can't ask the card
+// how many, but the time since the last poll says so, and the file keeps the time of
+// every later block: where the CSV's time or the session's place says a scan is, the
+// card's number agrees, or says one block later (the time tells where the card was in
+// its block only so far), never earlier; the blocks lost are every one the file lacks.
+TEST_F(ScopeRecordingSession, BlocksTheCardDroppedWhileTheWindowWasHeldKeepTheirTime)
+{
+    struct Row {
+        const char* name;
+        ScopeFiles::Format format;
+        int32_t heldMilliseconds;
+    };
+    const Row rows[] = {
+        {"an 8 s stall, CSV", ScopeFiles::Format::Csv, 8000},
+        {"an export that held the window 6.8 s, session", ScopeFiles::Format::Session, 6800},
+        {"a 3 s stall the card's queue covers, CSV", ScopeFiles::Format::Csv, 3000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool csvFile = row.format == ScopeFiles::Format::Csv;
+        const std::string name = path(csvFile ? "held.csv" : "held.sr");
+        std::filesystem::remove(name);
+        ASSERT_TRUE(recorder().startRecording(QString::fromStdString(name), row.format));
+        for (int poll = 0; poll < 5; ++poll) user.poll();
+        const auto droppedBefore = user.droppedBlocks();
+        user.poll(row.heldMilliseconds);
+        const auto dropped = static_cast<int64_t>(user.droppedBlocks() - droppedBefore);
+        EXPECT_EQ(dropped > 0, row.heldMilliseconds > 4000) << "the card's queue holds 3.84 s";
+        for (int poll = 0; poll < 5; ++poll) user.poll();
+        recorder().stopRecording();
+
+        std::vector<int> numbers;  // per scan; -1 for a lost one
+        std::vector<int64_t> places;
+        if (csvFile) {
+            for (const auto& fields : readCsv(name).rows) {
+                numbers.push_back(codeOfVolts(fieldValue(fields.at(2))));
+                places.push_back(std::llround(fieldValue(fields.at(0)) * ScansPerSecond));
+            }
+        } else {
+            const SessionFile session = readSession(name, 2);
+            for (const float volts : session.channels[1]) {
+                numbers.push_back(std::isnan(volts) ? -1 : codeOfVolts(volts));
+                places.push_back(static_cast<int64_t>(places.size()));
+            }
+        }
+        ASSERT_FALSE(numbers.empty());
+        const int first = numbers.front();
+        int early = 0;  // blocks
+        for (size_t scan = 0; scan < numbers.size(); ++scan) {
+            if (numbers[scan] == -1) continue;
+            early = numbers[scan] - first - static_cast<int>(places[scan] / ScansPerBlock);
+            ASSERT_TRUE(early == 0 || early == 1) << "scan " << scan << " of block " << numbers[scan]
+                                                  << " is " << early << " blocks early";
+        }
+        const int made = numbers.back() - first + 1;
+        EXPECT_EQ(recorder().blocksWritten() + recorder().blocksLost() + early, made) << "every block the card made";
+        EXPECT_GE(recorder().blocksLost(), dropped);
+        EXPECT_TRUE(recorder().counter()->text().contains(QStringLiteral("丢失 %1 块").arg(recorder().blocksLost())));
     }
 }
 
