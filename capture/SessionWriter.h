@@ -7,6 +7,7 @@
 #include "capture/CaptureWriter.h"
 #include "capture/ZipStream.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,25 @@ public:
     // The session's metadata entry, as sigrok reads it.
     static std::string metadata(const CaptureColumns& columns, int32_t scansPerSecond);
 
+    // A table of values that is one multiply of each code's distance from the code of
+    // zero, float for float: the card's volts on every scale it has, and codes.
+    struct LinearValues {
+        int32_t zeroCode;  // the code whose value is +0
+        float step;        // the value of the next code up
+        float operator()(uint16_t code) const { return static_cast<float>(code - zeroCode) * step; }
+    };
+    // The linear form of `values`, when it gives every one of its floats bit for bit.
+    static std::optional<LinearValues> linearForm(const std::vector<float>& values);
+
 private:
     void storeChunks();
+    float* chunk(size_t column) { return chunks_.data() + column * ChunkSamples; }
 
     ZipStream archive_;
     CaptureColumns columns_;
     std::vector<float> values_;  // the value of each code
-    std::vector<std::vector<float>> chunks_;  // per column, ChunkSamples each
+    std::optional<LinearValues> linear_;  // the same as one multiply, where it is
+    std::vector<float> chunks_;  // column k's chunk at k * ChunkSamples, in one allocation
     int32_t filled_ = 0;                      // samples in each chunk so far
     int32_t chunkNumber_ = 0;                 // chunks stored per channel so far
     int64_t samplesStored_ = 0;  // per channel, in chunks stored for every channel

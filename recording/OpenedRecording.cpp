@@ -57,6 +57,8 @@ bool OpenedRecording::summarise(std::stop_token stop,
     const uint64_t fineScans = LevelScans[0];
     Level& fine = levels_[0];
     const uint64_t entries = (total + fineScans - 1) / fineScans;
+    // Before the entries are made anew: passedScreens reads none of them meanwhile.
+    passedScans_.store(0, std::memory_order_release);
     fine.entries.assign(entries * channels, MinMax{});
     fine.hasGap.assign(entries * channels, 0);
     gaps_.clear();
@@ -92,6 +94,9 @@ bool OpenedRecording::summarise(std::stop_token stop,
                 }
             }
             done += got;
+            // Whole entries only: the one being filled is still written to.
+            passedScans_.store(done == total ? total : done / fineScans * fineScans,
+                               std::memory_order_release);
             if (progress) progress(done, total);
         }
     } catch (const ReplayFileError& error) {
@@ -140,6 +145,23 @@ void OpenedRecording::readChannel(size_t channel, uint64_t first, uint64_t count
     scansRead_ += count;
 }
 
+void OpenedRecording::scanValues(uint64_t first, uint64_t count, std::vector<float>& into)
+{
+    count = std::min(count, scans() - std::min(first, scans()));
+    into.resize(count * channelCount());
+    try {
+        file_->seek(first);
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t got = file_->read(into.data() + done * channelCount(), count - done);
+            if (got == 0) fail("it ends before the scans it promised");
+            done += got;
+        }
+    } catch (const ReplayFileError& error) {
+        throw RecordingError(error.what());
+    }
+    scansRead_ += count;
+}
+
 std::vector<MinMax> OpenedRecording::screen(size_t channel, uint64_t first, uint64_t count,
                                             size_t columns)
 {
@@ -150,8 +172,10 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
                                                           uint64_t first, uint64_t count, size_t columns)
 {
     std::vector<std::vector<MinMax>> result(channels.size(), std::vector<MinMax>(columns));
-    count = std::min(count, scans() - std::min(first, scans()));
-    if (count == 0 || columns == 0) return result;
+    // Columns keep their width past the file's end, where they stay empty: the last
+    // screen of a file is drawn at the scale of all the others.
+    const uint64_t inFile = std::min(count, scans() - std::min(first, scans()));
+    if (inFile == 0 || columns == 0) return result;
     // The coarsest level no coarser than a column.
     std::optional<size_t> level;
     for (size_t l = 0; l < LevelCount && summarised_; ++l) {
@@ -164,8 +188,8 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
             file_->seek(first);
             uint64_t column = 0;
             uint64_t columnEnd = columnStart(0, count, columns, 1);
-            for (uint64_t done = 0; done < count;) {
-                const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, count - done));
+            for (uint64_t done = 0; done < inFile;) {
+                const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, inFile - done));
                 if (got == 0) fail("it ends before the scans it promised");
                 for (uint64_t s = 0; s < got; ++s, ++done) {
                     while (done >= columnEnd) columnEnd = columnStart(0, count, columns, ++column + 1);
@@ -177,7 +201,7 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
         } catch (const ReplayFileError& error) {
             throw RecordingError(error.what());
         }
-        scansRead_ += count;
+        scansRead_ += inFile;
         return result;
     }
     // Every entry a column touches, so that no scan is left out.
@@ -185,10 +209,34 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
     const uint64_t entryScans = LevelScans[*level];
     for (size_t column = 0; column < columns; ++column) {
         const uint64_t begin = columnStart(first, count, columns, column);
-        const uint64_t end = columnStart(first, count, columns, column + 1);
+        const uint64_t end = std::min(columnStart(first, count, columns, column + 1), first + inFile);
         for (uint64_t e = begin / entryScans; e * entryScans < end; ++e) {
             for (size_t k = 0; k < channels.size(); ++k) {
                 result[k][column].add(summary.entries[e * fileChannels + channels[k]]);
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vector<size_t>& channels,
+                                                                uint64_t first, uint64_t count,
+                                                                size_t columns) const
+{
+    std::vector<std::vector<MinMax>> result(channels.size(), std::vector<MinMax>(columns));
+    const uint64_t passed = passedScans();
+    const uint64_t end = first + std::min(count, scans() - std::min(first, scans()));
+    if (passed == 0 || columns == 0 || count < LevelScans[0] * columns) return result;
+    const Level& fine = levels_[0];
+    const uint64_t fineScans = LevelScans[0];
+    const uint64_t passedEntries = (passed + fineScans - 1) / fineScans;
+    const size_t fileChannels = channelCount();
+    for (size_t column = 0; column < columns; ++column) {
+        const uint64_t begin = columnStart(first, count, columns, column);
+        const uint64_t columnEnd = std::min(columnStart(first, count, columns, column + 1), end);
+        for (uint64_t e = begin / fineScans; e * fineScans < columnEnd && e < passedEntries; ++e) {
+            for (size_t k = 0; k < channels.size(); ++k) {
+                result[k][column].add(fine.entries[e * fileChannels + channels[k]]);
             }
         }
     }
@@ -218,6 +266,31 @@ MinMax OpenedRecording::span(size_t channel, uint64_t first, uint64_t count)
     }
     readChannel(channel, innerEnd, end - innerEnd, values);
     for (const float value : values) result.add(value);
+    return result;
+}
+
+std::vector<MinMax> OpenedRecording::spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
+{
+    std::vector<MinMax> result(channels.size());
+    count = std::min(count, scans() - std::min(first, scans()));
+    const uint64_t fineScans = LevelScans[0];
+    const uint64_t end = first + count;
+    uint64_t innerBegin = (first + fineScans - 1) / fineScans * fineScans;
+    uint64_t innerEnd = end / fineScans * fineScans;
+    if (!summarised_ || innerBegin >= innerEnd) innerBegin = innerEnd = end;
+    const size_t fileChannels = channelCount();
+    std::vector<float> values;
+    const auto addScans = [&](uint64_t from, uint64_t to) {
+        scanValues(from, to - from, values);
+        for (size_t s = 0; s < to - from; ++s) {
+            for (size_t k = 0; k < channels.size(); ++k) result[k].add(values[s * fileChannels + channels[k]]);
+        }
+    };
+    addScans(first, innerBegin);
+    for (uint64_t e = innerBegin / fineScans; e < innerEnd / fineScans; ++e) {
+        for (size_t k = 0; k < channels.size(); ++k) result[k].add(levels_[0].entries[e * fileChannels + channels[k]]);
+    }
+    if (innerEnd < end) addScans(innerEnd, end);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "simcard/ReplayFile.h"
 #include "waveform/Trigger.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -93,7 +94,8 @@ public:
     const std::vector<RecordingGap>& gaps() const { return gaps_; }
 
     // One channel over scans [first, first + count) as `columns` min/max pairs, column k
-    // holding scans first + k x count / columns on. Coarse screens come from the summary
+    // holding scans first + k x count / columns on; columns past the file's end stay
+    // empty, so a screen reaching past it keeps its scale. Coarse screens come from the summary
     // (a column may take in a few scans of its neighbour's, never lose one); a screen of
     // fewer than LevelScans[0] scans a column reads the file's scans.
     std::vector<MinMax> screen(size_t channel, uint64_t first, uint64_t count, size_t columns);
@@ -103,11 +105,31 @@ public:
     // The exact lowest and highest value over a span, from the summary inside it and the
     // file's scans at its ends.
     MinMax span(size_t channel, uint64_t first, uint64_t count);
+    // The same for several channels, the scans at the ends read once for all of them.
+    std::vector<MinMax> spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
 
     // The first edge at or after scan `from`, or the last one before it, through the whole
     // file: the summary skips what cannot hold one.
     std::optional<uint64_t> nextEdge(const EdgeSearch& search, uint64_t from);
     std::optional<uint64_t> previousEdge(const EdgeSearch& search, uint64_t from);
+
+    // One channel's values over scans [first, first + count), NaN in a gap.
+    void values(size_t channel, uint64_t first, uint64_t count, std::vector<float>& into)
+    {
+        readChannel(channel, first, count, into);
+    }
+
+    // Every channel's values over scans [first, first + count), scan after scan, as the
+    // file holds them: read once for all channels.
+    void scanValues(uint64_t first, uint64_t count, std::vector<float>& into);
+
+    // While the pass runs on another thread, the only call another thread may make: a
+    // screen drawn from the summary of the scans passed so far, columns past them empty,
+    // so a long file is drawn as the pass goes. Columns of fewer than LevelScans[0] scans
+    // stay empty until the pass is done.
+    std::vector<std::vector<MinMax>> passedScreens(const std::vector<size_t>& channels, uint64_t first,
+                                                   uint64_t count, size_t columns) const;
+    uint64_t passedScans() const { return passedScans_.load(std::memory_order_acquire); }
 
     // Scans read from the file since the pass, by screens, spans and searches.
     uint64_t scansRead() const { return scansRead_; }
@@ -135,6 +157,8 @@ private:
     Level levels_[LevelCount];
     std::vector<RecordingGap> gaps_;
     bool summarised_ = false;
+    // Scans the pass has summarised into whole finest entries: what passedScreens may read.
+    std::atomic<uint64_t> passedScans_ = 0;
     std::vector<float> piece_;  // scans as read, all channels
     uint64_t scansRead_ = 0;
 };

@@ -157,6 +157,197 @@
     </message>
 </context>
 <context>
+    <name>FrmRecording</name>
+    <message>
+        <source>录制文件</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>打开一个录制文件（CSV 或 sigrok 会话）以查看其波形。</source>
+        <translation>Open a recording (CSV or sigrok session) to see its waves.</translation>
+    </message>
+    <message>
+        <source>打开…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>打开录制文件 (Ctrl+O)</source>
+        <translation>Open a recording (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>时基</source>
+        <translation>Time base</translation>
+    </message>
+    <message>
+        <source>每屏时间</source>
+        <translation>Time per screen</translation>
+    </message>
+    <message>
+        <source>自动缩放</source>
+        <translation>Autoscale</translation>
+    </message>
+    <message>
+        <source>光标</source>
+        <translation>Cursors</translation>
+    </message>
+    <message>
+        <source>查找边沿</source>
+        <translation>Find edge</translation>
+    </message>
+    <message>
+        <source>边沿的通道</source>
+        <translation>Edge channel</translation>
+    </message>
+    <message>
+        <source>边沿的斜率</source>
+        <translation>Edge slope</translation>
+    </message>
+    <message>
+        <source>上升</source>
+        <translation>Rising</translation>
+    </message>
+    <message>
+        <source>下降</source>
+        <translation>Falling</translation>
+    </message>
+    <message>
+        <source>双沿</source>
+        <translation>Either</translation>
+    </message>
+    <message>
+        <source>边沿的电平</source>
+        <translation>Edge level</translation>
+    </message>
+    <message>
+        <source>◀ 上一个</source>
+        <translation>◀ Previous</translation>
+    </message>
+    <message>
+        <source>下一个 ▶</source>
+        <translation>Next ▶</translation>
+    </message>
+    <message>
+        <source>导出图片…</source>
+        <translation>Export picture…</translation>
+    </message>
+    <message>
+        <source>屏幕在文件中的位置</source>
+        <translation>Screen position in the file</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>峰峰值</source>
+        <translation>Peak to peak</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>有效值</source>
+        <translation>RMS</translation>
+    </message>
+    <message>
+        <source>屏幕上的测量</source>
+        <translation>Measurements on the screen</translation>
+    </message>
+    <message>
+        <source>丢失的片段</source>
+        <translation>Lost stretches</translation>
+    </message>
+    <message>
+        <source>丢失的片段：选中一个即跳到它</source>
+        <translation>Lost stretches: choose one to go to it</translation>
+    </message>
+    <message>
+        <source>读取进度</source>
+        <translation>Reading progress</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export picture</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)</source>
+        <translation>PNG pictures (*.png)</translation>
+    </message>
+    <message>
+        <source>打开录制文件</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>录制文件 (*.csv *.sr);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.sr);;All files (*)</translation>
+    </message>
+    <message>
+        <source>录制文件 - %1</source>
+        <translation>Recording - %1</translation>
+    </message>
+    <message>
+        <source>%1 起 %2（%3 个扫描）</source>
+        <translation>%1 on, %2 (%3 scans)</translation>
+    </message>
+    <message>
+        <source>%1：%2，%3 个通道，%4，%5</source>
+        <translation>%1: %2, %3 channels, %4, %5</translation>
+    </message>
+    <message>
+        <source>码</source>
+        <translation>code</translation>
+    </message>
+    <message>
+        <source>%1/屏</source>
+        <translation>%1/screen</translation>
+    </message>
+    <message>
+        <source>显示 %1</source>
+        <translation>Show %1</translation>
+    </message>
+    <message>
+        <source>其后再无这样的边沿。</source>
+        <translation>No such edge after this one.</translation>
+    </message>
+    <message>
+        <source>其前再无这样的边沿。</source>
+        <translation>No such edge before this one.</translation>
+    </message>
+    <message>
+        <source>边沿在 %1</source>
+        <translation>Edge at %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1。</source>
+        <translation>Cannot write %1.</translation>
+    </message>
+    <message>
+        <source>已导出图片 %1。</source>
+        <translation>Picture exported to %1.</translation>
+    </message>
+    <message>
+        <source>正在读取文件…</source>
+        <translation>Reading the file…</translation>
+    </message>
+    <message>
+        <source>A %1  B %2  Δt %3  1/Δt %4</source>
+        <translation>A %1  B %2  Δt %3  1/Δt %4</translation>
+    </message>
+</context>
+<context>
     <name>FrmScope</name>
     <message>
         <source>QAL4410波形显示</source>
@@ -295,6 +486,13 @@
     </message>
 </context>
 <context>
+    <name>RecordingPlot</name>
+    <message>
+        <source>录制文件波形</source>
+        <translation>Recording waves</translation>
+    </message>
+</context>
+<context>
     <name>ScopeExport</name>
     <message>
         <source>导出…</source>
@@ -425,6 +623,25 @@
     <message>
         <source>已停止：运行后等待触发</source>
         <translation>Stopped: waits for the trigger after Run</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeOpenFile</name>
+    <message>
+        <source>打开…</source>
+        <translation>Open…</translation>
+    </message>
+    <message>
+        <source>在另一个窗口中打开录制文件，实时画面照常 (Ctrl+O)</source>
+        <translation>Open a recording in a window of its own; the live view goes on (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>打开录制文件</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>录制文件 (*.csv *.sr);;所有文件 (*)</source>
+        <translation>Recordings (*.csv *.sr);;All files (*)</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "ui/FrmMultiBuf.h"
 #include "ui/ReadingTable.h"
 #include "ui/ScopeExport.h"
+#include "ui/ScopeOpenFile.h"
 #include "ui/ScopePlot.h"
 #include "ui/ScopeRecorder.h"
 #include "ui/TriggerPanel.h"
@@ -125,6 +126,9 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     toolbarEnd_->addWidget(export_);
     connectReadingsToExport();
     toolbarEnd_->addWidget(recorder_);
+    // Under the trigger: the toolbar has no room left at the window's smallest.
+    openFile_ = new ScopeOpenFile(this);
+    sidePanel_->insertWidget(1, openFile_);
 
     connect(plot_, &ScopePlot::zoomRequested, this, [this](int steps, int64_t anchor) {
         model_.zoom(steps, anchor);

@@ -28,6 +28,7 @@ class QToolButton;
 class QVBoxLayout;
 class ScopeExport;
 class ScopePlot;
+class ScopeOpenFile;
 class ScopeRecorder;
 class TriggerPanel;
 
@@ -97,6 +98,8 @@ public:
     // Export (the picture, or the shown scans to a file) and Record, at the toolbar's end.
     ScopeExport* exporter() const { return export_; }
     ScopeRecorder* recorder() const { return recorder_; }
+    // 打开… (and Ctrl+O): a recording in a window of its own beside the live view.
+    ScopeOpenFile* openFile() const { return openFile_; }
 
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
@@ -152,6 +155,7 @@ private:
     QVBoxLayout* sidePanel_ = nullptr;
     ScopeExport* export_ = nullptr;
     ScopeRecorder* recorder_ = nullptr;
+    ScopeOpenFile* openFile_ = nullptr;
     std::array<QToolButton*, ScopeModel::ChannelCount> toggles_{};
     bool editingScale_ = false;  // the vertical controls being set from a scale
 };

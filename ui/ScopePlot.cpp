@@ -444,9 +444,7 @@ void ScopePlot::decimate()
     const int32_t topCode = (window_.CodeSpan > 0 ? window_.CodeSpan : 65536) - 1;
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
         const int channel = drawnChannels_[k];
-        const CodeRun run = view_.history->run(channel, view_.firstScan, view_.scans);
-        const int64_t runFirst = std::max(view_.firstScan, view_.history->firstScan());
-        runEnvelope(run, runFirst - view_.firstScan, view_.scans, columns, ranges_);
+        historyEnvelope(*view_.history, channel, view_.firstScan, view_.scans, columns, ranges_);
 
         TraceColumns& trace = traces_[k];
         trace.clear(imageWidth, 0, imageHeight);

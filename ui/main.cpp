@@ -6,6 +6,7 @@
 #include "driver/DllDef.h"
 #include "driver/LoadedCardDriver.h"
 #include "ui/FrmMultiBuf.h"
+#include "ui/FrmRecording.h"
 #include "ui/FrmScope.h"
 #include "ui/Translations.h"
 #include "ui/TriggerPanel.h"
@@ -55,6 +56,12 @@ struct Options {
                        "as the window names them (通道1 to 通道32), SLOPE rising, falling or either, "
                        "at LEVEL volts; e.g. 1:rising:0.5."),
         QStringLiteral("CH:SLOPE:LEVEL")};
+    QCommandLineOption open{
+        QStringLiteral("open"),
+        QStringLiteral("Opens FILE, a recording (the recorder's CSV or a sigrok session), in the "
+                       "waveform window alone: no card, no driver library and no main window. "
+                       "The file is only read."),
+        QStringLiteral("FILE")};
     QCommandLineOption language{
         QStringLiteral("language"),
         QStringLiteral("Shows the windows in LANG: zh, the design's Chinese (the default, "
@@ -78,6 +85,7 @@ struct Options {
         parser.addOption(timebase);
         parser.addOption(trigger);
         parser.addOption(language);
+        parser.addOption(open);
     }
 };
 
@@ -351,6 +359,16 @@ int main(int argc, char* argv[])
                              }
                              QCoreApplication::exit(128 + endingSignal);
                          });
+    }
+
+    // --open: the recording's window is the program's only one, and no card is needed.
+    if (parser.isSet(options.open)) {
+        FrmRecording recording;
+        windowToClose = &recording;
+        recording.show();
+        recording.open(parser.value(options.open));
+        const int status = application->exec();
+        return endingSignal != 0 ? 128 + endingSignal : status;
     }
 
     std::string loadError;

@@ -2,6 +2,8 @@
 // arrays.
 #include "waveform/Envelope.h"
 
+#include "waveform/ScanHistory.h"
+
 #include <algorithm>
 
 namespace {
@@ -49,5 +51,15 @@ void runEnvelope(const CodeRun& run, int64_t offset, int64_t viewScans, int32_t 
         widen(part.older, range.low, range.high);
         widen(part.newer, range.low, range.high);
         ranges[x] = range;
+    }
+}
+
+void historyEnvelope(const ScanHistory& history, int32_t channel, int64_t viewFirst,
+                     int64_t viewScans, int32_t columns, std::span<CodeRange> ranges)
+{
+    if (columns <= 0 || ranges.size() < static_cast<size_t>(columns)) return;
+    for (int32_t x = 0; x < columns; ++x) {
+        const ColumnScans scans = columnScans(viewScans, columns, x);
+        ranges[x] = history.range(channel, viewFirst + scans.begin, viewFirst + scans.end);
     }
 }

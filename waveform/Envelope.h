@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+class ScanHistory;
+
 // The lowest and highest code of one channel over the scans of one pixel column.
 struct CodeRange {
     uint16_t low;
@@ -34,3 +36,10 @@ ColumnScans columnScans(int64_t viewScans, int32_t columns, int32_t x);
 // hold `columns` entries. One pass over the run's scans in the view; nothing allocated.
 void runEnvelope(const CodeRun& run, int64_t offset, int64_t viewScans, int32_t columns,
                  std::span<CodeRange> ranges);
+
+// The same envelope straight from a history: channel `channel` in a view of `viewScans`
+// scans from scan `viewFirst`. Each column is read through the history's summary, so the
+// cost follows the columns rather than the scans, and every column is exactly what
+// runEnvelope gives over the same scans.
+void historyEnvelope(const ScanHistory& history, int32_t channel, int64_t viewFirst,
+                     int64_t viewScans, int32_t columns, std::span<CodeRange> ranges);

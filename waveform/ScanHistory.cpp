@@ -16,6 +16,10 @@ void ScanHistory::reset(int32_t channels, int64_t capacityScans)
     // assign() keeps the allocation when the size is the same, as after each start
     // with the same settings.
     codes_.assign(static_cast<size_t>(channels_) * static_cast<size_t>(capacity_), 0);
+    // Room for every block the capacity can hold whole, the two it can hold in part,
+    // so that the one being filled never overwrites one still read.
+    blocks_ = capacity_ > 0 ? capacity_ / SummaryScans + 2 : 0;
+    summary_.assign(static_cast<size_t>(channels_) * static_cast<size_t>(blocks_), NoScans);
 }
 
 void ScanHistory::append(const int16_t* words, int64_t scans, int32_t stride)
@@ -39,11 +43,67 @@ void ScanHistory::append(const int16_t* words, int64_t scans, int32_t stride)
             for (int64_t scan = 0; scan < piece; ++scan) {
                 to[scan] = static_cast<uint16_t>(from[scan * stride]);
             }
+            summarise(channel, end_ + done, end_ + done + piece);
         }
         done += piece;
     }
     end_ += scans;
     first_ = std::max(first_, end_ - capacity_);
+}
+
+void ScanHistory::summarise(int32_t channel, int64_t from, int64_t to)
+{
+    const uint16_t* ring = codes_.data() + channel * capacity_;
+    CodeRange* summary = summary_.data() + channel * blocks_;
+    // [from, to) lies within one piece of the ring, so its codes are contiguous there.
+    const uint16_t* codes = ring + from % capacity_;
+    for (int64_t begin = from; begin < to;) {
+        const int64_t block = begin / SummaryScans;
+        const int64_t end = std::min(to, (block + 1) * SummaryScans);
+        CodeRange& entry = summary[block % blocks_];
+        if (begin % SummaryScans == 0) entry = NoScans;
+        for (int64_t scan = begin; scan < end; ++scan) {
+            entry.low = std::min(entry.low, codes[scan - from]);
+            entry.high = std::max(entry.high, codes[scan - from]);
+        }
+        begin = end;
+    }
+}
+
+CodeRange ScanHistory::range(int32_t channel, int64_t begin, int64_t end) const
+{
+    begin = std::max(begin, first_);
+    end = std::min(end, end_);
+    if (channel < 0 || channel >= channels_ || end <= begin) return NoScans;
+    // Whole blocks from the first block boundary at or after begin to the last at or
+    // before end; the scans either side of them are read one by one.
+    const int64_t wholeBegin = (begin + SummaryScans - 1) / SummaryScans;
+    const int64_t wholeEnd = end / SummaryScans;
+    CodeRange range = NoScans;
+    const auto widenBy = [&range](std::span<const uint16_t> codes) {
+        for (const uint16_t code : codes) {
+            range.low = std::min(range.low, code);
+            range.high = std::max(range.high, code);
+        }
+    };
+    const auto widenRaw = [&](int64_t from, int64_t to) {
+        const CodeRun codes = run(channel, from, to - from);
+        widenBy(codes.older);
+        widenBy(codes.newer);
+    };
+    if (wholeEnd <= wholeBegin) {
+        widenRaw(begin, end);
+        return range;
+    }
+    widenRaw(begin, wholeBegin * SummaryScans);
+    const CodeRange* summary = summary_.data() + channel * blocks_;
+    for (int64_t block = wholeBegin; block < wholeEnd; ++block) {
+        const CodeRange entry = summary[block % blocks_];
+        range.low = std::min(range.low, entry.low);
+        range.high = std::max(range.high, entry.high);
+    }
+    widenRaw(wholeEnd * SummaryScans, end);
+    return range;
 }
 
 void ScanHistory::skip(int64_t scans)

@@ -7,6 +7,7 @@
 #include "acquisition/RingReading.h"
 #include "driver/DllDef.h"
 #include "waveform/CodeRun.h"
+#include "waveform/Envelope.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,7 +50,18 @@ public:
     uint16_t code(int32_t channel, int64_t scan) const;
     bool holds(int64_t scan) const { return scan >= first_ && scan < end_; }
 
+    // The lowest and highest code of `channel` over the held scans from `begin` up to
+    // `end`; NoScans when none is held. The same as a pass over those codes, but whole
+    // summary blocks inside the span are read as one entry each, so a pixel column's
+    // envelope costs a few entries and its two ends rather than every scan.
+    CodeRange range(int32_t channel, int64_t begin, int64_t end) const;
+    // The scans that one summary entry covers: scans n with the same n / SummaryScans.
+    static constexpr int64_t SummaryScans = 16;
+
 private:
+    // Widens the summary of `channel` by the codes of scans [from, to), just written.
+    void summarise(int32_t channel, int64_t from, int64_t to);
+
     int32_t channels_ = 0;
     int64_t capacity_ = 0;
     int64_t first_ = 0;
@@ -57,6 +69,12 @@ private:
     int64_t lost_ = 0;
     // Channel c's ring at codes_[c x capacity_]; scan n sits at place n mod capacity_.
     std::vector<uint16_t> codes_;
+    // Channel c's summary at summary_[c x blocks_]: the low and high code of the scans of
+    // block k (scans k x SummaryScans onwards) at place k mod blocks_. An entry is read
+    // only for a block held whole, all of whose scans came after the last loss, and
+    // it starts afresh at a block's first scan, so it never mixes in older codes.
+    int64_t blocks_ = 0;
+    std::vector<CodeRange> summary_;
 };
 
 // The history a view reads: the live feed from the main window's ring, or anything else

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -643,6 +644,73 @@ INSTANTIATE_TEST_SUITE_P(
                            {{300}, {0, SessionWriter::ChunkSamples - 350}, {300}, {0, 5}, {1}, {299}}},
         SessionSamplesCase{"OneBlockOfTwoChunksAndABit", {3}, {{2 * SessionWriter::ChunkSamples + 7}}},
         SessionSamplesCase{"OneScanBlocks", {0, 31}, blocksOf(5, 1)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SessionValuesCase {
+    const char* name;
+    DllDef::WindowState scale;
+    bool codes;
+    int32_t nudgedCode;  // a code whose table float is one ulp up, or -1
+    bool linear;         // the table is one multiply of each code, float for float
+};
+
+void PrintTo(const SessionValuesCase& row, std::ostream* out) { *out << row.name; }
+
+class SessionValuesTest : public ::testing::TestWithParam<SessionValuesCase> {};
+
+// Every one of the 65 536 codes, in every column, comes out as the table's float bit for
+// bit, whether the writer takes the table or computes the same floats: on each scale the
+// card has, in the order the card gives its channels and in any other order.
+TEST_P(SessionValuesTest, EveryCodeIsTheTablesFloatBitForBit)
+{
+    const SessionValuesCase& row = GetParam();
+    std::vector<float> values = codeValues(row.scale, row.codes);
+    if (row.nudgedCode >= 0) {
+        values[row.nudgedCode] = std::nextafter(values[row.nudgedCode], std::numeric_limits<float>::infinity());
+    }
+    EXPECT_EQ(SessionWriter::linearForm(values).has_value(), row.linear);
+    if (const auto form = SessionWriter::linearForm(values)) {
+        for (int32_t code = 0; code < CodeCount; ++code) {
+            ASSERT_EQ(std::bit_cast<uint32_t>((*form)(static_cast<uint16_t>(code))),
+                      std::bit_cast<uint32_t>(values[code])) << "code " << code;
+        }
+    }
+    // Channel c of scan s holds code s + 2049 c: every code once in each channel's
+    // 65 536 scans, each channel starting at another one.
+    const auto block = makeBlock(CodeCount, [](int32_t s, int32_t c) { return (s + c * 2049) % CodeCount; });
+    for (const std::vector<int32_t>& channels : {allChannels(), std::vector<int32_t>{30, 2, 9, 2, 31}}) {
+        TemporaryFile file;
+        {
+            OutputFile output(file.path);
+            SessionWriter writer(output, captureColumns(channels, false), values, 250000);
+            writer.write(block.view());
+            writer.finish();
+            output.finish();
+        }
+        for (const auto& [name, data] : zipEntries(file.contents())) {
+            if (name.rfind("analog-1-", 0) != 0) continue;
+            const int32_t channel = channels.at(std::stoul(name.substr(9)) - 1);
+            const std::vector<float> samples = floatsOf(data);
+            ASSERT_EQ(samples.size(), size_t(CodeCount)) << name;
+            for (int32_t s = 0; s < CodeCount; ++s) {
+                const uint16_t code = codeOf(block.words[size_t(s) * 32 + channel]);
+                ASSERT_EQ(std::bit_cast<uint32_t>(samples[s]), std::bit_cast<uint32_t>(values[code]))
+                    << name << " (channel " << channel << "), code " << code;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SessionValuesTest,
+    ::testing::Values(
+        SessionValuesCase{"SixteenBitVolts", sixteenBitScale(), false, -1, true},
+        SessionValuesCase{"TwelveBitVolts", twelveBitScale(), false, -1, true},
+        SessionValuesCase{"Codes", sixteenBitScale(), true, -1, true},
+        // A table the multiply misses by one ulp at one code is written as the table says.
+        SessionValuesCase{"OneFloatOneUlpOffTheMultiply", sixteenBitScale(), false, 40000, false},
+        SessionValuesCase{"TheCodeOfZeroOneUlpOff", twelveBitScale(), false, 2048, false},
+        SessionValuesCase{"AnUnknownScaleIsNaNThroughout", DllDef::WindowState{}, false, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionWriterTest, AFullDiskIsAWriteError)

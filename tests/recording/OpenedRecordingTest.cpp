@@ -443,6 +443,39 @@ TEST(RecordingPass, ReportsItsProgressAndStopsAtOnceWhenAsked)
     EXPECT_EQ(recording.screen(0, 0, 1000, 10)[3].max, 0.5f);
 }
 
+TEST(RecordingPass, WhatItHasPassedCanBeDrawnWhileItGoesAndNothingBeyond)
+{
+    // 1 000 000 scans of one channel at 1.0, a spike late in the file.
+    ScratchFolder folder;
+    std::vector<float> volts(1'000'000, 1.0f);
+    volts[905'001] = 5.0f;
+    OpenedRecording recording(writeSessionOf(folder.file("long.sr"), {"A0"}, {volts}, 131072));
+    constexpr size_t Columns = 100;  // 10 000 scans each
+    EXPECT_TRUE(recording.passedScreens({0}, 0, recording.scans(), Columns)[0][0].empty())
+        << "nothing passed before the pass";
+    int checks = 0;
+    recording.summarise({}, [&](uint64_t done, uint64_t total) {
+        if (done == total || ++checks % 16 != 0) return;
+        const uint64_t passed = recording.passedScans();
+        EXPECT_LE(passed, done);
+        EXPECT_GT(passed + OpenedRecording::LevelScans[0], done);
+        const auto screen = recording.passedScreens({0}, 0, recording.scans(), Columns)[0];
+        for (size_t column = 0; column < Columns; ++column) {
+            const uint64_t begin = column * 10'000;
+            // A column is drawn once its first whole entry is passed, and only then.
+            const bool reached = begin / 1024 * 1024 + 1024 <= passed;
+            EXPECT_EQ(!screen[column].empty(), reached) << "column " << column << " at " << passed;
+        }
+    });
+    EXPECT_GT(checks, 16);
+    EXPECT_EQ(recording.passedScans(), recording.scans());
+    const auto whole = recording.passedScreens({0}, 0, recording.scans(), Columns)[0];
+    EXPECT_EQ(whole[90].max, 5.0f) << "the spike, once passed";
+    EXPECT_EQ(whole[89].max, 1.0f);
+    // Finer than the summary, nothing is drawn from it.
+    EXPECT_TRUE(recording.passedScreens({0}, 0, 50'000, Columns)[0][0].empty());
+}
+
 // ---- Files that can't be viewed ----
 
 struct BadRecording {

@@ -284,4 +284,130 @@ TEST(RunEnvelope, ASingleScanSpikeStaysAtEverySpan)
     }
 }
 
+// ---- The envelope through the history's summary, against the plain pass ----
+
+struct SummaryCase {
+    const char* name;
+    int64_t capacity;
+    int64_t appended;  // scans appended in all, in uneven chunks
+    int64_t lostAt;    // scans appended before a loss of 37 scans; -1 for none
+    int64_t viewScans;
+    int64_t viewBack;  // how far before the newest scan the view ends
+    int32_t columns;
+};
+
+class SummaryEnvelopeTest : public ::testing::TestWithParam<SummaryCase> {};
+
+// Codes that jump about, so that every column's low and high come from few scans.
+uint16_t noisyCode(int64_t scan, int32_t channel)
+{
+    uint64_t x = static_cast<uint64_t>(scan) * 6364136223846793005ULL + static_cast<uint64_t>(channel) * 1442695040888963407ULL;
+    x ^= x >> 29;
+    return static_cast<uint16_t>(x * 0x9E3779B97F4A7C15ULL >> 48);
+}
+
+// A history of two channels in scans three words wide, filled in uneven chunks.
+ScanHistory filledHistory(int64_t capacity, int64_t appended, int64_t lostAt)
+{
+    ScanHistory history;
+    history.reset(2, capacity);
+    int64_t scan = 0;
+    for (int64_t chunk = 1; scan < appended; chunk = chunk * 7 % 1013 + 1) {
+        const int64_t count = std::min(chunk, appended - scan);
+        if (lostAt >= scan && lostAt < scan + count) {
+            history.skip(37);
+        }
+        std::vector<int16_t> words;
+        for (int64_t s = 0; s < count; ++s) {
+            const int64_t number = history.endScan() + s;
+            words.push_back(static_cast<int16_t>(noisyCode(number, 0)));
+            words.push_back(static_cast<int16_t>(noisyCode(number, 1)));
+            words.push_back(-1);
+        }
+        history.append(words.data(), count, 3);
+        scan += count;
+    }
+    return history;
+}
+
+TEST_P(SummaryEnvelopeTest, EachColumnIsWhatThePlainPassGives)
+{
+    const SummaryCase& row = GetParam();
+    const ScanHistory history = filledHistory(row.capacity, row.appended, row.lostAt);
+    const int64_t viewFirst = history.endScan() - row.viewBack - row.viewScans;
+    for (int32_t channel = 0; channel < 2; ++channel) {
+        const CodeRun run = history.run(channel, viewFirst, row.viewScans);
+        const int64_t runFirst = std::max(viewFirst, history.firstScan());
+        std::vector<CodeRange> want(row.columns);
+        runEnvelope(run, runFirst - viewFirst, row.viewScans, row.columns, want);
+        std::vector<CodeRange> got(row.columns, CodeRange{1, 2});
+        historyEnvelope(history, channel, viewFirst, row.viewScans, row.columns, got);
+        for (int32_t x = 0; x < row.columns; ++x) {
+            ASSERT_EQ(got[x].low, want[x].low) << "channel " << channel << " column " << x;
+            ASSERT_EQ(got[x].high, want[x].high) << "channel " << channel << " column " << x;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SummaryEnvelopeTest,
+    ::testing::Values(
+        SummaryCase{"TenSecondsMaximised", 200000, 200000, -1, 200000, 0, 1364},
+        SummaryCase{"TenSecondsAtTheOpeningSize", 200000, 200000, -1, 200000, 0, 136},
+        SummaryCase{"AfterManyWraps", 50000, 531234, -1, 50000, 0, 1364},
+        SummaryCase{"ACapacityNotAWholeNumberOfBlocks", 49999, 531234, -1, 49999, 0, 997},
+        SummaryCase{"AHeldViewBackInTime", 50000, 531234, -1, 20011, 17003, 800},
+        SummaryCase{"ViewWiderThanTheHistory", 50000, 531234, -1, 80000, 0, 800},
+        SummaryCase{"ViewReachingPastTheNewestScan", 50000, 531234, -1, 30000, -9000, 800},
+        SummaryCase{"FewerScansThanColumns", 50000, 531234, -1, 300, 5, 1364},
+        SummaryCase{"ColumnsOfAboutOneBlock", 50000, 531234, -1, 16 * 797 + 5, 3, 797},
+        SummaryCase{"ALossMidBlockThenFewScans", 50000, 90000, 89990, 2000, 0, 400},
+        SummaryCase{"ALossThenManyWraps", 50000, 400000, 100001, 50000, 0, 1364},
+        SummaryCase{"ACapacityBelowOneBlock", 10, 1000, -1, 40, 0, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SummaryEnvelope, ASingleScanSpikeStaysWhereverItFalls)
+{
+    const int64_t capacity = 50000;
+    ScanHistory history;
+    history.reset(1, capacity);
+    const auto appendCodes = [&history](int64_t scans, int64_t spike) {
+        std::vector<int16_t> words(static_cast<size_t>(scans), 30000);
+        if (spike >= 0) words[static_cast<size_t>(spike)] = static_cast<int16_t>(-536);  // code 65000
+        history.append(words.data(), scans, 1);
+    };
+    // Wrapped once, then the spike at each place of a block; each time the flat codes
+    // before it push the last spike out of the history.
+    appendCodes(12345, -1);
+    for (const int64_t place : {0, 1, 15, 16, 17, 4095, 37}) {
+        appendCodes(capacity, -1);
+        const int64_t spikeScan = history.endScan() + place;
+        appendCodes(place + 1 + 5000, place);
+        for (const int32_t columns : {136, 1364, 7}) {
+            const int64_t viewFirst = history.endScan() - capacity;
+            std::vector<CodeRange> ranges(static_cast<size_t>(columns));
+            historyEnvelope(history, 0, viewFirst, capacity, columns, ranges);
+            int spiked = 0;
+            for (const CodeRange& range : ranges) spiked += range.high == 65000;
+            EXPECT_EQ(spiked, 1) << "spike at scan " << spikeScan << ", " << columns << " columns";
+            EXPECT_EQ(history.range(0, spikeScan, spikeScan + 1).high, 65000) << spikeScan;
+            EXPECT_EQ(history.range(0, spikeScan + 1, history.endScan()).high, 30000) << spikeScan;
+        }
+    }
+}
+
+TEST(SummaryEnvelope, ANewStartForgetsTheOldSummary)
+{
+    ScanHistory history;
+    history.reset(1, 1000);
+    const std::vector<int16_t> high(1000, 20000);
+    history.append(high.data(), 1000, 1);
+    history.reset(1, 1000);
+    const std::vector<int16_t> low(500, 100);
+    history.append(low.data(), 500, 1);
+    EXPECT_EQ(history.range(0, 0, 1000).high, 100);
+    EXPECT_EQ(history.range(0, 0, 1000).low, 100);
+    EXPECT_FALSE(holdsScans(history.range(0, 500, 1000)));
+}
+
 }  // namespace

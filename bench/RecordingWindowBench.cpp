@@ -1,0 +1,219 @@
+// The recording window, offscreen, on a session of 32 channels at 20 000 scans a second as
+// the recorder writes it (stored chunks of 131 072 samples), every channel shown:
+// - Redraw/step: one redraw at each span, from single scans (step 0) to the whole file,
+//   the readings and the repaint included, the screen in the file's middle;
+// - PanOneScreen: the finest span moved one screen on, and painted;
+// - FirstPicture: from open() until the plot holds a picture of the file, while the pass
+//   goes on.
+// QAL_BENCH_RECORDING_SECONDS sets the file's length, 120 s unless given.
+#include "ui/FrmRecording.h"
+#include "ui/RecordingPlot.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int Channels = 32;
+constexpr int64_t ScansPerSecond = 20000;
+constexpr int64_t ChunkSamples = 131072;
+
+// A square of 50 scans' period, its height the channel's, and noise: every zoom has edges.
+float sampleOf(int c, int64_t s)
+{
+    const auto noise = static_cast<float>((s * 2654435761u + c * 40503u) % 1000) * 1e-5f;
+    return ((s / 25) % 2 == 0 ? 1.0f : -1.0f) * (c + 1) / 10.0f + noise;
+}
+
+// One chunk made as libzip reads it, so no file is ever held whole.
+struct ChunkSource {
+    int channel;
+    int64_t first;
+    int64_t samples;
+    int64_t position = 0;
+};
+
+zip_int64_t readChunk(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* chunk = static_cast<ChunkSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN: chunk->position = 0; return 0;
+    case ZIP_SOURCE_READ: {
+        const auto count = std::min<int64_t>(length / sizeof(float), chunk->samples - chunk->position);
+        auto* values = static_cast<float*>(data);
+        for (int64_t k = 0; k < count; ++k) values[k] = sampleOf(chunk->channel, chunk->first + chunk->position + k);
+        chunk->position += count;
+        return count * static_cast<zip_int64_t>(sizeof(float));
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = chunk->samples * sizeof(float);
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE: delete chunk; return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: return -1;
+    }
+}
+
+int64_t fileSeconds()
+{
+    const char* text = std::getenv("QAL_BENCH_RECORDING_SECONDS");
+    return text != nullptr && std::atoll(text) > 0 ? std::atoll(text) : 120;
+}
+
+// The session, made once by a child process and removed at the end.
+struct Session {
+    std::string path;
+    Session()
+    {
+        path = (std::filesystem::temp_directory_path() /
+                ("qal-bench-recording-window-" + std::to_string(fileSeconds()) + "s.sr")).string();
+        const pid_t child = fork();
+        if (child != 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            return;
+        }
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+        static const std::string version = "2";
+        std::string metadata = "[device 1]\nsamplerate=20000 Hz\ntotal analog=32\n";
+        for (int c = 0; c < Channels; ++c) metadata += "analog" + std::to_string(c + 1) + "=CH" + std::to_string(c) + "\n";
+        zip_file_add(archive, "version", zip_source_buffer(archive, version.data(), version.size(), 0), 0);
+        zip_file_add(archive, "metadata", zip_source_buffer(archive, metadata.data(), metadata.size(), 0), 0);
+        const int64_t scans = fileSeconds() * ScansPerSecond;
+        for (int64_t first = 0, number = 1; first < scans; first += ChunkSamples, ++number) {
+            for (int c = 0; c < Channels; ++c) {
+                auto* chunk = new ChunkSource{c, first, std::min(ChunkSamples, scans - first)};
+                const std::string name = "analog-1-" + std::to_string(c + 1) + "-" + std::to_string(number);
+                const zip_int64_t index =
+                    zip_file_add(archive, name.c_str(), zip_source_function(archive, readChunk, chunk), 0);
+                zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+            }
+        }
+        if (zip_close(archive) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        _exit(0);
+    }
+    ~Session() { std::filesystem::remove(path); }
+};
+
+Session& session()
+{
+    static Session made;
+    return made;
+}
+
+// The window on the session, its pass done, at a screen's usual size; ended before the
+// application is.
+std::unique_ptr<FrmRecording> window;
+
+FrmRecording& openWindow()
+{
+    if (!window) {
+        window = std::make_unique<FrmRecording>();
+        window->resize(1280, 800);
+        window->show();
+        window->open(QString::fromStdString(session().path));
+        while (window->passing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+    }
+    return *window;
+}
+
+void Redraw(benchmark::State& state)
+{
+    FrmRecording& window = openWindow();
+    const int steps = static_cast<int>(window.view()->spans().size());
+    const int step = std::min(static_cast<int>(state.range(0)), steps - 1);
+    window.setSpanStep(step);
+    const uint64_t middle = window.view()->fileScans() / 2;
+    window.goToEnd(false);
+    window.pan(static_cast<int64_t>(middle - std::min(middle, window.view()->viewScans() / 2)));
+    // Each redraw moves on one screen and back, so that it reads the file anew each time.
+    int64_t direction = 1;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        window.setSpanStep(step);
+        window.pan(direction);
+        window.plot()->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        direction = -direction;
+    }
+    state.SetLabel(std::to_string(window.view()->span()) + " s a screen");
+    state.counters["columns"] = window.plot()->columns();
+}
+BENCHMARK(Redraw)->DenseRange(0, 24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void PanOneScreen(benchmark::State& state)
+{
+    FrmRecording& window = openWindow();
+    window.setSpanStep(0);
+    window.goToEnd(false);
+    window.pan(static_cast<int64_t>(window.view()->fileScans() / 3));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        window.pan(static_cast<int64_t>(window.view()->viewScans()));
+        window.plot()->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(PanOneScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void FirstPicture(benchmark::State& state)
+{
+    session();
+    for (auto _ : state) {
+        FrmRecording window;
+        window.resize(1280, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        window.open(QString::fromStdString(session().path));
+        const auto drawn = [&window] {
+            for (const auto& trace : window.plot()->picture().traces) {
+                for (const MinMax& column : trace.columns) {
+                    if (!column.empty()) return true;
+                }
+            }
+            return false;
+        };
+        while (!drawn() && window.passing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        window.plot()->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(FirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    window.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,602 @@
+// The recording window, offscreen, on files the tests build: a one-scan spike drawn at
+// every span, the readings over a zoomed span against numpy, edge searches in order
+// across chunks, gaps drawn at their times, files that can't be read, nothing written,
+// and the pass stopped by another open or the window's end.
+#include "simcard/ReplayFiles.h"
+#include "support/FakeCard.h"
+#include "ui/FrmMultiBuf.h"
+#include "ui/FrmRecording.h"
+#include "ui/FrmScope.h"
+#include "ui/ScopeOpenFile.h"
+#include "ui/RecordingPlot.h"
+#include "ui/ScopePlot.h"
+
+#include "waveform/TimeBase.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr int PassTimeoutMs = 120'000;
+
+// The pass ended, however long a loaded machine takes.
+::testing::AssertionResult passEnds(const FrmRecording& window)
+{
+    if (QTest::qWaitFor([&window] { return !window.passing(); }, PassTimeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the pass did not end";
+}
+
+std::string csvOf(const std::vector<std::vector<float>>& channels, int rate = 20000)
+{
+    std::string text = "time (s)";
+    for (size_t c = 0; c < channels.size(); ++c) text += ",CH" + std::to_string(c) + " (V)";
+    text += "\n";
+    char field[48];
+    for (size_t s = 0; s < channels[0].size(); ++s) {
+        std::snprintf(field, sizeof field, "%.6f", double(s) / rate);
+        text += field;
+        for (const auto& channel : channels) {
+            if (std::isnan(channel[s])) {
+                text += ",";
+            } else {
+                std::snprintf(field, sizeof field, ",%.9g", channel[s]);
+                text += field;
+            }
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QString qPath(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+
+// The window on one file, shown offscreen at a fixed size, its pass done.
+struct OpenWindow {
+    FrmRecording window;
+    explicit OpenWindow(const std::string& path)
+    {
+        window.resize(1100, 700);
+        window.show();
+        opened = window.open(qPath(path));
+    }
+    bool opened = false;
+};
+
+// ---- A spike of one scan at every span ----
+
+struct SpikeFile {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder, uint64_t spike);
+    uint64_t scans;
+    uint64_t spike;
+};
+
+void PrintTo(const SpikeFile& row, std::ostream* out) { *out << row.name; }
+
+// A slow sine between -1 and 1: never near the spike's 5.
+std::vector<float> sineOf(uint64_t scans, uint64_t spike)
+{
+    std::vector<float> volts(scans);
+    for (uint64_t s = 0; s < scans; ++s) volts[s] = static_cast<float>(std::sin(s * 1e-4));
+    volts[spike] = 5.0f;
+    return volts;
+}
+
+const SpikeFile spikeFiles[] = {
+    {"Session",
+     [](const ScratchFolder& f, uint64_t spike) {
+         return writeSessionOf(f.file("spike.sr"), {"A0"}, {sineOf(3'000'000, spike)}, 131072);
+     },
+     3'000'000, 2'345'677},
+    {"Csv",
+     [](const ScratchFolder& f, uint64_t spike) {
+         return writeText(f.file("spike.csv"), csvOf({sineOf(400'000, spike)}));
+     },
+     400'000, 123'457},
+};
+
+class RecordingWindowSpike : public ::testing::TestWithParam<SpikeFile> {};
+
+TEST_P(RecordingWindowSpike, IsDrawnAtEverySpanFromTheWholeFileToSingleScans)
+{
+    const SpikeFile& row = GetParam();
+    ScratchFolder folder;
+    OpenWindow open(row.write(folder, row.spike));
+    ASSERT_TRUE(open.opened) << open.window.statusLine()->text().toStdString();
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    RecordingPlot& plot = *window.plot();
+    const QColor colour = ScopePlot::channelColour(0);
+    const int spans = static_cast<int>(window.view()->spans().size());
+    ASSERT_GE(spans, 15);
+    for (int step = spans - 1; step >= 0; --step) {
+        window.setSpanStep(step);
+        window.goToEnd(false);
+        window.pan(static_cast<int64_t>(row.spike) - static_cast<int64_t>(window.view()->viewScans() / 3));
+        const std::string where = "span " + std::to_string(window.view()->span()) + " s, first " +
+                                  std::to_string(window.view()->firstScan()) + ", " +
+                                  std::to_string(plot.picture().traces[0].columns.size()) + " columns of " +
+                                  std::to_string(plot.columns());
+        const RecordingPlot::Picture& picture = plot.picture();
+        ASSERT_EQ(picture.traces.size(), 1u) << where;
+        const int column = plot.columnOf(row.spike);
+        ASSERT_GE(column, 0) << where;
+        ASSERT_LT(column, plot.columns()) << where;
+        EXPECT_EQ(picture.traces[0].columns[column].max, 5.0f) << where;
+        // And on the screen: the channel's colour in the top fifth above the sine, in the
+        // spike's column or (at single scans, a line between) beside it.
+        const QImage image = plot.grab().toImage();
+        const QRect area = plot.plotArea();
+        bool drawn = false;
+        for (int x = area.left() + column; x <= area.left() + column + 1 && !drawn; ++x) {
+            for (int y = area.top(); y < area.top() + area.height() / 5 && !drawn; ++y) {
+                drawn = image.pixelColor(x, y) == colour;
+            }
+        }
+        EXPECT_TRUE(drawn) << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowSpike, ::testing::ValuesIn(spikeFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Readings over a zoomed span against numpy ----
+
+TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
+{
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(2, std::vector<float>(120'000));
+    uint32_t seed = 4242;
+    for (auto& channel : channels) {
+        for (float& value : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            value = static_cast<float>(seed >> 8) / float(1 << 24) * 6.0f - 2.0f;
+        }
+    }
+    std::fill(channels[1].begin() + 40'000, channels[1].begin() + 40'300, std::nanf(""));
+    const std::string path = writeText(folder.file("noise.csv"), csvOf(channels));
+    OpenWindow open(path);
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+
+    struct Zoom {
+        int stepsFromLongest;
+        uint64_t first;
+    };
+    // At 20 kHz: 5 s (the whole 6 s file in the longest step, 10 s), 1 s, 100 ms, 10 ms,
+    // 1 ms, each at a place of its own; one over channel 1's empty stretch, one at the end.
+    const Zoom zooms[] = {{0, 0}, {1, 3000}, {3, 39'000}, {6, 40'100}, {9, 77'777}, {12, 119'990}, {3, 118'000}};
+    std::string arguments;
+    std::vector<std::pair<uint64_t, uint64_t>> shown;
+    std::vector<std::vector<SpanReading>> readings;
+    const int longest = static_cast<int>(window.view()->spans().size()) - 1;
+    for (const Zoom& zoom : zooms) {
+        window.setSpanStep(longest - zoom.stepsFromLongest);
+        window.goToEnd(false);
+        window.pan(static_cast<int64_t>(zoom.first));
+        const uint64_t first = window.view()->firstScan();
+        const uint64_t count = std::min<uint64_t>(window.view()->viewScans(), 120'000 - first);
+        shown.emplace_back(first, count);
+        readings.push_back(window.spanReadings());
+        arguments += " " + std::to_string(first) + ":" + std::to_string(count);
+    }
+    const std::string script = folder.file("readings.py");
+    writeText(script,
+              "import sys, warnings\nimport numpy as np\n"
+              "table = np.genfromtxt(sys.argv[1], delimiter=',', skip_header=1, dtype=np.float32)\n"
+              "warnings.simplefilter('ignore')\n"
+              "for span in sys.argv[2:]:\n"
+              "    first, count = map(int, span.split(':'))\n"
+              "    part = table[first:first + count, 1:].astype(np.float64)\n"
+              "    print(' '.join('%r %r %r %r' % (np.nanmin(part[:, c]), np.nanmax(part[:, c]),\n"
+              "                   np.nanmean(part[:, c]), np.sqrt(np.nanmean(part[:, c] ** 2)))\n"
+              "                   for c in range(part.shape[1])))\n");
+    const std::string command = "/usr/bin/python3 " + script + " " + path + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (const size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    std::istringstream lines(output);
+    for (size_t z = 0; z < shown.size(); ++z) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << output;
+        std::istringstream numbers(line);
+        ASSERT_EQ(readings[z].size(), 2u);
+        for (size_t c = 0; c < 2; ++c) {
+            double minimum = 0, maximum = 0, mean = 0, rms = 0;
+            numbers >> minimum >> maximum >> mean >> rms;
+            const SpanReading& reading = readings[z][c];
+            const std::string where = "channel " + std::to_string(c) + ", scans " + std::to_string(shown[z].first) +
+                                      " on, " + std::to_string(shown[z].second);
+            ASSERT_TRUE(reading.minimum && reading.maximum && reading.mean && reading.rms) << where;
+            EXPECT_EQ(*reading.minimum, minimum) << where;
+            EXPECT_EQ(*reading.maximum, maximum) << where;
+            EXPECT_NEAR(*reading.mean, mean, 1e-9 * std::max(1.0, std::abs(mean))) << where;
+            EXPECT_NEAR(*reading.rms, rms, 1e-9 * rms) << where;
+        }
+    }
+}
+
+// ---- Edge search ----
+
+struct EdgeRow {
+    const char* name;
+    int slope;  // the combo's row: rising, falling, either
+    uint64_t firstEdge;
+    uint64_t every;
+};
+
+void PrintTo(const EdgeRow& row, std::ostream* out) { *out << row.name; }
+
+const EdgeRow edgeRows[] = {
+    {"Rising", 0, 250, 1000},
+    {"Falling", 1, 750, 1000},
+    {"Either", 2, 250, 500},
+};
+
+class RecordingWindowEdges : public ::testing::TestWithParam<EdgeRow> {};
+
+TEST_P(RecordingWindowEdges, NextAndPreviousFindEveryEdgeOfTheSquareInOrderAcrossChunks)
+{
+    // The simulated card's square of ±1 V, 20 Hz at 20 kHz, with its noise; edges at
+    // 250 + 500 k scans, and chunks of 1000 samples, so edges fall near chunk seams.
+    constexpr uint64_t Scans = 60'000;
+    std::vector<float> volts(Scans);
+    uint32_t seed = 7;
+    for (uint64_t s = 0; s < Scans; ++s) {
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = (static_cast<float>(seed >> 8) / float(1 << 24) - 0.5f) * 0.004f;
+        volts[s] = (((s + 250) / 500) % 2 == 1 ? 1.0f : -1.0f) + noise;
+    }
+    ScratchFolder folder;
+    OpenWindow open(writeSessionOf(folder.file("square.sr"), {"CH1"}, {volts}, 1000));
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    window.edgeSlope()->setCurrentIndex(GetParam().slope);
+    window.setSpanStep(0);
+    window.goToEnd(false);
+    std::vector<uint64_t> expected;
+    for (uint64_t edge = GetParam().firstEdge; edge < Scans; edge += GetParam().every) expected.push_back(edge);
+    std::vector<uint64_t> forward;
+    while (window.findEdge(true)) {
+        forward.push_back(*window.foundEdge());
+        ASSERT_LE(forward.size(), expected.size()) << "more edges than the square has";
+        // The edge stands on the screen, in its middle.
+        EXPECT_EQ(window.view()->firstScan() + window.view()->viewScans() / 2, *window.foundEdge());
+    }
+    EXPECT_EQ(forward, expected);
+    std::vector<uint64_t> backward{*window.foundEdge()};
+    while (window.findEdge(false)) backward.insert(backward.begin(), *window.foundEdge());
+    EXPECT_EQ(backward, expected);
+    EXPECT_FALSE(window.statusLine()->text().isEmpty()) << "it says there is no edge before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowEdges, ::testing::ValuesIn(edgeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Gaps ----
+
+struct GapFile {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder);
+    uint64_t scans;
+    RecordingGap gap;
+    double gapSeconds;  // the file's time of its first scan
+};
+
+void PrintTo(const GapFile& row, std::ostream* out) { *out << row.name; }
+
+const GapFile gapFiles[] = {
+    // The recorder lost 0.5 s (10 000 scans) after 20 000 scans: its CSV's time jumps.
+    {"CsvTimeJump",
+     [](const ScratchFolder& f) {
+         std::string text = "time (s),CH0 (V)\n";
+         char line[64];
+         for (int s = 0; s < 40'000; ++s) {
+             std::snprintf(line, sizeof line, "%.6f,%g\n", s / 20000.0 + (s < 20'000 ? 0.0 : 0.5), std::sin(s * 0.01));
+             text += line;
+         }
+         return writeText(f.file("jump.csv"), text);
+     },
+     50'000, {20'000, 10'000}, 1.0},
+    // A session's NaN in every channel.
+    {"SessionNaN",
+     [](const ScratchFolder& f) {
+         std::vector<std::vector<float>> channels(2, std::vector<float>(50'000, 0.5f));
+         for (auto& channel : channels) std::fill(channel.begin() + 31'000, channel.begin() + 33'500, std::nanf(""));
+         return writeSessionOf(f.file("lost.sr"), {"A0", "A1"}, channels, 4096, false, "10 kHz");
+     },
+     50'000, {31'000, 2'500}, 3.1},
+};
+
+class RecordingWindowGaps : public ::testing::TestWithParam<GapFile> {};
+
+TEST_P(RecordingWindowGaps, AreListedAndDrawnAsGapsAtTheirTimes)
+{
+    const GapFile& row = GetParam();
+    ScratchFolder folder;
+    OpenWindow open(row.write(folder));
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    ASSERT_EQ(window.recording()->scans(), row.scans);
+    ASSERT_EQ(window.gaps()->count(), 1);
+    EXPECT_TRUE(window.gaps()->item(0)->text().startsWith(
+        QString::fromStdString(quantityText(row.gapSeconds, "s", 6))))
+        << window.gaps()->item(0)->text().toStdString();
+    EXPECT_NEAR(window.recording()->secondsOf(row.gap.firstScan), row.gapSeconds, 1e-9);
+
+    // Every zoom that shows it draws it at its columns, and no wave there.
+    const RecordingPlot& plot = *window.plot();
+    const int longest = static_cast<int>(window.view()->spans().size()) - 1;
+    for (int step = longest; step >= longest - 3; --step) {
+        window.setSpanStep(step);
+        window.gaps()->setCurrentRow(-1);
+        window.gaps()->setCurrentRow(0);
+        const std::string where = "span " + std::to_string(window.view()->span()) + " s";
+        const uint64_t first = window.view()->firstScan();
+        ASSERT_LE(first, row.gap.firstScan) << where;
+        ASSERT_GE(first + window.view()->viewScans(), row.gap.firstScan + row.gap.scans) << where;
+        const int from = plot.columnOf(row.gap.firstScan);
+        const int to = plot.columnOf(row.gap.firstScan + row.gap.scans - 1);
+        std::vector<int> expected;
+        for (int column = from; column <= to; ++column) expected.push_back(column);
+        EXPECT_EQ(plot.gapColumns(), expected) << where;
+        for (const auto& trace : plot.picture().traces) {
+            // Columns wholly inside the gap hold no value; those clear of it do.
+            for (int column = from + 1; column < to; ++column) {
+                EXPECT_TRUE(trace.columns[column].empty()) << where << ", column " << column;
+            }
+            if (from > 2) {
+                EXPECT_FALSE(trace.columns[from - 2].empty()) << where;
+            }
+            if (to + 2 < plot.columns() && plot.scanAt(plot.plotArea().left() + to + 2) < row.scans) {
+                EXPECT_FALSE(trace.columns[to + 2].empty()) << where;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowGaps, ::testing::ValuesIn(gapFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Files that can't be read ----
+
+struct BadFile {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder);
+    const char* fault;
+    bool atOpen;  // refused when opened; otherwise met by the pass
+};
+
+void PrintTo(const BadFile& row, std::ostream* out) { *out << row.name; }
+
+std::string flippedSession(const ScratchFolder& folder)
+{
+    std::vector<float> volts(3000, 1.0f);
+    std::fill(volts.begin() + 1000, volts.begin() + 2000, 2.5f);
+    const std::string path = writeSessionOf(folder.file("flipped.sr"), {"A0"}, {volts}, 1000);
+    std::string bytes = contentsOf(path);
+    bytes[bytes.find(floatBytes(std::vector<float>(8, 2.5f))) + 402] ^= 0x40;
+    return writeText(path, bytes);
+}
+
+const BadFile badFiles[] = {
+    {"Truncated",
+     [](const ScratchFolder& f) {
+         const std::string whole = writeSessionOf(f.file("whole.sr"), {"A0"}, {std::vector<float>(5000, 1.0f)}, 1000);
+         const std::string bytes = contentsOf(whole);
+         return writeText(f.file("cut.sr"), bytes.substr(0, bytes.size() / 2));
+     },
+     "cut.sr: not a readable sigrok session", true},
+    {"NotARecording", [](const ScratchFolder& f) { return writeText(f.file("list.csv"), "name,age\nx,3\n"); },
+     "list.csv: not a recording", true},
+    {"NoAnalogChannel",
+     [](const ScratchFolder& f) {
+         return writeSession(f.file("logic.sr"),
+                             "[device 1]\ncapturefile=logic-1\ntotal probes=2\nsamplerate=1 MHz\n"
+                             "probe1=D0\nprobe2=D1\nunitsize=1\n",
+                             {{"logic-1-1", std::string(100, '\x01')}});
+     },
+     "logic.sr: no analog channel", true},
+    {"AChunkWhoseCrcFails", flippedSession, "flipped.sr: the chunk analog-1-1-2 is damaged (CRC error)", false},
+    {"ACsvBadValuePastTheShownPart",
+     [](const ScratchFolder& f) {
+         std::string text = "time (s),CH0 (V)\n";
+         for (int s = 0; s < 50000; ++s) {
+             text += std::to_string(s / 20000.0) + "," + (s == 40000 ? std::string("x7") : std::string("1")) + "\n";
+         }
+         return writeText(f.file("late.csv"), text);
+     },
+     "late.csv: line 40002: \"x7\" in column CH0 is not a number", false},
+};
+
+class RecordingWindowBadFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(RecordingWindowBadFile, SaysWhichFileAndWhatFaultInOneSentenceAndStaysUsable)
+{
+    const BadFile& row = GetParam();
+    ScratchFolder folder;
+    const std::string good = writeSessionOf(folder.file("good.sr"), {"A0"}, {std::vector<float>(20'000, 0.75f)}, 4096);
+    OpenWindow open(good);
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    const std::string bad = row.write(folder);
+    const bool opened = window.open(qPath(bad));
+    EXPECT_EQ(opened, !row.atOpen);
+    ASSERT_TRUE(passEnds(window));
+    const std::string status = window.statusLine()->text().toStdString();
+    EXPECT_EQ(status.rfind(bad + ": ", 0), 0u) << status;
+    EXPECT_NE(status.find(row.fault), std::string::npos) << status;
+    EXPECT_EQ(status.find('\n'), std::string::npos) << status;
+    ASSERT_NE(window.recording(), nullptr);
+    // Refused, the file shown before stays; met by the pass, what was passed stays drawn.
+    EXPECT_EQ(window.recording()->path(), row.atOpen ? good : bad);
+    // Still usable: zoom, pan, Home and End, and another file opens.
+    window.zoom(2, 100);
+    window.pan(50);
+    window.goToEnd(true);
+    window.goToEnd(false);
+    window.setSpanStep(0);
+    EXPECT_EQ(window.view()->spanStep(), 0);
+    ASSERT_TRUE(window.open(qPath(good)));
+    ASSERT_TRUE(passEnds(window));
+    EXPECT_EQ(window.plot()->picture().traces.at(0).columns.at(0).max, 0.75f);
+    EXPECT_EQ(window.statusLine()->text().toStdString().find(row.fault), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowBadFile, ::testing::ValuesIn(badFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Nothing written; the pass stopped ----
+
+TEST(RecordingWindowFiles, OpeningBrowsingAndSearchingWriteNothingToTheFileOrBesideIt)
+{
+    ScratchFolder folder;
+    const std::string session =
+        writeSessionOf(folder.file("run.sr"), {"A0"}, {sineOf(300'000, 1000)}, 131072, true);
+    const std::string csv = writeText(folder.file("run.csv"), csvOf({sineOf(30'000, 1000)}));
+    const auto listing = [&folder] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder.file("")))) {
+            files[entry.path().filename().string()] = contentsOf(entry.path().string());
+        }
+        return files;
+    };
+    const auto before = listing();
+    FrmRecording window;
+    window.show();
+    for (const std::string& path : {session, csv}) {
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        ::chmod(path.c_str(), 0444);  // a read-only file opens all the same
+        ASSERT_TRUE(window.open(qPath(path))) << path;
+        ASSERT_TRUE(passEnds(window));
+        window.setSpanStep(3);
+        window.findEdge(true);
+        window.setCursorsShown(true);
+        window.autoscale();
+        window.goToEnd(true);
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtim.tv_sec, status.st_mtim.tv_sec) << path;
+        EXPECT_EQ(after.st_mtim.tv_nsec, status.st_mtim.tv_nsec) << path;
+    }
+    EXPECT_EQ(listing(), before);
+}
+
+TEST(RecordingWindowPass, AnotherOpenOrTheWindowsEndStopsItAndOnlyTheNewFileIsShown)
+{
+    ScratchFolder folder;
+    // Long enough that its pass is still going when the next file is opened.
+    const std::string longFile =
+        writeSessionOf(folder.file("long.sr"), {"A0", "A1"}, {std::vector<float>(6'000'000, -3.0f),
+                                                             std::vector<float>(6'000'000, -3.0f)},
+                       1 << 20);
+    const std::string shortFile =
+        writeSessionOf(folder.file("short.sr"), {"B0"}, {std::vector<float>(30'000, 2.0f)}, 4096);
+    {
+        FrmRecording window;
+        window.show();
+        ASSERT_TRUE(window.open(qPath(longFile)));
+        EXPECT_TRUE(window.passing());
+        ASSERT_TRUE(window.open(qPath(shortFile)));
+        ASSERT_TRUE(passEnds(window));
+        EXPECT_EQ(window.recording()->path(), shortFile);
+        ASSERT_EQ(window.plot()->picture().traces.size(), 1u);
+        EXPECT_EQ(window.plot()->picture().traces[0].columns.at(0).max, 2.0f);
+        // Nothing of the long file's pass arrives after it was stopped.
+        QTest::qWait(300);
+        EXPECT_EQ(window.plot()->picture().traces[0].columns.at(0).max, 2.0f);
+        EXPECT_EQ(window.edgeSource()->count(), 1);
+        // The window ends in the middle of another pass: it stops it (a pass left running
+        // would read a file the window no longer holds).
+        ASSERT_TRUE(window.open(qPath(longFile)));
+        EXPECT_TRUE(window.passing());
+    }
+    SUCCEED();
+}
+
+// ---- Beside the live scope ----
+
+TEST(RecordingWindowBesideTheScope, OpenShowsTheFileInAWindowOfItsOwnAndTheLiveViewGoesOn)
+{
+    FakeCard card;
+    card.cardRecord = {12, 34, 10, 16, 2};
+    DllDef::ModuleState module;
+    FrmMultiBuf window(module, card);
+    window.show();
+    FrmScope scope(window);
+    scope.resize(900, 700);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scope));
+    window.findChild<QTimer*>(QStringLiteral("TimerAD"))->stop();
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdStart")), Qt::LeftButton);
+    ASSERT_TRUE(scope.running());
+
+    // The key is the scope's, as the button is.
+    bool openKey = false;
+    for (const QShortcut* key : scope.findChildren<QShortcut*>()) {
+        openKey = openKey || key->key() == QKeySequence(QKeySequence::Open);
+    }
+    EXPECT_TRUE(openKey);
+    ScopeOpenFile& opener = *scope.openFile();
+    EXPECT_FALSE(opener.accessibleName().isEmpty());
+    EXPECT_EQ(opener.recordingWindow(), nullptr) << "no window before a file";
+
+    ScratchFolder folder;
+    const std::string path = writeSessionOf(folder.file("beside.sr"), {"A0"}, {std::vector<float>(40'000, 1.5f)}, 4096);
+    ASSERT_TRUE(opener.openFile(qPath(path)));
+    FrmRecording* recording = opener.recordingWindow();
+    ASSERT_NE(recording, nullptr);
+    EXPECT_TRUE(recording->isWindow());
+    EXPECT_TRUE(recording->isVisible());
+    ASSERT_TRUE(passEnds(*recording));
+    EXPECT_EQ(recording->plot()->picture().traces.at(0).columns.at(0).max, 1.5f);
+
+    // The live view still follows the card: it runs, and new blocks move it on.
+    EXPECT_TRUE(scope.running());
+    const int64_t before = scope.viewZeroScan();
+    card.queue("QueryBuf", {4});
+    QMetaObject::invokeMethod(window.findChild<QTimer*>(QStringLiteral("TimerAD")), "timeout");
+    QCoreApplication::processEvents();
+    EXPECT_GT(scope.viewZeroScan(), before);
+
+    // A file that can't be read: said in the recording window, the scope untouched.
+    EXPECT_FALSE(opener.openFile(qPath(folder.file("missing.sr"))));
+    EXPECT_NE(recording->statusLine()->text().indexOf(QStringLiteral("missing.sr")), -1);
+    EXPECT_TRUE(scope.running());
+    EXPECT_EQ(recording->recording()->path(), path);
+}
+
+}  // namespace

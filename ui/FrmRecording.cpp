@@ -1,0 +1,630 @@
+// The recording window: controls laid out and connected to the view, the pass on a thread
+// of its own, the picture read from the recording for every change of the view.
+#include "ui/FrmRecording.h"
+
+#include "ui/RecordingPlot.h"
+#include "ui/ScopePlot.h"
+#include "waveform/TimeBase.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// The mean and RMS read every scan of the screen: up to this many, beyond it only the
+// lowest and highest value, which the summary gives at once.
+constexpr uint64_t MostMeasuredScans = 131'072;
+// The pass's news reaches the window at most this often, so it draws without falling behind.
+constexpr auto ProgressEvery = std::chrono::milliseconds(100);
+
+enum Column { Name, Unit, Minimum, Maximum, PeakToPeak, Mean, Rms, ColumnCount };
+
+}  // namespace
+
+FrmRecording::FrmRecording(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(tr("录制文件"));
+    createControls();
+    setUpKeys();
+    plot_->setMessage(tr("打开一个录制文件（CSV 或 sigrok 会话）以查看其波形。"));
+    fileChanged();
+}
+
+FrmRecording::~FrmRecording()
+{
+    stopPass();
+}
+
+void FrmRecording::createControls()
+{
+    auto* column = new QVBoxLayout(this);
+    auto* toolbar = new QHBoxLayout;
+    open_ = new QPushButton(tr("打开…"), this);
+    open_->setToolTip(tr("打开录制文件 (Ctrl+O)"));
+    toolbar->addWidget(open_);
+    toolbar->addWidget(new QLabel(tr("时基"), this));
+    timeBase_ = new QComboBox(this);
+    timeBase_->setAccessibleName(tr("每屏时间"));
+    toolbar->addWidget(timeBase_);
+    autoscale_ = new QPushButton(tr("自动缩放"), this);
+    toolbar->addWidget(autoscale_);
+    cursors_ = new QPushButton(tr("光标"), this);
+    cursors_->setCheckable(true);
+    toolbar->addWidget(cursors_);
+    toolbar->addSpacing(12);
+    toolbar->addWidget(new QLabel(tr("查找边沿"), this));
+    edgeSource_ = new QComboBox(this);
+    edgeSource_->setAccessibleName(tr("边沿的通道"));
+    toolbar->addWidget(edgeSource_);
+    edgeSlope_ = new QComboBox(this);
+    edgeSlope_->setAccessibleName(tr("边沿的斜率"));
+    edgeSlope_->addItem(tr("上升"), static_cast<int>(Slope::Rising));
+    edgeSlope_->addItem(tr("下降"), static_cast<int>(Slope::Falling));
+    edgeSlope_->addItem(tr("双沿"), static_cast<int>(Slope::Either));
+    toolbar->addWidget(edgeSlope_);
+    edgeLevel_ = new QDoubleSpinBox(this);
+    edgeLevel_->setAccessibleName(tr("边沿的电平"));
+    edgeLevel_->setRange(-1e9, 1e9);
+    edgeLevel_->setDecimals(4);
+    toolbar->addWidget(edgeLevel_);
+    previousEdge_ = new QPushButton(tr("◀ 上一个"), this);
+    nextEdge_ = new QPushButton(tr("下一个 ▶"), this);
+    toolbar->addWidget(previousEdge_);
+    toolbar->addWidget(nextEdge_);
+    toolbar->addStretch(1);
+    export_ = new QPushButton(tr("导出图片…"), this);
+    toolbar->addWidget(export_);
+    column->addLayout(toolbar);
+
+    toggleRow_ = new QHBoxLayout;
+    toggleRow_->addStretch(1);
+    column->addLayout(toggleRow_);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    auto* plotColumn = new QWidget(splitter);
+    auto* plotLayout = new QVBoxLayout(plotColumn);
+    plotLayout->setContentsMargins(0, 0, 0, 0);
+    plot_ = new RecordingPlot(plotColumn);
+    plotLayout->addWidget(plot_, 1);
+    scroll_ = new QScrollBar(Qt::Horizontal, plotColumn);
+    scroll_->setAccessibleName(tr("屏幕在文件中的位置"));
+    plotLayout->addWidget(scroll_);
+    splitter->addWidget(plotColumn);
+
+    auto* lower = new QWidget(splitter);
+    auto* lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    readings_ = new QTableWidget(0, ColumnCount, lower);
+    readings_->setHorizontalHeaderLabels(
+        {tr("通道"), tr("单位"), tr("最小"), tr("最大"), tr("峰峰值"), tr("平均"), tr("有效值")});
+    readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    readings_->verticalHeader()->hide();
+    readings_->setAccessibleName(tr("屏幕上的测量"));
+    lowerLayout->addWidget(readings_, 3);
+    gaps_ = new QListWidget(lower);
+    gaps_->setAccessibleName(tr("丢失的片段"));
+    gaps_->setToolTip(tr("丢失的片段：选中一个即跳到它"));
+    lowerLayout->addWidget(gaps_, 1);
+    splitter->addWidget(lower);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    column->addWidget(splitter, 1);
+
+    auto* statusRow = new QHBoxLayout;
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusRow->addWidget(status_, 1);
+    cursorLine_ = new QLabel(this);
+    statusRow->addWidget(cursorLine_);
+    progress_ = new QProgressBar(this);
+    progress_->setAccessibleName(tr("读取进度"));
+    progress_->setRange(0, 1000);
+    progress_->setMaximumWidth(220);
+    progress_->hide();
+    statusRow->addWidget(progress_);
+    column->addLayout(statusRow);
+
+    connect(open_, &QPushButton::clicked, this, &FrmRecording::chooseFile);
+    connect(timeBase_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!updatingControls_ && index >= 0) setSpanStep(index);
+    });
+    connect(autoscale_, &QPushButton::clicked, this, &FrmRecording::autoscale);
+    connect(cursors_, &QPushButton::toggled, this, [this](bool shown) {
+        if (!updatingControls_) setCursorsShown(shown);
+    });
+    connect(previousEdge_, &QPushButton::clicked, this, [this] { findEdge(false); });
+    connect(nextEdge_, &QPushButton::clicked, this, [this] { findEdge(true); });
+    connect(export_, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(this, tr("导出图片"), QString(), tr("PNG 图片 (*.png)"));
+        if (!path.isEmpty()) exportPicture(path);
+    });
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (updatingControls_ || !view_) return;
+        const uint64_t unit = std::max<uint64_t>(1, view_->fileScans() / 1'000'000);
+        view_->setFirstScan(static_cast<uint64_t>(value) * unit);
+        redraw();
+    });
+    connect(gaps_, &QListWidget::currentRowChanged, this, &FrmRecording::showGap);
+    connect(plot_, &RecordingPlot::zoomRequested, this, &FrmRecording::zoom);
+    connect(plot_, &RecordingPlot::panRequested, this, &FrmRecording::pan);
+    connect(plot_, &RecordingPlot::endRequested, this, &FrmRecording::goToEnd);
+    connect(plot_, &RecordingPlot::cursorDragged, this, &FrmRecording::setCursor);
+    connect(plot_, &RecordingPlot::columnsChanged, this, &FrmRecording::redraw);
+}
+
+void FrmRecording::setUpKeys()
+{
+    auto* openKey = new QShortcut(QKeySequence::Open, this);
+    connect(openKey, &QShortcut::activated, this, &FrmRecording::chooseFile);
+    auto* nextKey = new QShortcut(QKeySequence(Qt::Key_N), this);
+    connect(nextKey, &QShortcut::activated, this, [this] { findEdge(true); });
+    auto* previousKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_N), this);
+    connect(previousKey, &QShortcut::activated, this, [this] { findEdge(false); });
+}
+
+void FrmRecording::chooseFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("打开录制文件"), QString(),
+                                                      tr("录制文件 (*.csv *.sr);;所有文件 (*)"));
+    if (!path.isEmpty()) open(path);
+}
+
+// ---- Opening and the pass ----
+
+bool FrmRecording::open(const QString& path)
+{
+    std::unique_ptr<OpenedRecording> opened;
+    try {
+        opened = std::make_unique<OpenedRecording>(QFile::encodeName(path).toStdString());
+    } catch (const RecordingError& error) {
+        // The file shown before stays, and so does its pass.
+        say(QString::fromLocal8Bit(error.what()), true);
+        return false;
+    }
+    stopPass();
+    recording_ = std::move(opened);
+    view_.emplace(recording_->scansPerSecond(), recording_->scans());
+    edge_.reset();
+    const size_t channels = recording_->channelCount();
+    shown_.assign(channels, true);
+    const bool codes = !recording_->info().units.empty() && recording_->info().units[0] == ValueUnit::Code;
+    ranges_.assign(channels, codes ? std::pair{0.0, 65535.0} : std::pair{-10.0, 10.0});
+    passFailed_ = false;
+    setWindowTitle(tr("录制文件 - %1").arg(QFileInfo(path).fileName()));
+    fileChanged();
+    startPass();
+    say(fileSentence(), false);
+    redraw();
+    return true;
+}
+
+void FrmRecording::startPass()
+{
+    const uint64_t generation = ++generation_;
+    passing_ = true;
+    progress_->setValue(0);
+    progress_->show();
+    OpenedRecording* recording = recording_.get();
+    pass_ = std::jthread([this, recording, generation](std::stop_token stop) {
+        auto last = std::chrono::steady_clock::now();
+        const auto progress = [&](uint64_t done, uint64_t total) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < ProgressEvery) return;
+            last = now;
+            QMetaObject::invokeMethod(this, [this, generation, done, total] {
+                passProgressed(generation, done, total);
+            }, Qt::QueuedConnection);
+        };
+        bool done = false;
+        QString error;
+        try {
+            done = recording->summarise(stop, progress);
+        } catch (const RecordingError& failure) {
+            error = QString::fromLocal8Bit(failure.what());
+        }
+        QMetaObject::invokeMethod(this, [this, generation, done, error] {
+            passFinished(generation, done, error);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void FrmRecording::stopPass()
+{
+    if (!pass_.joinable()) return;
+    pass_.request_stop();
+    pass_.join();
+    // What the stopped pass still had on its way is for a file no longer shown.
+    ++generation_;
+    passing_ = false;
+    progress_->hide();
+}
+
+void FrmRecording::passProgressed(uint64_t generation, uint64_t done, uint64_t total)
+{
+    if (generation != generation_) return;
+    progress_->setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+    redraw();
+}
+
+void FrmRecording::passFinished(uint64_t generation, bool done, const QString& error)
+{
+    if (generation != generation_) return;
+    pass_.join();
+    passing_ = false;
+    progress_->hide();
+    passFailed_ = !done;
+    if (!error.isEmpty()) {
+        say(error, true);
+    } else if (done) {
+        gaps_->clear();
+        for (const RecordingGap& gap : recording_->gaps()) {
+            const double from = recording_->secondsOf(gap.firstScan);
+            gaps_->addItem(tr("%1 起 %2（%3 个扫描）")
+                               .arg(QString::fromStdString(quantityText(from, "s", 6)),
+                                    QString::fromStdString(quantityText(gap.scans / recording_->scansPerSecond(), "s", 3)))
+                               .arg(gap.scans));
+        }
+        autoscale();
+    }
+    fileChanged();
+    redraw();
+    emit passEnded();
+}
+
+void FrmRecording::say(const QString& text, bool error)
+{
+    status_->setText(text);
+    status_->setStyleSheet(error ? QStringLiteral("color: #c00000;") : QString());
+}
+
+QString FrmRecording::fileSentence() const
+{
+    const ReplayFileInfo& info = recording_->info();
+    return tr("%1：%2，%3 个通道，%4，%5")
+        .arg(QFileInfo(QString::fromStdString(recording_->path())).fileName(),
+             QString::fromStdString(info.format))
+        .arg(recording_->channelCount())
+        .arg(QString::fromStdString(quantityText(recording_->scansPerSecond(), "Hz", 4)),
+             QString::fromStdString(quantityText(recording_->scans() / recording_->scansPerSecond(), "s", 4)));
+}
+
+QString FrmRecording::unitOf(size_t channel) const
+{
+    const auto& units = recording_->info().units;
+    return channel < units.size() && units[channel] == ValueUnit::Code ? tr("码") : QStringLiteral("V");
+}
+
+// The controls that depend on the file: its spans, its channels.
+void FrmRecording::fileChanged()
+{
+    updatingControls_ = true;
+    const bool have = recording_ != nullptr;
+    const bool searchable = have && !passing_;
+    for (QWidget* control : {static_cast<QWidget*>(timeBase_), static_cast<QWidget*>(autoscale_),
+                             static_cast<QWidget*>(cursors_), static_cast<QWidget*>(export_),
+                             static_cast<QWidget*>(edgeSource_), static_cast<QWidget*>(edgeSlope_),
+                             static_cast<QWidget*>(edgeLevel_), static_cast<QWidget*>(scroll_)}) {
+        control->setEnabled(have);
+    }
+    previousEdge_->setEnabled(searchable && !passFailed_);
+    nextEdge_->setEnabled(searchable && !passFailed_);
+    if (have && static_cast<size_t>(edgeSource_->count()) != recording_->channelCount()) {
+        timeBase_->clear();
+        for (const double span : view_->spans()) {
+            timeBase_->addItem(tr("%1/屏").arg(QString::fromStdString(shortQuantityText(span, "s"))));
+        }
+        edgeSource_->clear();
+        for (QToolButton* toggle : toggles_) delete toggle;
+        toggles_.clear();
+        for (size_t channel = 0; channel < recording_->channelCount(); ++channel) {
+            const QString name = QString::fromStdString(recording_->info().channelNames[channel]);
+            edgeSource_->addItem(name);
+            auto* toggle = new QToolButton(this);
+            toggle->setText(name);
+            toggle->setCheckable(true);
+            toggle->setChecked(shown_[channel]);
+            toggle->setAccessibleName(tr("显示 %1").arg(name));
+            const QColor colour = ScopePlot::channelColour(static_cast<int>(channel));
+            toggle->setStyleSheet(QStringLiteral("QToolButton:checked { color: %1; font-weight: bold; }")
+                                      .arg(colour.name()));
+            connect(toggle, &QToolButton::toggled, this,
+                    [this, channel](bool shown) { setChannelShown(channel, shown); });
+            toggleRow_->insertWidget(static_cast<int>(channel), toggle);
+            toggles_.push_back(toggle);
+        }
+    }
+    if (have) {
+        timeBase_->setCurrentIndex(view_->spanStep());
+        cursors_->setChecked(view_->cursorsShown());
+    }
+    updatingControls_ = false;
+}
+
+// ---- The view's acts ----
+
+void FrmRecording::setSpanStep(int step)
+{
+    if (!view_) return;
+    view_->setSpanStep(step);
+    redraw();
+}
+
+void FrmRecording::zoom(int steps, uint64_t anchor)
+{
+    if (!view_) return;
+    view_->zoom(steps, anchor);
+    redraw();
+}
+
+void FrmRecording::pan(int64_t scans)
+{
+    if (!view_) return;
+    view_->pan(scans);
+    redraw();
+}
+
+void FrmRecording::goToEnd(bool last)
+{
+    if (!view_) return;
+    view_->goToEnd(last);
+    redraw();
+}
+
+void FrmRecording::setCursorsShown(bool shown)
+{
+    if (!view_) return;
+    view_->setCursorsShown(shown);
+    redraw();
+}
+
+void FrmRecording::setCursor(int cursor, uint64_t scan)
+{
+    if (!view_) return;
+    view_->setCursor(cursor, scan);
+    redraw();
+}
+
+void FrmRecording::setChannelShown(size_t channel, bool shown)
+{
+    if (channel >= shown_.size()) return;
+    shown_[channel] = shown;
+    if (toggles_.at(channel)->isChecked() != shown) toggles_[channel]->setChecked(shown);
+    redraw();
+}
+
+void FrmRecording::autoscale()
+{
+    if (!view_ || passing_) return;
+    for (size_t channel = 0; channel < shown_.size(); ++channel) {
+        if (!shown_[channel]) continue;
+        MinMax values;
+        try {
+            values = recording_->span(channel, view_->firstScan(), view_->viewScans());
+        } catch (const RecordingError& error) {
+            say(QString::fromLocal8Bit(error.what()), true);
+            return;
+        }
+        if (values.empty()) continue;
+        // A tenth of room above and below; a flat channel gets a band round its value.
+        const double room = std::max(0.1 * (values.max - values.min), 1e-3 * std::max(1.0, std::abs(double(values.max))));
+        ranges_[channel] = {values.min - room, values.max + room};
+    }
+    redraw();
+}
+
+bool FrmRecording::findEdge(bool next)
+{
+    if (!view_ || passing_) return false;
+    EdgeSearch search;
+    search.channel = static_cast<size_t>(std::max(0, edgeSource_->currentIndex()));
+    search.slope = static_cast<Slope>(edgeSlope_->currentData().toInt());
+    search.level = static_cast<float>(edgeLevel_->value());
+    search.hysteresis = static_cast<float>(std::abs(ranges_[search.channel].second - ranges_[search.channel].first) / 100.0);
+    const uint64_t first = view_->firstScan();
+    const bool edgeOnScreen = edge_ && *edge_ >= first && *edge_ < first + view_->viewScans();
+    const uint64_t from = edgeOnScreen ? *edge_ : first + view_->viewScans() / 2;
+    std::optional<uint64_t> found;
+    try {
+        found = next ? recording_->nextEdge(search, from + 1) : recording_->previousEdge(search, from);
+    } catch (const RecordingError& error) {
+        say(QString::fromLocal8Bit(error.what()), true);
+        return false;
+    }
+    if (!found) {
+        say(next ? tr("其后再无这样的边沿。") : tr("其前再无这样的边沿。"), false);
+        return false;
+    }
+    edge_ = found;
+    view_->centreOn(*found);
+    say(tr("边沿在 %1").arg(QString::fromStdString(quantityText(recording_->secondsOf(*found), "s", 7))), false);
+    redraw();
+    return true;
+}
+
+void FrmRecording::showGap(int row)
+{
+    if (!recording_ || row < 0 || static_cast<size_t>(row) >= recording_->gaps().size()) return;
+    const RecordingGap& gap = recording_->gaps()[static_cast<size_t>(row)];
+    view_->centreOn(gap.firstScan + gap.scans / 2);
+    redraw();
+}
+
+bool FrmRecording::exportPicture(const QString& path)
+{
+    if (!plot_->grab().save(path, "PNG")) {
+        say(tr("无法写入 %1。").arg(path), true);
+        return false;
+    }
+    say(tr("已导出图片 %1。").arg(path), false);
+    return true;
+}
+
+// ---- Drawing ----
+
+void FrmRecording::redraw()
+{
+    if (!recording_ || !view_) return;
+    RecordingPlot::Picture picture;
+    picture.firstScan = view_->firstScan();
+    picture.scans = view_->viewScans();
+    picture.firstSeconds = recording_->secondsOf(picture.firstScan);
+    picture.scansPerSecond = recording_->scansPerSecond();
+    picture.cursors = view_->cursors();
+    picture.edge = edge_;
+    std::vector<size_t> channels;
+    for (size_t channel = 0; channel < shown_.size(); ++channel) {
+        if (shown_[channel]) channels.push_back(channel);
+    }
+    const auto columns = static_cast<size_t>(std::max(1, plot_->columns()));
+    std::vector<std::vector<MinMax>> screens;
+    const bool coarse = picture.scans >= OpenedRecording::LevelScans[0] * columns;
+    try {
+        if (!passing_ && !passFailed_) {
+            screens = recording_->screens(channels, picture.firstScan, picture.scans, columns);
+            picture.gaps = recording_->gaps();
+        } else if (coarse || passing_) {
+            // The pass is going (or failed): what it has summarised.
+            screens = recording_->passedScreens(channels, picture.firstScan, picture.scans, columns);
+        } else {
+            screens = recording_->screens(channels, picture.firstScan, picture.scans, columns);
+        }
+    } catch (const RecordingError& error) {
+        say(QString::fromLocal8Bit(error.what()), true);
+        screens.assign(channels.size(), std::vector<MinMax>(columns));
+    }
+    for (size_t k = 0; k < channels.size(); ++k) {
+        picture.traces.push_back({channels[k], std::move(screens[k]), ranges_[channels[k]].first,
+                                  ranges_[channels[k]].second});
+    }
+    plot_->setMessage(passing_ && !coarse ? tr("正在读取文件…") : QString());
+    plot_->setPicture(std::move(picture));
+
+    updatingControls_ = true;
+    timeBase_->setCurrentIndex(view_->spanStep());
+    const uint64_t unit = std::max<uint64_t>(1, view_->fileScans() / 1'000'000);
+    const uint64_t screen = view_->viewScans();
+    scroll_->setRange(0, static_cast<int>(view_->fileScans() > screen ? (view_->fileScans() - screen) / unit : 0));
+    scroll_->setPageStep(static_cast<int>(std::max<uint64_t>(1, screen / unit)));
+    scroll_->setSingleStep(std::max(1, scroll_->pageStep() / 10));
+    scroll_->setValue(static_cast<int>(view_->firstScan() / unit));
+    cursors_->setChecked(view_->cursorsShown());
+    updatingControls_ = false;
+    updateReadings();
+    updateCursorLine();
+    emit viewChanged();
+}
+
+void FrmRecording::updateReadings()
+{
+    std::vector<size_t> channels;
+    for (size_t channel = 0; channel < shown_.size(); ++channel) {
+        if (shown_[channel]) channels.push_back(channel);
+    }
+    readings_->setRowCount(static_cast<int>(channels.size()));
+    spanReadings_.clear();
+    const uint64_t first = view_->firstScan();
+    const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
+    const size_t fileChannels = recording_->channelCount();
+    // A short span is read once for every channel, and measured exactly; a longer one
+    // gives its lowest and highest value from the summary.
+    std::vector<float> values;
+    const bool readWhole = !passing_ && scans <= MostMeasuredScans;
+    std::vector<MinMax> ranges;
+    try {
+        if (readWhole) {
+            recording_->scanValues(first, scans, values);
+        } else if (!passing_ && !passFailed_) {
+            ranges = recording_->spans(channels, first, scans);
+        }
+    } catch (const RecordingError&) {
+        values.clear();  // the status line names the fault the picture met
+    }
+    for (size_t row = 0; row < channels.size(); ++row) {
+        const size_t channel = channels[row];
+        SpanReading reading{channel};
+        MinMax range;
+        if (readWhole && !values.empty()) {
+            double sum = 0.0;
+            double squares = 0.0;
+            uint64_t counted = 0;
+            for (uint64_t s = 0; s < scans; ++s) {
+                const float value = values[s * fileChannels + channel];
+                if (std::isnan(value)) continue;
+                range.add(value);
+                sum += value;
+                squares += double(value) * value;
+                ++counted;
+            }
+            if (counted > 0) {
+                reading.mean = sum / counted;
+                reading.rms = std::sqrt(squares / counted);
+            }
+        } else if (row < ranges.size()) {
+            range = ranges[row];
+        }
+        if (!range.empty()) {
+            reading.minimum = range.min;
+            reading.maximum = range.max;
+        }
+        spanReadings_.push_back(reading);
+
+        const QString unit = unitOf(channel);
+        const std::string unitText = unit == QStringLiteral("V") ? "V" : "";
+        const auto text = [&](std::optional<double> value) {
+            return QString::fromStdString(value ? quantityText(*value, unitText, 5) : "—");
+        };
+        const auto set = [&](int column, const QString& cell) {
+            auto* item = readings_->item(static_cast<int>(row), column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                readings_->setItem(static_cast<int>(row), column, item);
+            }
+            item->setText(cell);
+        };
+        const std::optional<double> peakToPeak =
+            range.empty() ? std::nullopt : std::optional<double>(double(range.max) - range.min);
+        set(Name, QString::fromStdString(recording_->info().channelNames[channel]));
+        set(Unit, unit);
+        set(Minimum, text(reading.minimum));
+        set(Maximum, text(reading.maximum));
+        set(PeakToPeak, text(peakToPeak));
+        set(Mean, text(reading.mean));
+        set(Rms, text(reading.rms));
+    }
+}
+
+void FrmRecording::updateCursorLine()
+{
+    const auto cursors = view_->cursors();
+    if (!cursors) {
+        cursorLine_->clear();
+        return;
+    }
+    const double a = recording_->secondsOf((*cursors)[0]);
+    const double b = recording_->secondsOf((*cursors)[1]);
+    const double delta = b - a;
+    cursorLine_->setText(tr("A %1  B %2  Δt %3  1/Δt %4")
+                             .arg(QString::fromStdString(quantityText(a, "s", 6)),
+                                  QString::fromStdString(quantityText(b, "s", 6)),
+                                  QString::fromStdString(quantityText(delta, "s", 4)),
+                                  QString::fromStdString(quantityText(delta != 0.0 ? 1.0 / std::abs(delta) : NAN, "Hz", 4))));
+}

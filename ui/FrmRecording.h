@@ -1,0 +1,152 @@
+// The waveform window on a recording: a file of the recorder's (CSV or sigrok session)
+// opened with no card, browsed from the whole file down to single scans, measured between
+// its screen's edges, searched for edges, its lost stretches listed. The file is read by
+// recording/OpenedRecording, whose pass runs on a thread of its own while the window draws
+// what it has passed; the view's rules are recording/RecordingView's. The window side.
+#pragma once
+
+#include "recording/OpenedRecording.h"
+#include "recording/RecordingView.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTableWidget;
+class QToolButton;
+class QHBoxLayout;
+class RecordingPlot;
+
+// One row of the readings: a shown channel's figures over the shown span, in its unit;
+// empty where the span holds no value or (mean, RMS) is too long to read whole.
+struct SpanReading {
+    size_t channel = 0;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+    std::optional<double> mean;
+    std::optional<double> rms;
+};
+
+class FrmRecording : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmRecording(QWidget* parent = nullptr);
+    // Stops the pass at once.
+    ~FrmRecording() override;
+
+    // Opens `path`, in place of the file shown before, whose pass stops at once. A file
+    // that cannot be opened leaves one sentence naming it and the fault, and the window as
+    // it was; returns whether the file opened.
+    bool open(const QString& path);
+    // The file dialog, as 打开… and Ctrl+O open it.
+    void chooseFile();
+
+    // The file shown, if any, and whether its pass is still going.
+    const OpenedRecording* recording() const { return recording_.get(); }
+    bool passing() const { return passing_; }
+    // The view's state: span, screen, cursors.
+    const RecordingView* view() const { return view_ ? &*view_ : nullptr; }
+
+    RecordingPlot* plot() const { return plot_; }
+    QComboBox* timeBase() const { return timeBase_; }
+    QScrollBar* scrollBar() const { return scroll_; }
+    QProgressBar* progress() const { return progress_; }
+    // The file's name and size, or the sentence saying why it could not be read.
+    QLabel* statusLine() const { return status_; }
+    QLabel* cursorLine() const { return cursorLine_; }
+    // One row per shown channel: name, unit, min, max, peak to peak, mean, RMS over the
+    // shown span.
+    QTableWidget* readings() const { return readings_; }
+    // The lost stretches; choosing one puts it on the screen.
+    QListWidget* gaps() const { return gaps_; }
+    // The figures the readings show, a row each.
+    const std::vector<SpanReading>& spanReadings() const { return spanReadings_; }
+    // The edge the last search found.
+    std::optional<uint64_t> foundEdge() const { return edge_; }
+    QToolButton* toggle(size_t channel) const { return toggles_.at(channel); }
+    QComboBox* edgeSource() const { return edgeSource_; }
+    QComboBox* edgeSlope() const { return edgeSlope_; }
+    QDoubleSpinBox* edgeLevel() const { return edgeLevel_; }
+
+    // The view's acts, as the plot, the keys and the controls ask for them.
+    void setSpanStep(int step);
+    void zoom(int steps, uint64_t anchor);
+    void pan(int64_t scans);
+    void goToEnd(bool last);
+    void setCursorsShown(bool shown);
+    void setCursor(int cursor, uint64_t scan);
+    void setChannelShown(size_t channel, bool shown);
+    // Fits every shown channel to the values on the screen.
+    void autoscale();
+    // The next or the previous edge from the screen's trigger point (the edge last found
+    // while it is on the screen, else the screen's middle), through the whole file; puts it
+    // in the middle of the screen. False when there is none, which the status line says.
+    bool findEdge(bool next);
+    // The gap of the list on the screen.
+    void showGap(int row);
+    // The plot as a PNG picture.
+    bool exportPicture(const QString& path);
+
+signals:
+    // Drawn anew.
+    void viewChanged();
+    // The pass ended: done, stopped or failed.
+    void passEnded();
+
+private:
+    void createControls();
+    void setUpKeys();
+    void startPass();
+    void stopPass();
+    void passProgressed(uint64_t generation, uint64_t done, uint64_t total);
+    void passFinished(uint64_t generation, bool done, const QString& error);
+    void fileChanged();
+    void redraw();
+    void updateReadings();
+    void updateCursorLine();
+    void say(const QString& text, bool error);
+    QString fileSentence() const;
+    QString unitOf(size_t channel) const;
+
+    std::unique_ptr<OpenedRecording> recording_;
+    std::optional<RecordingView> view_;
+    std::jthread pass_;
+    uint64_t generation_ = 0;  // of the pass whose news the window takes
+    bool passing_ = false;
+    bool passFailed_ = false;
+    std::vector<bool> shown_;
+    std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
+    std::optional<uint64_t> edge_;
+    std::vector<SpanReading> spanReadings_;
+
+    RecordingPlot* plot_ = nullptr;
+    QPushButton* open_ = nullptr;
+    QComboBox* timeBase_ = nullptr;
+    QPushButton* autoscale_ = nullptr;
+    QPushButton* cursors_ = nullptr;
+    QPushButton* export_ = nullptr;
+    QComboBox* edgeSource_ = nullptr;
+    QComboBox* edgeSlope_ = nullptr;
+    QDoubleSpinBox* edgeLevel_ = nullptr;
+    QPushButton* previousEdge_ = nullptr;
+    QPushButton* nextEdge_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* cursorLine_ = nullptr;
+    QTableWidget* readings_ = nullptr;
+    QListWidget* gaps_ = nullptr;
+    QHBoxLayout* toggleRow_ = nullptr;
+    std::vector<QToolButton*> toggles_;
+    bool updatingControls_ = false;
+};
