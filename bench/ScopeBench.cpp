@@ -1,9 +1,10 @@
 // The scope's costs, offscreen, each as a share of the 200 ms poll period: a redraw of
-// all 32 channels over ten seconds of history at the widest span, and of the 4 channels
-// shown by default at the default span; the same in the window at the size it opens with
-// and maximised on a 1920 x 1080 screen, each reporting its plot's width; the envelope
-// alone; the table of readings over ten seconds of 4 channels; and one whole tick of the
-// main window with 13 blocks, with and without the scope open (running, stopped,
+// all 32 channels over ten seconds of history at the widest span, overlaid and in lanes,
+// and of the 4 channels shown by default at the default span; the same in the window at
+// the size it opens with and maximised on a 1920 x 1080 screen, each reporting its plot's
+// width; the envelope alone; the table of readings over ten seconds of 4 channels, and
+// with every measurement and its statistics of 4 and of 32 channels; and one whole tick
+// of the main window with 13 blocks, with and without the scope open (running, stopped,
 // recording; at both sizes with 4 and 32 channels), in the same run for the ratio.
 #include "acquisition/BlockPolling.h"
 #include "acquisition/StartStop.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -125,6 +127,41 @@ void ScopeRedraw(benchmark::State& state)
         QCoreApplication::processEvents();
     });
     state.counters["plot_width"] = plot.plotArea().width();
+}
+
+// The same redraw in lanes: every shown channel in a band of its own on its own scale,
+// its name at the left edge; arguments: the channels shown and the span in milliseconds.
+void LanesRedraw(benchmark::State& state)
+{
+    const auto shown = static_cast<int>(state.range(0));
+    const double span = static_cast<double>(state.range(1)) / 1000.0;
+    static FullHistory full;
+    HeldHistory source{full.history};
+    ScopeModel model(source, 1.0);
+    model.setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    for (int channel = 0; channel < ScopePlot::ChannelCount; ++channel) {
+        model.setChannelShown(channel, channel < shown);
+        model.setChannelScale(channel, {0.5, 0.0});
+    }
+    // As large as a 1080-line screen's window gives it, so that all 32 lanes are on the
+    // screen at once and none is spared its drawing by the scroll.
+    ScopePlot plot(model, full.window);
+    plot.resize(1800, 900);
+    plot.show();
+    plot.channelsChanged();
+    const int64_t scans = TimeBase::scansIn(span, Rate);
+    const int64_t end = full.history.endScan();
+    const ScopePlot::View view{&full.history, end - scans, scans, end, Rate};
+    plot.setView(ScopePlot::Shows::Waves, view);
+    QCoreApplication::processEvents();
+
+    measure(state, [&] {
+        plot.setView(ScopePlot::Shows::Waves, view);
+        QCoreApplication::processEvents();
+    });
+    state.counters["plot_width"] = plot.plotArea().width();
+    state.counters["lane_rows"] = plot.laneLayout().bands.empty() ? 0 : plot.laneLayout().bands.front().height;
+    state.counters["scrolls"] = plot.laneLayout().scrolls() ? 1 : 0;
 }
 
 // A triggered redraw as a tick causes it: the tick's 13 blocks come into the history
@@ -284,6 +321,32 @@ void ReadingTable4Channels10Seconds(benchmark::State& state)
         while (fixture.scope->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
     state.counters["scans"] = static_cast<double>(fixture.scope->viewScans());
+}
+
+// The table with every measurement it can show, the pulse figures too, and their
+// statistics on, over ten seconds of the first `channels` channels: from the request to
+// the figures and the statistics in the tables.
+void ReadingTableEveryMeasurement10Seconds(benchmark::State& state)
+{
+    const auto channels = static_cast<int>(state.range(0));
+    TickFixture fixture(waveBlock());
+    fixture.openScope(TicksToFillTheHistory);
+    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
+        fixture.scope->toggle(channel)->setChecked(channel < channels);
+    }
+    for (size_t kind = 0; kind < MeasurementKindCount; ++kind) {
+        fixture.scope->setMeasurementShown(static_cast<MeasurementKind>(kind), true);
+    }
+    fixture.scope->setStatisticsOn(true);
+    fixture.scope->setSpan(10.0);
+    fixture.scope->setRunning(false);
+    QCoreApplication::processEvents();
+    measure(state, [&] {
+        fixture.scope->updateMeasurements();
+        while (fixture.scope->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    state.counters["scans"] = static_cast<double>(fixture.scope->viewScans());
+    state.counters["rows"] = fixture.scope->readings()->rowCount();
 }
 
 // The tick with the scope recording its four channels to a file on disk, CSV (argument
@@ -464,6 +527,11 @@ BENCHMARK(ScopeRedraw)
     ->Args({4, 2000})
     ->Args({4, 10000})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LanesRedraw)
+    ->ArgNames({"channels", "span_ms"})
+    ->Args({32, 10000})
+    ->Args({4, 10000})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TriggeredRedraw)
     ->ArgNames({"channels", "span_ms"})
     ->Args({4, 200})
@@ -475,6 +543,8 @@ BENCHMARK(EnvelopeAlone)->Arg(4)->Arg(32)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ReadingTable4Channels10Seconds)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ReadingTableEveryMeasurement10Seconds)->ArgName("channels")->Arg(4)->Arg(32)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TickWithoutScope)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(TickWithScope)->UseManualTime()->Unit(benchmark::kMicrosecond)

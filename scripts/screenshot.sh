@@ -12,6 +12,8 @@
 #   scripts/screenshot.sh scope-2x [file.png]  the waveform window alone at QT_SCALE_FACTOR=2
 #   scripts/screenshot.sh scope-triggered [file.png] started with --trigger 1:rising:0, 2 s a
 #                                              screen: the square's rising edge at time 0
+#   scripts/screenshot.sh scope-lanes [file.png] the waveform window alone, all 32 channels in
+#                                              lanes (全部, then M), 2 s a screen
 #   scripts/screenshot.sh english [file.png]   the dio picture with the windows in English
 #   scripts/screenshot.sh english-scope [file.png] both windows in English side by side, the
 #                                              waveform window stopped after 4 s, its cursors shown
@@ -51,7 +53,7 @@ shoot() {
     [ "$mode" = english ] && mode=dio
   fi
   case $mode in
-    scope | scope-held | scope-zoomed | english-scope) "$build/qal4410" --timebase 2 & ;;
+    scope | scope-held | scope-zoomed | scope-lanes | english-scope) "$build/qal4410" --timebase 2 & ;;
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
     scope-triggered) "$build/qal4410" --timebase 2 --trigger 1:rising:0 & ;;
     *) "$build/qal4410" & ;;
@@ -127,6 +129,18 @@ shoot() {
       fi
       echo "wrote $out"
       return ;;
+    scope-lanes)
+      click "$window" "${cmdStart[@]}"
+      sleep 1
+      xdotool windowfocus --sync "$scope"
+      sleep 0.3
+      xdotool key ctrl+a
+      sleep 0.3
+      xdotool key m
+      sleep 3
+      import -window "$scope" "$out"
+      echo "wrote $out"
+      return ;;
     scope-triggered)
       click "$window" "${cmdStart[@]}"
       # The square rises at 2 s; a second later the frame around it is whole, and it
@@ -154,11 +168,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered) ;;
+  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes) ;;
   all)
-    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -170,7 +184,7 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope | scope-held | scope-zoomed | scope-triggered | english-scope) screen=1920x1080 ;;
+  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | english-scope) screen=1920x1080 ;;
   scope-2x) screen=3840x2160 ;;
   *) screen=800x600 ;;
 esac

@@ -350,6 +350,102 @@
 <context>
     <name>FrmScope</name>
     <message>
+        <source>叠加</source>
+        <translation>Overlaid</translation>
+    </message>
+    <message>
+        <source>分道</source>
+        <translation>Lanes</translation>
+    </message>
+    <message>
+        <source>叠加：所有通道画在一个坐标上；分道：每个通道一条带，各有刻度（M 键）</source>
+        <translation>Overlaid: every channel on one graticule; Lanes: each channel in a band of its own, on its own scale (M key)</translation>
+    </message>
+    <message>
+        <source>显示:</source>
+        <translation>Display:</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>每个测量自打开统计或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since statistics were switched on or reset</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示全部32个通道（Ctrl+A）</source>
+        <translation>Show all 32 channels (Ctrl+A)</translation>
+    </message>
+    <message>
+        <source>光标A</source>
+        <translation>Cursor A</translation>
+    </message>
+    <message>
+        <source>光标B</source>
+        <translation>Cursor B</translation>
+    </message>
+    <message>
+        <source>测量项</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>选择表格显示的测量</source>
+        <translation>Choose the measurements the table shows</translation>
+    </message>
+    <message>
+        <source>表格行</source>
+        <translation>Table rows</translation>
+    </message>
+    <message>
+        <source>选择哪些显示的通道在表格中有一行</source>
+        <translation>Choose which shown channels have a row in the table</translation>
+    </message>
+    <message>
+        <source>各测量自打开或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since switched on or reset</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>统计从下一帧重新开始</source>
+        <translation>Statistics start again from the next frame</translation>
+    </message>
+    <message>
         <source>QAL4410波形显示</source>
         <translation>QAL4410 waveforms</translation>
     </message>
@@ -432,6 +528,73 @@
     <message>
         <source>；窗口未及读取而丢失 %1 块</source>
         <translation>; %1 blocks lost, not read in time</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
+        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementSelection</name>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>峰峰值</source>
+        <translation>Pk-pk</translation>
+    </message>
+    <message>
+        <source>有效值</source>
+        <translation>RMS</translation>
+    </message>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>周期</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>正占空比</source>
+        <translation>+Duty</translation>
+    </message>
+    <message>
+        <source>负占空比</source>
+        <translation>-Duty</translation>
+    </message>
+    <message>
+        <source>正脉宽</source>
+        <translation>+Width</translation>
+    </message>
+    <message>
+        <source>负脉宽</source>
+        <translation>-Width</translation>
+    </message>
+    <message>
+        <source>上升时间</source>
+        <translation>Rise time</translation>
+    </message>
+    <message>
+        <source>下降时间</source>
+        <translation>Fall time</translation>
+    </message>
+    <message>
+        <source>上升沿数</source>
+        <translation>Rising edges</translation>
     </message>
 </context>
 <context>
@@ -647,6 +810,14 @@
 <context>
     <name>ScopePlot</name>
     <message>
+        <source>通道滚动</source>
+        <translation>Channel scroll</translation>
+    </message>
+    <message>
+        <source>分道，%1/格，中线 %2</source>
+        <translation>Lane, %1/div, middle line %2</translation>
+    </message>
+    <message>
         <source>时间 (s)</source>
         <translation>Time (s)</translation>
     </message>
@@ -683,6 +854,10 @@
         <translation> 500 mV/div</translation>
     </message>
     <message>
+        <source>500 mV/格</source>
+        <translation>500 mV/div</translation>
+    </message>
+    <message>
         <source>电压 (V)，%1</source>
         <translation>Voltage (V), %1</translation>
     </message>
@@ -693,6 +868,10 @@
     <message>
         <source>%1 %2/格</source>
         <translation>%1 %2/div</translation>
+    </message>
+    <message>
+        <source>%1/格</source>
+        <translation>%1/div</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "waveform/Envelope.h"
 #include "waveform/TimeBase.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,9 +16,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -66,6 +69,8 @@ constexpr QColor zeroLineColour{168, 168, 168};
 constexpr QColor cursorColour{40, 40, 40};
 // Clipped samples: a warning red beside any channel's colour.
 constexpr QColor clipColour{208, 0, 0};
+// Every other lane a shade darker, so that the bands read apart without a heavy line.
+constexpr QColor otherLaneBackground{246, 246, 250};
 
 // The time axis' unit for a span: seconds from 1 s up, milliseconds below.
 struct TimeUnit {
@@ -89,6 +94,18 @@ ScopePlot::ScopePlot(const ScopeModel& model, const DllDef::WindowState& window,
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted: the frame covers the whole widget.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    bandOf_.fill(-1);
+    laneScrollBar_ = new QScrollBar(Qt::Vertical, this);
+    laneScrollBar_->setObjectName(QStringLiteral("laneScroll"));
+    laneScrollBar_->setAccessibleName(tr("通道滚动"));
+    laneScrollBar_->hide();
+    connect(laneScrollBar_, &QScrollBar::valueChanged, this, [this](int rows) {
+        if (rows == laneScroll_) return;
+        laneScroll_ = rows;
+        layOut();
+        decimate();
+        update();
+    });
     setView(Shows::NotStarted, View{});
 }
 QString ScopePlot::channelName(int channel)
@@ -187,16 +204,19 @@ void ScopePlot::paintTriggerMarks(QPainter& painter) const
         painter.setPen(Qt::white);
         painter.drawText(place, Qt::AlignCenter, QStringLiteral("T"));
     };
-    const int y = yOf(triggerMarks_->channel, triggerMarks_->volts);
-    painter.setPen(QPen(colour, 1, Qt::DashLine));
-    painter.drawLine(plotArea_.left(), y, plotArea_.right(), y);
-    tag(QRect(plotArea_.right() - line, y - line / 2, line, line));
-    // The level in the source's own volts, above its line: the axis may be another's.
-    const QString level = QString::fromStdString(quantityText(triggerMarks_->volts, "V"));
-    const int levelWidth = fontMetrics().horizontalAdvance(level) + line / 2;
-    painter.setPen(colour);
-    painter.drawText(QRect(plotArea_.right() - line - levelWidth, y - line - line / 2, levelWidth, line),
-                     Qt::AlignRight | Qt::AlignVCenter, level);
+    // In lanes the level stands in its source's lane, and a hidden source has none.
+    if (!showsLanes() || bandOf_[triggerMarks_->channel] >= 0) {
+        const int y = yOf(triggerMarks_->channel, triggerMarks_->volts);
+        painter.setPen(QPen(colour, 1, Qt::DashLine));
+        painter.drawLine(plotArea_.left(), y, plotArea_.right(), y);
+        tag(QRect(plotArea_.right() - line, y - line / 2, line, line));
+        // The level in the source's own volts, above its line: the axis may be another's.
+        const QString level = QString::fromStdString(quantityText(triggerMarks_->volts, "V"));
+        const int levelWidth = fontMetrics().horizontalAdvance(level) + line / 2;
+        painter.setPen(colour);
+        painter.drawText(QRect(plotArea_.right() - line - levelWidth, y - line - line / 2, levelWidth, line),
+                         Qt::AlignRight | Qt::AlignVCenter, level);
+    }
     const auto column = triggerColumn();
     if (!column) return;
     const int x = plotArea_.left() + *column;
@@ -211,6 +231,10 @@ void ScopePlot::paintGroundMarkers(QPainter& painter) const
 {
     // A bench scope's ground flag: a small triangle pointing into the screen at the
     // channel's 0 V, held at the top or bottom edge when 0 V is off the screen.
+    if (showsLanes()) {
+        paintLaneGroundMarkers(painter);
+        return;
+    }
     const int size = groundMarkerSize();
     for (const int32_t channel : drawnChannels_) {
         const int y = yOf(channel, 0.0);
@@ -298,21 +322,31 @@ void ScopePlot::layOut()
     const int rowsFit = std::max(1, (height() - 2 * line) / line);
     const int legendColumns =
         channels.empty() ? 0 : (static_cast<int>(channels.size()) + rowsFit - 1) / rowsFit;
-    const int legendWidth = legendColumns * (entryWidth + gap);
+    // Lanes carry their names at their left edge in place of the legend and the axis.
+    const bool lanes = showsLanes();
+    const int legendWidth = lanes ? 0 : legendColumns * (entryWidth + gap);
 
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-10.000"));
-    const int left = gap + line + gap + labelWidth + gap;
+    const int nameWidth = std::max(metrics.horizontalAdvance(channelName(ChannelCount - 1)),
+                                   metrics.horizontalAdvance(tr("500 mV/格")));
+    const int left = lanes ? gap + nameWidth + gap : gap + line + gap + labelWidth + gap;
     const int top = line;
     const int bottom = gap + line + gap + line + gap;
-    const int right = gap + legendWidth + gap;
-    plotArea_ = QRect(left, top, std::max(1, width() - left - right),
-                      std::max(1, height() - top - bottom));
+    const int plotHeight = std::max(1, height() - top - bottom);
+    plotArea_ = QRect(left, top, 1, plotHeight);
+    layOutLaneBands();
+    const int scrollWidth = lanes_.scrolls() ? laneScrollBar_->sizeHint().width() + gap : 0;
+    const int right = gap + legendWidth + scrollWidth + gap;
+    plotArea_.setWidth(std::max(1, width() - left - right));
+    laneScrollBar_->setGeometry(plotArea_.right() + 1 + gap, top, laneScrollBar_->sizeHint().width(),
+                                plotHeight);
     legendArea_ = QRect(plotArea_.right() + 1 + gap + gap, top, legendWidth, plotArea_.height());
     paintFrame();
 }
 
 int ScopePlot::yOf(int channel, double volts) const
 {
+    if (showsLanes()) return laneYOf(channel, volts);
     // The channel's offset on the middle line, its volts per division upwards from it;
     // beyond the screen's top or bottom, the edge.
     const VerticalScale::Scale& scale = model_.channelScale(channel);
@@ -345,7 +379,8 @@ void ScopePlot::paintFrame()
     // Volts: ten divisions, labelled in the axis channel's volts; unlabelled while no
     // channel is shown, since the lines then belong to none.
     const std::optional<int> axisChannel = model_.axisChannel();
-    for (int division = 0; division <= VerticalScale::Divisions; ++division) {
+    const bool lanes = showsLanes();
+    for (int division = 0; division <= VerticalScale::Divisions && !lanes; ++division) {
         const int y = plotArea_.top() + static_cast<int>(std::lround(
                                             static_cast<double>(VerticalScale::Divisions - division) /
                                             VerticalScale::Divisions * (plotArea_.height() - 1)));
@@ -388,6 +423,28 @@ void ScopePlot::paintFrame()
     painter.setPen(text);
     painter.drawText(QRect(plotArea_.left(), plotArea_.bottom() + gap + line, plotArea_.width(), line),
                      Qt::AlignHCenter | Qt::AlignTop, tr(unit.title));
+    if (lanes) {
+        paintLaneFrame(painter);
+    } else {
+        paintAxisTitleAndLegend(painter);
+    }
+
+    // The plot area alone, the background the traces are written over on every redraw.
+    painter.end();
+    const QRect devicePlot(devicePixels(plotArea_.left(), ratio), devicePixels(plotArea_.top(), ratio),
+                           devicePixels(plotArea_.width(), ratio), devicePixels(plotArea_.height(), ratio));
+    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
+    backdrop_.setDevicePixelRatio(ratio);
+    tracesWritten_ = false;
+}
+
+void ScopePlot::paintAxisTitleAndLegend(QPainter& painter) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int line = metrics.height();
+    const int gap = line / 2;
+    const QColor text = palette().color(QPalette::WindowText);
+    const std::optional<int> axisChannel = model_.axisChannel();
     painter.save();
     painter.translate(gap, plotArea_.center().y());
     painter.rotate(-90);
@@ -415,14 +472,6 @@ void ScopePlot::paintFrame()
                          Qt::AlignLeft | Qt::AlignVCenter,
                          tr("%1 %2/格").arg(channelName(channels[i]), perDivision));
     }
-
-    // The plot area alone, the background the traces are written over on every redraw.
-    painter.end();
-    const QRect devicePlot(devicePixels(plotArea_.left(), ratio), devicePixels(plotArea_.top(), ratio),
-                           devicePixels(plotArea_.width(), ratio), devicePixels(plotArea_.height(), ratio));
-    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
-    backdrop_.setDevicePixelRatio(ratio);
-    tracesWritten_ = false;
 }
 
 void ScopePlot::decimate()
@@ -444,11 +493,14 @@ void ScopePlot::decimate()
     const int32_t topCode = (window_.CodeSpan > 0 ? window_.CodeSpan : 65536) - 1;
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
         const int channel = drawnChannels_[k];
+        TraceColumns& trace = traces_[k];
+        // A lane's trace stays within its band; a lane scrolled away is not drawn at all.
+        const auto [bandTop, bandEnd] = traceRows(channel, imageHeight);
+        trace.clear(imageWidth, bandTop, bandEnd);
+        trace.colour = channelColour(channel).rgb();
+        if (showsLanes() && !laneOnScreen(channel)) continue;
         historyEnvelope(*view_.history, channel, view_.firstScan, view_.scans, columns, ranges_);
 
-        TraceColumns& trace = traces_[k];
-        trace.clear(imageWidth, 0, imageHeight);
-        trace.colour = channelColour(channel).rgb();
         // Rows [from, to) from the plot area's top, in column x, as the image's pixels.
         const auto fill = [&](int x, int from, int to) {
             const int deviceFrom = devicePixels(from - plotArea_.top(), ratio);
@@ -580,6 +632,11 @@ void ScopePlot::changeEvent(QEvent* event)
 
 void ScopePlot::wheelEvent(QWheelEvent* event)
 {
+    // Over the lanes' names the wheel scrolls the lanes; over the waves it zooms.
+    if (showsLanes() && lanes_.scrolls() && event->position().x() < plotArea_.left()) {
+        QCoreApplication::sendEvent(laneScrollBar_, event);
+        return;
+    }
     // One notch of a common wheel is 120; finer wheels add up to it.
     wheelPending_ += event->angleDelta().y();
     const int steps = wheelPending_ / 120;
@@ -607,6 +664,15 @@ void ScopePlot::mousePressEvent(QMouseEvent* event)
         return;
     }
     const int x = static_cast<int>(event->position().x());
+    // A lane's name picks its lane, and dragging it moves the lane.
+    if (const auto lane = showsLanes() && x < plotArea_.left()
+                              ? laneChannelAt(static_cast<int>(event->position().y()))
+                              : std::nullopt) {
+        draggedLane_ = *lane;
+        emit lanePicked(*lane);
+        event->accept();
+        return;
+    }
     dragging_ = -1;
     // A press within a few pixels of a cursor takes the cursor; anywhere else, the view.
     if (const auto cursors = model_.cursorScans()) {
@@ -644,7 +710,24 @@ void ScopePlot::mouseMoveEvent(QMouseEvent* event)
 void ScopePlot::mouseReleaseEvent(QMouseEvent* event)
 {
     dragging_.reset();
+    if (const auto lane = std::exchange(draggedLane_, std::nullopt)) {
+        const auto place = laneAt(lanes_, static_cast<int>(event->position().y()) - plotArea_.top());
+        if (place && lanes_.bands[*place].channel != *lane) emit laneMoveRequested(*lane, static_cast<int>(*place));
+    }
     event->accept();
+}
+
+void ScopePlot::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int x = static_cast<int>(event->position().x());
+    if (showsLanes() && x < plotArea_.left()) {
+        if (const auto lane = laneChannelAt(static_cast<int>(event->position().y()))) {
+            emit laneAutoscaleRequested(*lane);
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void ScopePlot::keyPressEvent(QKeyEvent* event)
@@ -664,6 +747,11 @@ void ScopePlot::keyPressEvent(QKeyEvent* event)
         } else {
             emit panRequested(direction * division);
         }
+        return;
+    }
+    if (showsLanes() && modifiers == Qt::AltModifier &&
+        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit laneStepRequested(event->key() == Qt::Key_Up ? -1 : 1);
         return;
     }
     switch (event->key()) {
@@ -689,4 +777,143 @@ void ScopePlot::keyPressEvent(QKeyEvent* event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+// ---- Lanes ----
+
+void ScopePlot::layOutLaneBands()
+{
+    bandOf_.fill(-1);
+    if (!showsLanes()) {
+        lanes_ = {};
+        laneScrollBar_->hide();
+        return;
+    }
+    const int line = fontMetrics().height();
+    lanes_ = layOutLanes(model_.lanes(), plotArea_.height(), line, laneScroll_);
+    laneScroll_ = lanes_.scrollOffset;
+    for (size_t k = 0; k < lanes_.bands.size(); ++k) bandOf_[lanes_.bands[k].channel] = static_cast<int>(k);
+    const QSignalBlocker quiet(laneScrollBar_);
+    laneScrollBar_->setRange(0, lanes_.maximumScroll);
+    laneScrollBar_->setPageStep(plotArea_.height());
+    laneScrollBar_->setSingleStep(line);
+    laneScrollBar_->setValue(laneScroll_);
+    laneScrollBar_->setVisible(lanes_.scrolls());
+}
+
+std::pair<int, int> ScopePlot::traceRows(int channel, int imageHeight) const
+{
+    if (!showsLanes() || bandOf_[channel] < 0) return {0, imageHeight};
+    const LaneBand& band = lanes_.bands[bandOf_[channel]];
+    const qreal ratio = devicePixelRatioF();
+    return {std::clamp(devicePixels(band.top, ratio), 0, imageHeight),
+            std::clamp(devicePixels(band.top + band.height, ratio), 0, imageHeight)};
+}
+
+bool ScopePlot::laneOnScreen(int channel) const
+{
+    const int index = bandOf_[channel];
+    if (index < 0) return false;
+    const LaneBand& band = lanes_.bands[index];
+    return band.top + band.height > 0 && band.top < plotArea_.height();
+}
+
+std::optional<int> ScopePlot::laneChannelAt(int y) const
+{
+    const int row = y - plotArea_.top();
+    if (row < 0 || row >= plotArea_.height()) return std::nullopt;
+    for (const LaneBand& band : lanes_.bands) {
+        if (row >= band.top && row < band.top + band.height) return band.channel;
+    }
+    return std::nullopt;
+}
+
+int ScopePlot::laneYOf(int channel, double volts) const
+{
+    const int index = bandOf_[channel];
+    if (index < 0) return plotArea_.top();
+    // Held within the lane's own rows, as the overlaid plot holds a trace to the screen.
+    const LaneBand& band = lanes_.bands[index];
+    const double row = laneRowOf(band, model_.channelScale(channel), volts);
+    const double clamped = std::clamp(row, static_cast<double>(band.top),
+                                      band.top + std::max(band.height, 2) - 2.0);
+    return plotArea_.top() + static_cast<int>(std::lround(clamped));
+}
+
+void ScopePlot::paintLaneFrame(QPainter& painter) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int line = metrics.height();
+    const int gap = line / 2;
+    const QColor text = palette().color(QPalette::WindowText);
+    const std::optional<int> picked = model_.axisChannel();
+    painter.save();
+    painter.setClipRect(QRect(0, plotArea_.top(), width(), plotArea_.height()));
+    for (size_t k = 0; k < lanes_.bands.size(); ++k) {
+        const LaneBand& band = lanes_.bands[k];
+        if (band.top + band.height <= 0 || band.top >= plotArea_.height()) continue;
+        const int top = plotArea_.top() + band.top;
+        const QRect inside(plotArea_.left() + 1, top, plotArea_.width() - 2, band.height);
+        // The shade goes under the time grid, which is drawn again over it.
+        if (k % 2 == 1) {
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Darken);
+            painter.fillRect(inside, otherLaneBackground);
+            painter.restore();
+        }
+        painter.setPen(gridColour);
+        const int middle = top + band.height / 2;
+        painter.drawLine(plotArea_.left(), middle, plotArea_.right(), middle);
+        if (k + 1 < lanes_.bands.size()) {
+            painter.setPen(zeroLineColour);
+            painter.drawLine(plotArea_.left(), top + band.height - 1, plotArea_.right(), top + band.height - 1);
+        }
+        // The name in the lane's colour, the picked lane's in bold; its scale under it
+        // where the lane has room for a second line.
+        QFont nameFont = font();
+        nameFont.setBold(picked == band.channel);
+        painter.setFont(nameFont);
+        painter.setPen(channelColour(band.channel));
+        const QRect nameRect(gap / 2, top, plotArea_.left() - gap, line);
+        painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, channelName(band.channel));
+        painter.setFont(font());
+        if (band.height >= 2 * line) {
+            painter.setPen(text);
+            const QString perDivision = QString::fromStdString(
+                shortQuantityText(model_.channelScale(band.channel).voltsPerDivision, "V"));
+            painter.drawText(nameRect.translated(0, line), Qt::AlignLeft | Qt::AlignVCenter,
+                             tr("%1/格").arg(perDivision));
+        }
+    }
+    painter.restore();
+}
+
+void ScopePlot::paintLaneGroundMarkers(QPainter& painter) const
+{
+    const int size = groundMarkerSize();
+    const int left = plotArea_.left();
+    for (const LaneBand& band : lanes_.bands) {
+        if (band.top + band.height <= 0 || band.top >= plotArea_.height()) continue;
+        const GroundMarker marker = groundMarkerOf(band, model_.channelScale(band.channel));
+        const int y = plotArea_.top() + marker.row;
+        painter.setBrush(channelColour(band.channel));
+        switch (marker.place) {
+        case GroundMarker::Place::Inside: {
+            const QPoint points[] = {{left, y - size / 2 - 1}, {left + size, y}, {left, y + size / 2 + 1}};
+            painter.drawPolygon(points, 3);
+            break;
+        }
+        case GroundMarker::Place::Above: {
+            const QPoint points[] = {{left, y + size}, {left + size / 2 + 1, y}, {left + size + 1, y + size}};
+            painter.drawPolygon(points, 3);
+            break;
+        }
+        case GroundMarker::Place::Below: {
+            const QPoint points[] = {{left, y - size}, {left + size / 2 + 1, y}, {left + size + 1, y - size}};
+            painter.drawPolygon(points, 3);
+            break;
+        }
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
 }

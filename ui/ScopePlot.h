@@ -9,6 +9,7 @@
 #include "waveform/Envelope.h"
 #include "driver/DllDef.h"
 #include "ui/ScopeTraces.h"
+#include "waveform/LaneLayout.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
@@ -21,9 +22,11 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
+class QScrollBar;
 
 class ScopePlot : public QWidget {
     Q_OBJECT
@@ -94,6 +97,15 @@ public:
     int columnOf(int64_t scan) const;
     int64_t scanAt(int x) const;
 
+    // In the lanes mode: each drawn lane's band, the scroll taken off, in the plot area's
+    // rows; no bands in the overlaid mode.
+    const LaneLayout& laneLayout() const { return lanes_; }
+    bool showsLanes() const { return model_.displayMode() == ScopeModel::DisplayMode::Lanes; }
+    // The lanes' scroll bar, shown while the lanes are taller than the plot.
+    QScrollBar* laneScrollBar() const { return laneScrollBar_; }
+    // The lane whose band holds widget row `y`; none outside the lanes.
+    std::optional<int> laneChannelAt(int y) const;
+
     // Channel 0 is "通道1", as the main window names it.
     static QString channelName(int channel);
     static QColor channelColour(int channel);
@@ -113,6 +125,13 @@ signals:
     // with Shift (A) or Ctrl (B) and the arrow keys.
     void cursorDragged(int cursor, int64_t scan);
     void cursorStepped(int cursor, int columns);
+    // A lane's name clicked (its lane picked for the vertical controls), double-clicked
+    // (that lane alone autoscaled), or dragged and dropped at place `index` among the lanes.
+    void lanePicked(int channel);
+    void laneAutoscaleRequested(int channel);
+    void laneMoveRequested(int channel, int index);
+    // Alt with the up and down keys: the picked lane one place up (-1) or down (1).
+    void laneStepRequested(int places);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -122,6 +141,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -140,6 +160,19 @@ private:
     void paintTriggerMarks(QPainter& painter) const;
     // A small flag at each drawn channel's 0 V on the plot's left edge, in its colour.
     void paintGroundMarkers(QPainter& painter) const;
+    // The lanes' bands for the plot area's height and the scroll, and the scroll bar.
+    void layOutLaneBands();
+    // The overlaid plot's volts title and its legend of the drawn channels.
+    void paintAxisTitleAndLegend(QPainter& painter) const;
+    // Each lane's band, middle line and name with its volts per division at its left edge.
+    void paintLaneFrame(QPainter& painter) const;
+    int laneYOf(int channel, double volts) const;
+    // The rows of the trace image a channel's trace may cover: its lane's, or all of them.
+    std::pair<int, int> traceRows(int channel, int imageHeight) const;
+    // Whether a drawn lane's band reaches into the plot area, the scroll taken off.
+    bool laneOnScreen(int channel) const;
+    // Each lane's ground marker, pointing up or down when its 0 V lies beyond the band.
+    void paintLaneGroundMarkers(QPainter& painter) const;
     // The time axis' first label and unit: whether the frame must be painted again.
     bool timeAxisMoved() const;
 
@@ -172,4 +205,10 @@ private:
     std::vector<CodeRange> ranges_;
     std::vector<TraceColumns> traces_;  // one span per pixel column, per drawn channel
     std::vector<QRect> clips_;          // the marks of clipped columns, in the image's pixels
+
+    LaneLayout lanes_;
+    std::array<int, ChannelCount> bandOf_{};  // each drawn lane's index in lanes_.bands, or -1
+    int laneScroll_ = 0;
+    QScrollBar* laneScrollBar_ = nullptr;
+    std::optional<int> draggedLane_;  // the channel whose name is being dragged
 };

@@ -334,19 +334,51 @@ std::optional<int> ScopeModel::axisChannel() const
 
 void ScopeModel::autoscale(const DllDef::WindowState& window)
 {
+    for (const int32_t channel : drawnChannels()) autoscaleChannel(channel, window);
+}
+
+void ScopeModel::autoscaleChannel(int channel, const DllDef::WindowState& window)
+{
+    const std::vector<int32_t> drawn = drawnChannels();
+    if (std::find(drawn.begin(), drawn.end(), channel) == drawn.end()) return;
     const ScanHistory& history = shownHistory();
     const int64_t scans = viewScans();
-    for (const int32_t channel : drawnChannels()) {
-        // The screen's scans as one column of the envelope: their lowest and highest code.
-        const CodeRun run = history.run(channel, viewFirst_, scans);
-        if (run.empty()) continue;
-        CodeRange range = NoScans;
-        const int64_t offset = std::max(viewFirst_, history.firstScan()) - viewFirst_;
-        runEnvelope(run, offset, scans, 1, {&range, 1});
-        if (!holdsScans(range)) continue;
-        const float low = codeToVolts(range.low, window);
-        const float high = codeToVolts(range.high, window);
-        if (std::isnan(low) || std::isnan(high)) continue;
-        scales_[channel] = VerticalScale::autoscale(low, high);
-    }
+    // The screen's scans as one column of the envelope: their lowest and highest code.
+    const CodeRun run = history.run(channel, viewFirst_, scans);
+    if (run.empty()) return;
+    CodeRange range = NoScans;
+    const int64_t offset = std::max(viewFirst_, history.firstScan()) - viewFirst_;
+    runEnvelope(run, offset, scans, 1, {&range, 1});
+    if (!holdsScans(range)) return;
+    const float low = codeToVolts(range.low, window);
+    const float high = codeToVolts(range.high, window);
+    if (std::isnan(low) || std::isnan(high)) return;
+    scales_[channel] = VerticalScale::autoscale(low, high);
+}
+
+LaneOrder::Shown ScopeModel::shownSet() const
+{
+    LaneOrder::Shown shown;
+    for (int channel = 0; channel < ChannelCount; ++channel) shown.set(static_cast<size_t>(channel), shown_[channel]);
+    return shown;
+}
+
+std::vector<int32_t> ScopeModel::lanes() const
+{
+    return laneOrder_.lanes(shownSet());
+}
+
+bool ScopeModel::moveLane(int channel, size_t index)
+{
+    return laneOrder_.moveTo(channel, index, shownSet());
+}
+
+bool ScopeModel::moveLaneUp(int channel)
+{
+    return laneOrder_.moveUp(channel, shownSet());
+}
+
+bool ScopeModel::moveLaneDown(int channel)
+{
+    return laneOrder_.moveDown(channel, shownSet());
 }

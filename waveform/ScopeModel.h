@@ -5,6 +5,8 @@
 #pragma once
 
 #include "driver/DllDef.h"
+#include "waveform/LaneLayout.h"
+#include "waveform/MeasurementSelection.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeTrigger.h"
 #include "waveform/VerticalScale.h"
@@ -116,6 +118,32 @@ public:
     // Fits every drawn channel to the screen from the scans on the screen alone, with
     // the card's code-to-volts rule in `window`.
     void autoscale(const DllDef::WindowState& window);
+    // Fits one channel alone, as a lane's own autoscale does; a channel not drawn keeps
+    // its scale.
+    void autoscaleChannel(int channel, const DllDef::WindowState& window);
+
+    // ---- Display mode and lanes ----
+    // Overlaid: every channel on one graticule. Lanes: each drawn channel in a band of
+    // its own, stacked in the lanes' order, on its own scale.
+    enum class DisplayMode { Overlaid, Lanes };
+    DisplayMode displayMode() const { return displayMode_; }
+    void setDisplayMode(DisplayMode mode) { displayMode_ = mode; }
+    // The shown channels in the lanes' order, from the top down. The table's rows follow
+    // it in both modes, so a row stands in the order its lane does.
+    std::vector<int32_t> lanes() const;
+    // A lane dragged by its name to place `index` among the lanes, or moved one place by
+    // its keys; false when nothing moved (a hidden channel, the end reached).
+    bool moveLane(int channel, size_t index);
+    bool moveLaneUp(int channel);
+    bool moveLaneDown(int channel);
+
+    // ---- The table ----
+    // Which measurements the table shows and which channels have a row.
+    const MeasurementSelection& measurementSelection() const { return selection_; }
+    void setMeasurementShown(MeasurementKind kind, bool shown) { selection_.setShown(kind, shown); }
+    void setMeasurementRow(int channel, bool row) { selection_.setRow(channel, row); }
+    // The table's rows: the lanes that keep a row, in the lanes' order.
+    std::vector<int32_t> tableRows() const { return selection_.rows(lanes()); }
 
 private:
     // The view a running model shows now: the trigger's frame or the newest scans.
@@ -142,4 +170,9 @@ private:
     std::array<bool, ChannelCount> shown_{};
     std::array<VerticalScale::Scale, ChannelCount> scales_{};
     int scaleChannel_ = 0;
+    DisplayMode displayMode_ = DisplayMode::Overlaid;
+    LaneOrder laneOrder_;
+    MeasurementSelection selection_;
+
+    LaneOrder::Shown shownSet() const;
 };

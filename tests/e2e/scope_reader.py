@@ -3,8 +3,8 @@
 
 The program runs with --timebase 0.5, which opens the window at 500 ms a screen. Checks that the waveform window is a window of its own, named
 by its caption, that every control in it has a name, and that what it shows is text with
-units: presses the main window's 开始采集, then through the bus the scope's 光标 and 停止,
-and reads the cursor readings and the table of readings. At the end it presses 退出.
+units: presses the main window's 开始采集, then through the bus the scope's 光标, 统计 and
+停止, and reads the cursor readings, the statistics and the table of readings. At the end it presses 退出.
 
     scope_reader.py
 
@@ -110,7 +110,9 @@ def main():
         value = text.split(": ", 1)[1] if ": " in text else ""
         check(f"the cursor reading {key} is a number with its unit", WITH_UNIT.match(value), repr(text))
 
-    press(nodes, "停止")
+    check_statistics(scope)
+
+    press(read_tree(scope), "停止")
     held = wait_for(5, lambda: any(n.role == "push button" and n.name == "运行" for n in read_tree(scope)))
     check("pressed over the bus, 停止 holds the picture and becomes 运行", held)
     nodes = read_tree(scope)
@@ -127,6 +129,39 @@ def main():
 
     print(f"scope over the accessibility bus: {reader.passes} passed, {reader.failures} failed")
     return 0 if reader.failures == 0 else 1
+
+
+def statistics_rows(scope):
+    """The statistics table's rows, each its cells' names, read through the table interface."""
+    table = next((n for n in read_tree(scope) if n.role == "table" and n.name == "统计"), None)
+    if table is None:
+        return []
+    cells = table.accessible.queryTable()
+    return [[(cells.getAccessibleAt(row, column).name or "") for column in range(cells.nColumns)]
+            for row in range(cells.nRows)]
+
+
+def check_statistics(scope):
+    """统计 switched on over the bus while the picture runs: every statistic reads as a
+    number with its unit, or —, and the counts as whole numbers of frames; 重置 starts
+    them again; 统计 off again hides them."""
+    press(read_tree(scope), "统计")
+    counted = wait_for(5, lambda: (lambda rows: rows if rows and all(r[6] not in ("", "0") for r in rows
+                                                                     if r[1] == "平均值") else None)(
+        statistics_rows(scope)))
+    rows = counted or statistics_rows(scope)
+    check("统计 counts the frames of every channel's mean", counted, rows[:3])
+    figures = [value for row in rows for value in row[2:6]]
+    check("every statistic is a number with its unit, or —",
+          figures and all(WITH_UNIT.match(v) or v == "—" for v in figures), figures[:12])
+    check("every count is a whole number of frames",
+          rows and all(re.fullmatch(r"\d+", row[6]) for row in rows), [row[6] for row in rows][:12])
+    check("the rows name their channel and measurement",
+          rows and rows[0][0] == "通道1" and rows[0][1] == "平均值", rows[:1])
+    press(read_tree(scope), "重置")
+    press(read_tree(scope), "统计")
+    gone = wait_for(5, lambda: not statistics_rows(scope))
+    check("统计 off again hides the statistics", gone)
 
 
 def run():

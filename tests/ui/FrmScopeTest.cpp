@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -706,6 +707,266 @@ TEST_F(ScopeTest, ReadingsAndControlsStayWhollyInsideASmallWindow)
         }
     }
     EXPECT_GT(plot()->plotArea().height(), plot()->fontMetrics().height() * 4);
+}
+
+// ---- Lanes ----
+
+TEST_F(ScopeTest, EachLaneDrawsItsChannelOnItsOwnScaleInItsOwnBand)
+{
+    open();
+    levels[1] = 32768 + 16384;  // +2.5 V
+    levels[2] = 32768 - 6554;   // -1 V
+    start();
+    tick(20);
+    scope->setChannelScale(2, {0.5, 0.0});
+    scope->setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    const LaneLayout& lanes = plot()->laneLayout();
+    ASSERT_EQ(lanes.bands.size(), 4u);
+    struct Row {
+        const char* name;
+        int channel;
+        double voltsPerDivision;
+        double volts;
+    };
+    const Row rows[] = {
+        {"0 V on the lane's middle", 0, 1.0, 0.0},
+        {"+2.5 V a quarter of the lane above it", 1, 1.0, 2.5},
+        {"-1 V at 0.5 V a division, a fifth below it", 2, 0.5, -1.0},
+    };
+    // Across the whole width: the plot area is wider in lanes, which have no legend.
+    const int width = plot()->plotArea().width();
+    for (const Row& row : rows) {
+        const LaneBand& band = lanes.bands[static_cast<size_t>(row.channel)];
+        ASSERT_EQ(band.channel, row.channel) << row.name;
+        const int expected = plot()->plotArea().top() +
+                             static_cast<int>(std::lround(band.top + band.height / 2.0 -
+                                                          row.volts / row.voltsPerDivision * band.height / 10.0));
+        for (const int x : {width / 4, width / 2, width - 1}) {  // clear of the ground markers
+            const int top = topRow(row.channel, x);
+            EXPECT_NEAR(top, expected, 1) << row.name << ", column " << x;
+            EXPECT_GE(top, plot()->plotArea().top() + band.top) << row.name << ": within its band";
+            EXPECT_LT(top, plot()->plotArea().top() + band.top + band.height) << row.name;
+        }
+    }
+    // Overlaid again, the same channel stands on the one graticule.
+    scope->setDisplayMode(ScopeModel::DisplayMode::Overlaid);
+    EXPECT_TRUE(plot()->laneLayout().bands.empty());
+    EXPECT_NEAR(topRow(1, plot()->plotArea().width() - 1), rowOf(2.5), 1);
+}
+
+TEST_F(ScopeTest, ThirtyTwoLanesStayAsTallAsTheirNamesAndScroll)
+{
+    open();
+    start();
+    tick(20);
+    for (int channel = 0; channel < 32; ++channel) scope->toggle(channel)->setChecked(true);
+    scope->setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    struct Row {
+        const char* name;
+        int height;
+    };
+    // A 1080-line screen's window, and a short one where the lanes must scroll.
+    for (const Row& row : {Row{"a 1080-line screen", 1040}, Row{"a short window", 560}}) {
+        scope->resize(1100, row.height);
+        QCoreApplication::processEvents();
+        const LaneLayout& lanes = plot()->laneLayout();
+        ASSERT_EQ(lanes.bands.size(), 32u) << row.name;
+        for (const LaneBand& band : lanes.bands) {
+            EXPECT_GE(band.height, plot()->fontMetrics().height()) << row.name << ", lane " << band.channel;
+        }
+        EXPECT_EQ(plot()->laneScrollBar()->isVisible(), lanes.scrolls()) << row.name;
+        if (!lanes.scrolls()) continue;
+        plot()->laneScrollBar()->setValue(plot()->laneScrollBar()->maximum());
+        const LaneBand& last = plot()->laneLayout().bands.back();
+        EXPECT_EQ(last.top + last.height, plot()->plotArea().height()) << row.name << ": the last lane scrolled in";
+    }
+}
+
+TEST_F(ScopeTest, LanesMoveByTheirNamesAndKeysAndTheTableFollows)
+{
+    open();
+    start();
+    tick(20);
+    scope->setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    const auto nameOf = [this](int lane) {
+        const LaneBand& band = plot()->laneLayout().bands.at(static_cast<size_t>(lane));
+        return QPoint(plot()->plotArea().left() / 2, plot()->plotArea().top() + band.top + band.height / 2);
+    };
+    const auto order = [this] {
+        std::vector<int> lanes;
+        for (const LaneBand& band : plot()->laneLayout().bands) lanes.push_back(band.channel);
+        return lanes;
+    };
+    // 通道4's name dragged onto the first lane.
+    QTest::mousePress(plot(), Qt::LeftButton, {}, nameOf(3));
+    QTest::mouseMove(plot(), nameOf(0));
+    QTest::mouseRelease(plot(), Qt::LeftButton, {}, nameOf(0));
+    EXPECT_EQ(order(), (std::vector<int>{3, 0, 1, 2}));
+    EXPECT_EQ(scope->readings()->item(0, 0)->text(), QStringLiteral("通道4")) << "the table in the lanes' order";
+    EXPECT_EQ(scope->model().scaleChannel(), 3) << "the name picked its lane for the vertical controls";
+    // Alt+Down moves the picked lane one place down.
+    plot()->setFocus();
+    QTest::keyClick(plot(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2}));
+    // A double click on a name fits its lane alone.
+    levels[2] = 32768 + 16384;
+    tick(20);
+    QTest::mouseDClick(plot(), Qt::LeftButton, {}, nameOf(2));
+    EXPECT_LT(scope->model().channelScale(1).voltsPerDivision, 1.0) << "通道2's lane, third now, fitted";
+    EXPECT_EQ(scope->model().channelScale(0).voltsPerDivision, 1.0) << "another lane kept its scale";
+}
+
+// ---- The table's choice and the statistics ----
+
+TEST_F(ScopeTest, TheTableShowsTheChosenMeasurementsAndRows)
+{
+    open();
+    squareOnChannel5 = true;
+    scope->toggle(5)->setChecked(true);
+    start();
+    tick(20);
+    for (const MeasurementKind kind : {MeasurementKind::PositiveDutyCycle, MeasurementKind::PositiveWidth,
+                                       MeasurementKind::RiseTime, MeasurementKind::RisingEdges}) {
+        scope->setMeasurementShown(kind, true);
+    }
+    scope->setMeasurementShown(MeasurementKind::Mean, false);
+    scope->setMeasurementRow(1, false);
+    QTableWidget* table = scope->readings();
+    ASSERT_EQ(table->rowCount(), 4) << "通道2 keeps no row";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !scope->measuring(); }, 5000));
+    EXPECT_FALSE(scope->measurementColumn(MeasurementKind::Mean));
+    struct Row {
+        const char* name;
+        int row;
+        MeasurementKind kind;
+        QString text;
+    };
+    // 4000 scans a screen: ten periods of 400 scans, high for 200.
+    const Row rows[] = {
+        {"the square's duty cycle", 3, MeasurementKind::PositiveDutyCycle, QStringLiteral("50.00 %")},
+        {"its pulse width", 3, MeasurementKind::PositiveWidth, QStringLiteral("10.00 ms")},
+        // The screen starts on a rise, which has no scan before it to rise from.
+        {"its rising edges", 3, MeasurementKind::RisingEdges, QStringLiteral("9")},
+        {"a steady level has no rise", 0, MeasurementKind::RiseTime, QStringLiteral("—")},
+        {"nor edges", 0, MeasurementKind::RisingEdges, QStringLiteral("0")},
+    };
+    EXPECT_EQ(table->item(3, 0)->text(), QStringLiteral("通道6"));
+    for (const Row& row : rows) {
+        const auto column = scope->measurementColumn(row.kind);
+        ASSERT_TRUE(column) << row.name;
+        EXPECT_EQ(table->item(row.row, *column)->text(), row.text) << row.name;
+        EXPECT_EQ(table->horizontalHeaderItem(*column)->text(),
+                  QString::fromUtf8(measurementTitle(row.kind).data(), measurementTitle(row.kind).size()));
+    }
+}
+
+TEST_F(ScopeTest, TheTableShowsEveryRowWhileThereIsRoom)
+{
+    open();
+    start();
+    tick(20);
+    for (int channel = 0; channel < 32; ++channel) scope->toggle(channel)->setChecked(true);
+    for (const int height : {1040, 800}) {
+        scope->resize(1100, height);
+        QCoreApplication::processEvents();
+        QTableWidget* table = scope->readings();
+        ASSERT_EQ(table->rowCount(), 32);
+        const int last = table->rowViewportPosition(31) + table->rowHeight(31);
+        EXPECT_LE(last, table->viewport()->height()) << height << ": the last row shows";
+        EXPECT_FALSE(table->verticalScrollBar()->isVisible()) << height;
+        EXPECT_GT(plot()->plotArea().height(), plot()->fontMetrics().height() * 4) << height;
+    }
+}
+
+TEST_F(ScopeTest, StatisticsCountTheFramesSinceSwitchedOnOrReset)
+{
+    open();
+    squareOnChannel5 = true;
+    scope->toggle(5)->setChecked(true);
+    scope->setMeasurementShown(MeasurementKind::PositiveDutyCycle, true);
+    start();
+    tick(20);
+    const auto settle = [this] { ASSERT_TRUE(QTest::qWaitFor([this] { return !scope->measuring(); }, 5000)); };
+    settle();
+    EXPECT_FALSE(scope->statistics()->isVisible()) << "off at first";
+    scope->setStatisticsOn(true);
+    EXPECT_TRUE(scope->statistics()->isVisible());
+    // The statistics' row of a channel and a measurement: its texts from the mean on.
+    const auto statisticsOf = [this](int channel, MeasurementKind kind) {
+        QTableWidget* table = scope->statistics();
+        const QString name = ScopePlot::channelName(channel);
+        const QString title = QString::fromUtf8(measurementTitle(kind).data(), measurementTitle(kind).size());
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == name && table->item(row, 1)->text() == title) {
+                QStringList cells;
+                for (int column = 2; column < table->columnCount(); ++column) cells << table->item(row, column)->text();
+                return cells;
+            }
+        }
+        return QStringList{};
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        tick(5);  // a quarter of a screen later: a new frame
+        settle();
+    }
+    EXPECT_EQ(statisticsOf(5, MeasurementKind::PositiveDutyCycle),
+              (QStringList{QStringLiteral("50.00 %"), QStringLiteral("0.00 %"), QStringLiteral("50.00 %"),
+                           QStringLiteral("50.00 %"), QStringLiteral("3")}))
+        << statisticsOf(5, MeasurementKind::PositiveDutyCycle).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(statisticsOf(0, MeasurementKind::Frequency).last(), QStringLiteral("0")) << "frames reading — not counted";
+    EXPECT_EQ(statisticsOf(0, MeasurementKind::Mean).last(), QStringLiteral("3"));
+
+    // A held picture counts no frame, however often it is drawn.
+    scope->setRunning(false);
+    tick(5);
+    scope->setSpan(0.1);
+    settle();
+    EXPECT_EQ(statisticsOf(0, MeasurementKind::Mean).last(), QStringLiteral("3"));
+    scope->setRunning(true);
+    settle();
+
+    scope->resetStatistics();
+    settle();
+    EXPECT_EQ(statisticsOf(0, MeasurementKind::Mean).last(), QStringLiteral("0")) << "重置 forgets";
+    tick(5);
+    settle();
+    EXPECT_EQ(statisticsOf(0, MeasurementKind::Mean).last(), QStringLiteral("1")) << "and counts from the next frame";
+    scope->setStatisticsOn(false);
+    EXPECT_FALSE(scope->statistics()->isVisible());
+}
+
+TEST_F(ScopeTest, LanesReadAsPartsOfTheChart)
+{
+    open();
+    start();
+    tick(20);
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(plot());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    const auto laneNames = [chart] {
+        QStringList names;
+        for (int index = 0; index < chart->childCount(); ++index) {
+            QAccessibleInterface* part = chart->child(index);
+            if (part != nullptr && part->role() == QAccessible::Graphic) names << part->text(QAccessible::Name);
+        }
+        return names;
+    };
+    EXPECT_TRUE(laneNames().isEmpty()) << "overlaid, the chart has no lanes";
+    scope->setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    scope->setChannelScale(2, {0.5, 1.0});
+    EXPECT_EQ(laneNames(), (QStringList{QStringLiteral("通道1"), QStringLiteral("通道2"), QStringLiteral("通道3"),
+                                        QStringLiteral("通道4")}));
+    QAccessibleInterface* third = chart->child(2);
+    EXPECT_EQ(third->text(QAccessible::Description), QStringLiteral("分道，500 mV/格，中线 1.000 V"));
+    EXPECT_EQ(chart->indexOfChild(third), 2);
+    EXPECT_EQ(third->parent(), chart);
+    const QRect band = third->rect();
+    EXPECT_EQ(chart->childAt(band.center().x(), band.center().y()), third);
+    scope->moveLane(2, 0);
+    EXPECT_EQ(laneNames().front(), QStringLiteral("通道3")) << "the parts in the lanes' order";
+    EXPECT_EQ(chart->child(0), third) << "the same part for the same lane";
+    scope->toggle(2)->setChecked(false);
+    EXPECT_FALSE(third->isValid()) << "a hidden lane's part is gone";
 }
 
 }  // namespace

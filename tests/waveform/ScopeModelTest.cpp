@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -515,6 +516,100 @@ TEST(ModelChannels, AutoscaleFitsTheScreenOnly)
     EXPECT_EQ(model.channelScale(20).voltsPerDivision, 1.0);
     EXPECT_EQ(model.channelScale(0).voltsPerDivision, VerticalScale::steps().front());
     EXPECT_EQ(model.channelScale(0).offsetVolts, 0.0);
+}
+
+// ---- Lanes and the table's rows ----
+
+// Acts on the lanes, each with the lanes and the table's rows it leaves, from channels
+// 0 to 3 shown in channel order.
+struct LaneRow {
+    const char* name;
+    std::function<void(ScopeModel&)> act;
+    std::vector<int32_t> lanes;
+    std::vector<int32_t> tableRows;
+};
+
+class ModelLanes : public testing::TestWithParam<LaneRow> {};
+
+TEST_P(ModelLanes, FollowTheUsersActs)
+{
+    ScriptedSource source;
+    source.feed(Tick);
+    ScopeModel model(source, 1.0);
+    model.scansArrived();
+    GetParam().act(model);
+    EXPECT_EQ(model.lanes(), GetParam().lanes);
+    EXPECT_EQ(model.tableRows(), GetParam().tableRows);
+}
+
+const LaneRow laneRows[] = {
+    {"at_first_in_channel_order", [](ScopeModel&) {}, {0, 1, 2, 3}, {0, 1, 2, 3}},
+    {"dragged_to_the_top", [](ScopeModel& m) { EXPECT_TRUE(m.moveLane(3, 0)); }, {3, 0, 1, 2}, {3, 0, 1, 2}},
+    {"dropped_past_the_last", [](ScopeModel& m) { EXPECT_TRUE(m.moveLane(0, 99)); }, {1, 2, 3, 0}, {1, 2, 3, 0}},
+    {"key_up_at_the_top_moves_nothing", [](ScopeModel& m) { EXPECT_FALSE(m.moveLaneUp(0)); },
+     {0, 1, 2, 3}, {0, 1, 2, 3}},
+    {"key_down", [](ScopeModel& m) { EXPECT_TRUE(m.moveLaneDown(1)); }, {0, 2, 1, 3}, {0, 2, 1, 3}},
+    {"a_hidden_channel_does_not_move", [](ScopeModel& m) { EXPECT_FALSE(m.moveLane(20, 0)); },
+     {0, 1, 2, 3}, {0, 1, 2, 3}},
+    {"hidden_and_shown_again_comes_back_to_its_place",
+     [](ScopeModel& m) {
+         m.moveLane(3, 0);
+         m.setChannelShown(3, false);
+         m.setChannelShown(3, true);
+     },
+     {3, 0, 1, 2}, {3, 0, 1, 2}},
+    {"a_newly_shown_channel_takes_its_channel_place",
+     [](ScopeModel& m) {
+         m.setChannelShown(31, true);
+         m.moveLane(31, 1);
+     },
+     {0, 31, 1, 2, 3}, {0, 31, 1, 2, 3}},
+    {"a_channel_without_a_row_keeps_its_lane",
+     [](ScopeModel& m) {
+         m.moveLane(2, 0);
+         m.setMeasurementRow(0, false);
+     },
+     {2, 0, 1, 3}, {2, 1, 3}},
+    {"the_order_holds_in_either_mode",
+     [](ScopeModel& m) {
+         m.setDisplayMode(ScopeModel::DisplayMode::Lanes);
+         m.moveLane(1, 3);
+         m.setDisplayMode(ScopeModel::DisplayMode::Overlaid);
+     },
+     {0, 2, 3, 1}, {0, 2, 3, 1}},
+    {"none_shown", [](ScopeModel& m) { for (int c = 0; c < 4; ++c) m.setChannelShown(c, false); }, {}, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Acts, ModelLanes, testing::ValuesIn(laneRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelLanes, TheModeAndTheTableChoiceAreKept)
+{
+    ScriptedSource source;
+    ScopeModel model(source, 1.0);
+    EXPECT_EQ(model.displayMode(), ScopeModel::DisplayMode::Overlaid) << "today's picture at first";
+    model.setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    EXPECT_EQ(model.displayMode(), ScopeModel::DisplayMode::Lanes);
+    model.setMeasurementShown(MeasurementKind::RiseTime, true);
+    model.setMeasurementShown(MeasurementKind::Mean, false);
+    const std::vector<MeasurementKind> columns = model.measurementSelection().columns();
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), MeasurementKind::RiseTime), 1);
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), MeasurementKind::Mean), 0);
+}
+
+TEST(ModelLanes, AutoscaleOfOneLaneLeavesTheOthers)
+{
+    const DllDef::WindowState window = card16();
+    ScriptedSource source;
+    source.signal = [](int64_t scan) { return static_cast<uint16_t>(scan % 2 ? 43262 : 43326); };
+    for (int tick = 0; tick < 10; ++tick) source.feed(Tick);
+    ScopeModel model(source, 1.0);
+    model.setChannelShown(Source, true);
+    model.scansArrived();
+    model.autoscaleChannel(Source, window);
+    EXPECT_EQ(model.channelScale(Source).voltsPerDivision, 0.002);
+    EXPECT_EQ(model.channelScale(0).voltsPerDivision, 1.0) << "another lane keeps its scale";
+    model.autoscaleChannel(20, window);
+    EXPECT_EQ(model.channelScale(20).voltsPerDivision, 1.0) << "a hidden channel keeps its scale";
 }
 
 }  // namespace
