@@ -1,9 +1,11 @@
 // The converter figures of the live view's record: 65 536 scans of 4 channels of the
 // simulated card's tone, each channel's spectrum and figures, as a share of the 200 ms
-// poll period (the goal is at most 2 %), without and with the sine fit; and FFTW's own
-// transform of one channel, which bench/spectrum_compare.py sets beside numpy.fft's.
+// poll period (the goal is at most 2 %), without and with the sine fit, and with the
+// waveform window's taking of the record from its history; and FFTW's own transform of
+// one channel, which bench/spectrum_compare.py sets beside numpy.fft's.
 #include "simcard/SimTone.h"
 #include "spectrum/ConverterFigures.h"
+#include "waveform/SpectrumRecord.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -59,6 +61,45 @@ void SpectrumFigures(benchmark::State& state)
         benchmark::Counter(totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
 }
 
+// The waveform window's spectrum, each tick while it is shown and running: the shown span
+// of 65 536 scans of 4 channels taken from the scope's history in volts, as the window's
+// thread does, then every channel's spectrum and figures, as its analysing thread does:
+// running, without the sine fit (range(0) 0); on a held picture, with it (1).
+void WindowSpectrumTick(benchmark::State& state)
+{
+    const bool withFit = state.range(0) != 0;
+    const SimTone card(SimSignals(16, 1), 1, 1.0, ToneSettings{997.0, 4.5, 0.001, -60.0, -70.0}, std::nullopt);
+    const BlockShape shape{4, 4096, ScansPerSecond};
+    ScanHistory history;
+    history.reset(4, 2 * Scans);
+    std::vector<int16_t> block(4 * 4096);
+    for (uint64_t number = 1; history.heldScans() < 2 * Scans; ++number) {
+        card.produceBlock(shape, number, block.data());
+        history.append(block.data(), 4096, 4);
+    }
+    DllDef::WindowState window;
+    window.CodeSpan = 65536;
+    window.CodeOffset = 32768;
+    window.VoltSpan = 10.0f;
+    const ConverterScale scale = *converterScaleOf(window);
+    SpectrumAnalyzer analyzer(Scans, WindowKind::BlackmanHarris);
+    double totalSeconds = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const SpectrumRecord record =
+            spectrumRecord(history, {0, 1, 2, 3}, history.endScan() - Scans, Scans, ScansPerSecond, scale, window);
+        for (const auto& channel : record.volts) {
+            ChannelAnalysis analysis = analyzer.analyse(channel, ScansPerSecond, scale, withFit);
+            benchmark::DoNotOptimize(analysis.figures.snrDb);
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(elapsed.count());
+        totalSeconds += elapsed.count();
+    }
+    state.counters["pct_of_200ms"] =
+        benchmark::Counter(totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
+}
+
 // One real transform of 65 536 samples, planned as the figures plan it.
 void FftwTransform(benchmark::State& state)
 {
@@ -79,6 +120,7 @@ void FftwTransform(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(SpectrumFigures)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(WindowSpectrumTick)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(FftwTransform)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

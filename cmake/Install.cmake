@@ -214,7 +214,7 @@ pass/fail test.
 It runs on the card's driver library: the simulated card of
 qal4410-simcard, or a real card's driver from a package that provides
 qal4410-driver.")
-# A driver, and the C++ runtime, zlib, libzip and FFTW dpkg-shlibdeps finds: no Qt, no fonts.
+# A driver, and the C++ runtime, zlib and libzip dpkg-shlibdeps finds (FFTW is linked in): no Qt, no fonts.
 set(CPACK_DEBIAN_CAPTURE_PACKAGE_DEPENDS "qal4410-simcard | qal4410-driver")
 set(CPACK_DEBIAN_CAPTURE_PACKAGE_SHLIBDEPS ON)
 

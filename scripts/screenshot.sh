@@ -14,6 +14,10 @@
 #                                              screen: the square's rising edge at time 0
 #   scripts/screenshot.sh scope-lanes [file.png] the waveform window alone, all 32 channels in
 #                                              lanes (全部, then M), 2 s a screen
+#   scripts/screenshot.sh scope-spectrum [file.png] the simulated card's test tone (997 Hz,
+#                                              4.5 V, 1 mV of noise, harmonics at -60 and
+#                                              -70 dBc), 2 s a screen, the spectrum shown
+#                                              by its key beside the time view, then held
 #   scripts/screenshot.sh english [file.png]   the dio picture with the windows in English
 #   scripts/screenshot.sh english-scope [file.png] both windows in English side by side, the
 #                                              waveform window stopped after 4 s, its cursors shown
@@ -56,6 +60,7 @@ shoot() {
     scope | scope-held | scope-zoomed | scope-lanes | english-scope) "$build/qal4410" --timebase 2 & ;;
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
     scope-triggered) "$build/qal4410" --timebase 2 --trigger 1:rising:0 & ;;
+    scope-spectrum) QALSIM_TONE=997:4.5:0.001:-60:-70 "$build/qal4410" --timebase 2 & ;;
     *) "$build/qal4410" & ;;
   esac
   program=$!
@@ -149,6 +154,20 @@ shoot() {
       import -window "$scope" "$out"
       echo "wrote $out"
       return ;;
+    scope-spectrum)
+      click "$window" "${cmdStart[@]}"
+      sleep 3
+      xdotool mousemove --window "$scope" 100 100
+      xdotool windowfocus --sync "$scope"
+      sleep 0.3
+      # F shows the spectrum; S holds the picture, whose figures take the sine fit too.
+      xdotool key f
+      sleep 2
+      xdotool key s
+      sleep 1
+      import -window "$scope" "$out"
+      echo "wrote $out"
+      return ;;
     scope-2x)
       click "$window" $((cmdStart[0] * 2)) $((cmdStart[1] * 2))
       sleep 3
@@ -168,11 +187,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes) ;;
+  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-spectrum) ;;
   all)
-    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-spectrum; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-spectrum [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -184,7 +203,7 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | english-scope) screen=1920x1080 ;;
+  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-spectrum | english-scope) screen=1920x1080 ;;
   scope-2x) screen=3840x2160 ;;
   *) screen=800x600 ;;
 esac

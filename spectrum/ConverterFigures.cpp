@@ -119,6 +119,9 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
     if (volts.size() < wanted || scans_ < MinimumScans) {
         figures.note = "too short: " + std::to_string(volts.size()) + " scans, at least " +
                        std::to_string(wanted) + ": no figures";
+        figures.leftOut = FiguresLeftOut::TooShort;
+        figures.count = static_cast<int64_t>(volts.size());
+        figures.wanted = static_cast<int64_t>(wanted);
         return analysis;
     }
     volts = volts.first(static_cast<size_t>(scans_));
@@ -126,6 +129,8 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
         std::count_if(volts.begin(), volts.end(), [](double v) { return std::isnan(v); }));
     if (missing > 0) {
         figures.note = describeGaps(missing);
+        figures.leftOut = FiguresLeftOut::Gaps;
+        figures.count = static_cast<int64_t>(missing);
         return analysis;
     }
     // A sample at an end code may stand for any voltage beyond it: nothing measured
@@ -138,6 +143,8 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
     if (clipped > 0) {
         figures.note = "clipped: " + std::to_string(clipped) +
                        " samples at the ends of the span: no figures";
+        figures.leftOut = FiguresLeftOut::Clipped;
+        figures.count = static_cast<int64_t>(clipped);
         return analysis;
     }
 
@@ -169,6 +176,7 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
         figures.noiseVoltsRms = std::sqrt(squares / scans_);
         figures.noiseLsbRms = *figures.noiseVoltsRms / lsb;
         figures.note = "no tone: noise and offset only";
+        figures.leftOut = FiguresLeftOut::NoTone;
         return analysis;
     }
 
@@ -240,6 +248,7 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
             figures.enobFitBits = effectiveBits(fit->residualRms, scale);
         } else {
             figures.note = "the sine fit did not settle";
+            figures.leftOut = FiguresLeftOut::FitUnsettled;
         }
     }
     return analysis;

@@ -7,6 +7,7 @@
 #include "spectrum/Window.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,8 +25,18 @@ struct ConverterScale {
     double fullScalePower() const { return spanVolts * spanVolts / 8.0; }
 };
 
+// Why figures are absent, for a window that says it in its own language.
+enum class FiguresLeftOut {
+    None,
+    TooShort,      // count: the record's scans; wanted: the least
+    Gaps,          // count: the samples missing
+    Clipped,       // count: the samples at the ends of the span
+    NoTone,        // noise and offset only
+    FitUnsettled,  // the spectrum's figures stand, the fit's do not
+};
+
 // Every figure is absent when it does not apply or cannot be trusted; `note` then says
-// why in a sentence.
+// why in a sentence, and `leftOut` with `count` and `wanted` says it as data.
 struct ChannelFigures {
     std::optional<double> fundamentalHertz;
     std::optional<double> amplitudeVolts;  // peak
@@ -39,6 +50,9 @@ struct ChannelFigures {
     std::optional<double> noiseVoltsRms;
     std::optional<double> noiseLsbRms;
     std::string note;
+    FiguresLeftOut leftOut = FiguresLeftOut::None;
+    int64_t count = 0;
+    int64_t wanted = 0;
 };
 
 // The spectrum behind the figures, for a plot.

@@ -446,6 +446,14 @@
         <translation>Statistics start again from the next frame</translation>
     </message>
     <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>在时间视图旁显示频谱和各通道的转换器指标（F 键）</source>
+        <translation>Show the spectrum and each channel&apos;s converter figures beside the time view (F key)</translation>
+    </message>
+    <message>
         <source>QAL4410波形显示</source>
         <translation>QAL4410 waveforms</translation>
     </message>
@@ -506,6 +514,14 @@
         <translation>Offset:</translation>
     </message>
     <message>
+        <source>读数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
+        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
+    </message>
+    <message>
         <source>显示通道:</source>
         <translation>Show:</translation>
     </message>
@@ -528,14 +544,6 @@
     <message>
         <source>；窗口未及读取而丢失 %1 块</source>
         <translation>; %1 blocks lost, not read in time</translation>
-    </message>
-    <message>
-        <source>读数</source>
-        <translation>Readings</translation>
-    </message>
-    <message>
-        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
-        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
     </message>
 </context>
 <context>
@@ -957,7 +965,7 @@
     </message>
     <message>
         <source>峰</source>
-        <translation>peak</translation>
+        <translation>Peak</translation>
     </message>
     <message>
         <source>窗函数</source>
@@ -969,7 +977,7 @@
     </message>
     <message>
         <source>平均次数</source>
-        <translation>Averages</translation>
+        <translation>Records averaged</translation>
     </message>
     <message>
         <source>指标</source>
@@ -985,7 +993,27 @@
     </message>
     <message>
         <source>平均(&amp;N):</source>
-        <translation>Averages (&amp;N):</translation>
+        <translation>Average &amp;N:</translation>
+    </message>
+    <message>
+        <source>记录太短：%1 次扫描，至少需要 %2 次，无指标</source>
+        <translation>too short: %1 scans, at least %2: no figures</translation>
+    </message>
+    <message>
+        <source>记录有间隙，缺少 %1 个样本，无指标</source>
+        <translation>%1 samples missing (gaps in the record): no figures</translation>
+    </message>
+    <message>
+        <source>削波：%1 个样本在量程两端，无指标</source>
+        <translation>clipped: %1 samples at the ends of the span: no figures</translation>
+    </message>
+    <message>
+        <source>无单音：只有噪声和偏移</source>
+        <translation>no tone: noise and offset only</translation>
+    </message>
+    <message>
+        <source>正弦拟合未收敛</source>
+        <translation>the sine fit did not settle</translation>
     </message>
     <message>
         <source>通道</source>

@@ -10,6 +10,7 @@
 #include "ui/ScopePlot.h"
 #include "ui/ScopePlotAccessible.h"
 #include "ui/ScopeRecorder.h"
+#include "ui/ScopeSpectrum.h"
 #include "ui/TriggerPanel.h"
 #include "waveform/Cursors.h"
 #include "waveform/Envelope.h"
@@ -238,11 +239,13 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     createReadouts(column);
     createToggles(column);
     sidePanel_ = new QVBoxLayout;
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(column, 1);
-    layout->addLayout(sidePanel_);
+    views_ = new QHBoxLayout(this);
+    views_->addLayout(column, 1);
+    views_->addLayout(sidePanel_);
     trigger_ = new TriggerPanel(model_, mainWindow.windowState(), this);
     sidePanel_->addWidget(trigger_);
+    // Under the trigger, where it leaves the toolbar as narrow as it was.
+    sidePanel_->addWidget(spectrumToggle_);
     createTableChoice(sidePanel_);
     sidePanel_->addStretch(1);
     setUpKeys();
@@ -342,7 +345,16 @@ void FrmScope::createToolbar(QVBoxLayout* column)
         setDisplayMode(mode == 1 ? ScopeModel::DisplayMode::Lanes : ScopeModel::DisplayMode::Overlaid);
     });
 
-    for (QPushButton* button : {runStop_, live_, autoscale_, cursors_}) button->setAutoDefault(false);
+    spectrumToggle_ = new QPushButton(tr("频谱"), this);
+    spectrumToggle_->setObjectName(QStringLiteral("spectrumToggle"));
+    spectrumToggle_->setCheckable(true);
+    spectrumToggle_->setToolTip(tr("在时间视图旁显示频谱和各通道的转换器指标（F 键）"));
+    spectrumToggle_->setAccessibleName(tr("频谱"));
+    connect(spectrumToggle_, &QPushButton::toggled, this, &FrmScope::setSpectrumShown);
+
+    for (QPushButton* button : {runStop_, live_, autoscale_, cursors_, spectrumToggle_}) {
+        button->setAutoDefault(false);
+    }
 
     auto* row = new QHBoxLayout;
     row->addWidget(runStop_);
@@ -509,6 +521,21 @@ void FrmScope::setUpKeys()
     connect(laneAutoscale, &QShortcut::activated, this, [this] {
         if (const auto channel = model_.axisChannel()) autoscaleLane(*channel);
     });
+    key(Qt::Key_F, [this] { spectrumToggle_->toggle(); });
+}
+
+// ---- The spectrum ----
+
+void FrmScope::setSpectrumShown(bool shown)
+{
+    // Made on first showing: a window that never shows it plans no transform.
+    if (shown && spectrum_ == nullptr) {
+        spectrum_ = new ScopeSpectrum(model_, mainWindow_.windowState(), this);
+        views_->insertWidget(1, spectrum_, 1);
+        connect(this, &FrmScope::viewChanged, spectrum_, &ScopeSpectrum::analyseShownSpan);
+    }
+    if (spectrum_ != nullptr) spectrum_->setVisible(shown);
+    spectrumToggle_->setChecked(shown);
 }
 
 // ---- Following the main window ----

@@ -35,6 +35,7 @@ class ScopeExport;
 class ScopePlot;
 class ScopeOpenFile;
 class ScopeRecorder;
+class ScopeSpectrum;
 class TriggerPanel;
 
 class FrmScope : public QWidget {
@@ -125,6 +126,11 @@ public:
     // 打开… (and Ctrl+O): a recording in a window of its own beside the live view.
     ScopeOpenFile* openFile() const { return openFile_; }
 
+    // The spectrum beside the time view, made when first shown (F key): the shown span's
+    // spectra and each shown channel's converter figures. Null until then.
+    void setSpectrumShown(bool shown);
+    ScopeSpectrum* spectrum() const { return spectrum_; }
+
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
     void viewChanged();
@@ -186,6 +192,9 @@ private:
     QComboBox* timeBase_ = nullptr;
     QPushButton* autoscale_ = nullptr;
     QPushButton* cursors_ = nullptr;
+    QPushButton* spectrumToggle_ = nullptr;
+    QHBoxLayout* views_ = nullptr;  // the time view's column, the spectrum, the side panel
+    ScopeSpectrum* spectrum_ = nullptr;
     QComboBox* scaleChannel_ = nullptr;
     QComboBox* perDivision_ = nullptr;
     QDoubleSpinBox* offset_ = nullptr;

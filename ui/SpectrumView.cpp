@@ -2,6 +2,8 @@
 // markers, and the figures' table.
 #include "ui/SpectrumView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +25,8 @@ constexpr double floorDb = -180.0;
 const QColor channelColours[] = {QColor(0x1f, 0x5f, 0xa8), QColor(0xc0, 0x39, 0x2b),
                                  QColor(0x27, 0xae, 0x60), QColor(0x8e, 0x44, 0xad)};
 
+// Headings and units are source texts of SpectrumView's translations; the figures'
+// abbreviations and the units of SI stand as they are in every language.
 struct FigureColumn {
     const char* heading;  // also the name read before the number
     const char* unit;
@@ -42,6 +46,16 @@ constexpr FigureColumn figureColumns[] = {
     {QT_TRANSLATE_NOOP("SpectrumView", "噪声"), "LSB RMS", 3, &ChannelFigures::noiseLsbRms},
 };
 
+// The plot is a chart, as the waveform window's is, which a reader names, not a filler
+// it skips.
+QAccessibleInterface* accessiblePlot(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("spectrumPlot")) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Draws the averaged spectra, a colour per channel, the peak and harmonic markers of
@@ -50,7 +64,14 @@ class SpectrumView::Plot : public QWidget {
 public:
     explicit Plot(SpectrumView& view) : QWidget(&view), view_(view)
     {
+        // Before its name is set, which makes assistive tools ask for its interface.
+        static const bool chartInstalled = [] {
+            QAccessible::installFactory(accessiblePlot);
+            return true;
+        }();
+        static_cast<void>(chartInstalled);
         setMinimumSize(400, 200);
+        setObjectName(QStringLiteral("spectrumPlot"));
         setAccessibleName(SpectrumView::tr("频谱"));
     }
 
@@ -84,7 +105,8 @@ protected:
                 for (size_t k = first; k < std::min(last, levels.size()); ++k) largest = std::max(largest, levels[k]);
                 column == 0 ? path.moveTo(column, y(largest)) : path.lineTo(column, y(largest));
             }
-            const QColor colour = channelColours[row % std::size(channelColours)];
+            const QColor colour = view_.colourOf_ ? view_.colourOf_(view_.channels_[row])
+                                                  : channelColours[row % std::size(channelColours)];
             painter.setPen(colour);
             painter.drawPath(path);
             const ChannelSpectrum& spectrum = view_.analyses_[row].spectrum;
@@ -121,6 +143,8 @@ SpectrumView::SpectrumView(QWidget* parent)
     averagingChoice_->setAccessibleName(tr("平均次数"));
     table_->setAccessibleName(tr("指标"));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The first column names the channel.
+    table_->verticalHeader()->hide();
 
     auto* controls = new QHBoxLayout;
     auto caption = [this](const QString& text, QWidget* buddy) {
@@ -154,22 +178,38 @@ void SpectrumView::setRecord(const std::vector<int>& channels,
                              const ConverterScale& scale)
 {
     const int scans = volts.empty() ? 0 : static_cast<int>(volts[0].size());
-    if (!analyzer_ || analyzer_->scans() != scans || analyzer_->window() != window_ ||
-        channels != channels_ || scansPerSecond != scansPerSecond_) {
+    if (!analyzer_ || analyzer_->scans() != scans || analyzer_->window() != window_) {
         analyzer_ = std::make_unique<SpectrumAnalyzer>(scans, window_);
+    }
+    std::vector<ChannelAnalysis> analyses;
+    for (const std::vector<double>& channel : volts) {
+        analyses.push_back(analyzer_->analyse(channel, scansPerSecond, scale));
+    }
+    showAnalyses(channels, std::move(analyses), window_, scansPerSecond, scale);
+}
+
+bool SpectrumView::showAnalyses(const std::vector<int>& channels, std::vector<ChannelAnalysis> analyses,
+                                WindowKind window, double scansPerSecond, const ConverterScale& scale)
+{
+    // Worked out under a window since left: not this view's spectra.
+    if (window != window_) return false;
+    const size_t bins = analyses.empty() ? 0 : analyses.front().spectrum.power.size();
+    if (channels != channels_ || scansPerSecond != scansPerSecond_ || bins != bins_) {
         averages_.assign(channels.size(), SpectrumAverage{});
         for (SpectrumAverage& average : averages_) average.setDepth(averaging());
     }
     channels_ = channels;
     scansPerSecond_ = scansPerSecond;
     scale_ = scale;
-    analyses_.clear();
-    for (size_t i = 0; i < volts.size(); ++i) {
-        analyses_.push_back(analyzer_->analyse(volts[i], scansPerSecond, scale));
-        if (!analyses_.back().spectrum.power.empty()) averages_[i].add(analyses_.back().spectrum.power);
+    bins_ = bins;
+    analyses_ = std::move(analyses);
+    for (size_t i = 0; i < analyses_.size() && i < averages_.size(); ++i) {
+        if (!analyses_[i].spectrum.power.empty()) averages_[i].add(analyses_[i].spectrum.power);
     }
     fillTable();
     plot_->update();
+    emit shown();
+    return true;
 }
 
 void SpectrumView::setWindow(WindowKind window)
@@ -180,6 +220,9 @@ void SpectrumView::setWindow(WindowKind window)
                                        std::begin(windowKinds)));
     // Spectra under another window are not averaged with these: the next record starts afresh.
     analyzer_.reset();
+    averages_.clear();
+    bins_ = 0;
+    emit windowChanged(window);
 }
 
 int SpectrumView::averaging() const { return averagingChoice_->value(); }
@@ -214,6 +257,25 @@ std::vector<double> SpectrumView::shownLevels(size_t row) const
     return levels;
 }
 
+QString SpectrumView::leftOutText(const ChannelFigures& figures)
+{
+    switch (figures.leftOut) {
+    case FiguresLeftOut::None:
+        break;
+    case FiguresLeftOut::TooShort:
+        return tr("记录太短：%1 次扫描，至少需要 %2 次，无指标").arg(figures.count).arg(figures.wanted);
+    case FiguresLeftOut::Gaps:
+        return tr("记录有间隙，缺少 %1 个样本，无指标").arg(figures.count);
+    case FiguresLeftOut::Clipped:
+        return tr("削波：%1 个样本在量程两端，无指标").arg(figures.count);
+    case FiguresLeftOut::NoTone:
+        return tr("无单音：只有噪声和偏移");
+    case FiguresLeftOut::FitUnsettled:
+        return tr("正弦拟合未收敛");
+    }
+    return QString::fromStdString(figures.note);
+}
+
 void SpectrumView::fillTable()
 {
     table_->setColumnCount(int(std::size(figureColumns)) + 1);
@@ -237,8 +299,7 @@ void SpectrumView::fillTable()
             // Read out as the figure, the number and its unit, or why there is none.
             item->setData(Qt::AccessibleTextRole,
                           value ? QStringLiteral("%1 %2 %3 %4").arg(channel, tr(column.heading), number, unit)
-                                : tr("%1 %2 无: %3").arg(channel, tr(column.heading),
-                                                                     QString::fromStdString(figures.note)));
+                                : tr("%1 %2 无: %3").arg(channel, tr(column.heading), leftOutText(figures)));
             table_->setItem(int(row), int(c + 1), item);
         }
     }

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,11 +31,20 @@ public:
     void setRecord(const std::vector<int>& channels, const std::vector<std::vector<double>>& volts,
                    double scansPerSecond, const ConverterScale& scale);
 
+    // Records analysed elsewhere (off the window's thread) under `window`: shown, and
+    // their spectra added to the averages, as setRecord does. False, and nothing shown,
+    // when the view's window is another by now.
+    bool showAnalyses(const std::vector<int>& channels, std::vector<ChannelAnalysis> analyses,
+                      WindowKind window, double scansPerSecond, const ConverterScale& scale);
+
     WindowKind window() const { return window_; }
     void setWindow(WindowKind window);
     int averaging() const;
     void setAveraging(int records);
     Unit unit() const { return unit_; }
+    // Each channel's colour, as the window beside it draws the channel; by default a
+    // colour of four by row.
+    void setChannelColours(std::function<QColor(int channel)> colourOf) { colourOf_ = std::move(colourOf); }
     void setUnit(Unit unit);
 
     // What the plot draws for row i: the averaged spectrum in the unit shown, a level
@@ -43,9 +53,17 @@ public:
     const std::vector<ChannelAnalysis>& analyses() const { return analyses_; }
     QTableWidget* figuresTable() const { return table_; }
 
+signals:
+    // A record's figures and spectra are in the plot and the table.
+    void shown();
+    // The user chose another window function: the records after it start the averages afresh.
+    void windowChanged(WindowKind window);
+
 private:
     class Plot;
     void fillTable();
+    // Why a channel's figures are left out, in a sentence in the window's language.
+    static QString leftOutText(const ChannelFigures& figures);
     // The level of a power in V^2 in the unit shown.
     double levelOf(double power) const;
 
@@ -53,10 +71,12 @@ private:
     Unit unit_ = Unit::Dbfs;
     ConverterScale scale_;
     double scansPerSecond_ = 0.0;
+    size_t bins_ = 0;  // of the spectra being averaged
     std::vector<int> channels_;
     std::vector<ChannelAnalysis> analyses_;
     std::vector<SpectrumAverage> averages_;
     std::unique_ptr<SpectrumAnalyzer> analyzer_;
+    std::function<QColor(int)> colourOf_;
 
     QComboBox* windowChoice_;
     QComboBox* unitChoice_;

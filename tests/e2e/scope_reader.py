@@ -127,6 +127,8 @@ def main():
     status = [n.name for n in nodes if n.role == "label" and n.name.startswith("已停止")]
     check("the status line says the display is stopped", status, status)
 
+    check_spectrum(scope)
+
     print(f"scope over the accessibility bus: {reader.passes} passed, {reader.failures} failed")
     return 0 if reader.failures == 0 else 1
 
@@ -162,6 +164,44 @@ def check_statistics(scope):
     press(read_tree(scope), "统计")
     gone = wait_for(5, lambda: not statistics_rows(scope))
     check("统计 off again hides the statistics", gone)
+
+
+# A figure of the spectrum's table, read with its channel, its name and its unit, or with
+# the sentence that says why there is none: "通道1 SNR 70.12 dB", "通道2 THD 无: no tone: ...".
+FIGURE = re.compile(r"^通道\d+ (频率|幅值|偏移|SNR|SINAD|THD|SFDR|ENOB|噪声) "
+                    r"(-?\d+(\.\d+)? (Hz|V|dB|dBc|位|LSB RMS)|无: .+)$")
+
+
+def figure_cells(scope):
+    """The cells of the spectrum's table of figures, once it holds some."""
+    for node in read_tree(scope):
+        if node.role == "table" and node.name == "指标":
+            names = [n.name for n in read_tree(node.accessible) if n.role == "table cell"]
+            figures = [name for name in names if " " in name]
+            return figures or None
+    return None
+
+
+def check_spectrum(scope):
+    """The spectrum beside the held picture, shown by its button over the bus: every
+    control named, and every figure a number with its unit or a sentence."""
+    press(read_tree(scope), "频谱")
+    figures = wait_for(10, lambda: figure_cells(scope))
+    nodes = read_tree(scope)
+    unnamed = [f"{n.role}" for n in nodes if n.role in CONTROL_ROLES and not n.name]
+    check("every control beside the spectrum has a name", not unnamed, f"unnamed: {unnamed}")
+    for role, name in [("combo box", "blackman-harris"), ("combo box", "dBFS"), ("spin button", "平均次数"),
+                       ("chart", "频谱"), ("table", "指标")]:
+        found = [n for n in nodes if n.role == role and n.name == name]
+        check(f"the spectrum's {role} {name}", len(found) == 1, f"found {len(found)}")
+    check("the spectrum's table of figures is read", figures, figures)
+    figures = figures or []
+    check("every figure reads as a number with its unit, or says why there is none",
+          figures and all(FIGURE.match(f) for f in figures), [f for f in figures if not FIGURE.match(f)][:6])
+    # Half a second of the card's slow waves holds no tone: each channel's offset and noise.
+    for channel in range(1, 5):
+        check(f"channel {channel}'s offset reads in volts",
+              any(re.match(rf"^通道{channel} 偏移 -?\d+\.\d{{4}} V$", f) for f in figures), figures[:12])
 
 
 def run():

@@ -56,7 +56,7 @@ TEST(SpectrumView, TheFiguresReadAsNumbersWithUnits)
     };
     for (const Cell& cell : {Cell{0, 4, "通道1 SNR 70."}, Cell{0, 4, " dB"}, Cell{0, 8, "通道1 ENOB 9.6"},
                              Cell{1, 9, "通道5 噪声 7."}, Cell{1, 9, " LSB RMS"},
-                             Cell{1, 4, "通道5 SNR 无: no tone"}}) {
+                             Cell{1, 4, "通道5 SNR 无: 无单音"}}) {
         const QString read = table->item(cell.row, cell.column)->data(Qt::AccessibleTextRole).toString();
         EXPECT_TRUE(read.contains(QString::fromUtf8(cell.read))) << read.toStdString();
     }
@@ -69,6 +69,34 @@ TEST(SpectrumView, TheFiguresReadAsNumbersWithUnits)
         found = cells->child(i)->text(QAccessible::Name).contains(QStringLiteral("SNR 70."));
     }
     EXPECT_TRUE(found);
+}
+
+TEST(SpectrumView, AFigureLeftOutSaysWhyInTheWindowsLanguage)
+{
+    const std::vector<double> tone = recordNumber(1)[0];
+    std::vector<double> gaps = tone;
+    for (size_t k = 100; k < 103; ++k) gaps[k] = std::nan("");
+    std::vector<double> clipped = tone;
+    for (size_t k = 0; k < 7; ++k) clipped[k * 1000] = -5.0;
+    struct Case {
+        const char* name;
+        std::vector<double> volts;
+        const char* read;  // the SNR cell's accessible text
+    };
+    const Case cases[] = {
+        {"too short", std::vector<double>(tone.begin(), tone.begin() + 500),
+         "通道1 SNR 无: 记录太短：500 次扫描，至少需要 1024 次，无指标"},
+        {"gaps", gaps, "通道1 SNR 无: 记录有间隙，缺少 3 个样本，无指标"},
+        {"clipped", clipped, "通道1 SNR 无: 削波：7 个样本在量程两端，无指标"},
+        {"steady", std::vector<double>(Scans, 0.25), "通道1 SNR 无: 无单音：只有噪声和偏移"},
+    };
+    for (const Case& c : cases) {
+        SpectrumView view;
+        view.setRecord({0}, {c.volts}, 200000, ConverterScale{});
+        QTableWidgetItem* snr = view.figuresTable()->item(0, 4);
+        EXPECT_EQ(snr->text(), QStringLiteral("—")) << c.name;
+        EXPECT_EQ(snr->data(Qt::AccessibleTextRole).toString(), QString::fromUtf8(c.read)) << c.name;
+    }
 }
 
 TEST(SpectrumView, AveragingSteadiesTheNoiseFloorAndAnotherWindowStartsAfresh)
