@@ -249,6 +249,44 @@ void EnvelopeAlone(benchmark::State& state)
     });
 }
 
+// The envelope of 32 channels' newest ten seconds into `columns` columns through the
+// history's summary, in turns with the plain pass over every code in the same loop: the
+// plot's width at the window's opening size (136) and maximised on 1920 x 1080 (1519).
+void EnvelopeFromSummary(benchmark::State& state)
+{
+    const auto columns = static_cast<int32_t>(state.range(0));
+    static FullHistory full;
+    const int64_t scans = 200000;
+    const int64_t first = full.history.endScan() - scans;
+    std::vector<CodeRange> ranges(static_cast<size_t>(columns));
+    const auto timed = [](const auto& pass) {
+        const auto begin = std::chrono::steady_clock::now();
+        pass();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        return elapsed.count();
+    };
+    double plain = 0;
+    double summary = 0;
+    for (auto _ : state) {
+        plain += timed([&] {
+            for (int32_t channel = 0; channel < 32; ++channel) {
+                runEnvelope(full.history.run(channel, first, scans), 0, scans, columns, ranges);
+                benchmark::DoNotOptimize(ranges.data());
+            }
+        });
+        const double seconds = timed([&] {
+            for (int32_t channel = 0; channel < 32; ++channel) {
+                historyEnvelope(full.history, channel, first, scans, columns, ranges);
+                benchmark::DoNotOptimize(ranges.data());
+            }
+        });
+        summary += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["plain_pass_us"] = benchmark::Counter(plain * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = summary / plain;
+}
+
 // ---- The main window's tick, with and without the scope ----
 
 // The same block with channels 0 to 3 as waves of 100, 150, 60 and 300 scans a period
@@ -540,6 +578,8 @@ BENCHMARK(TriggeredRedraw)
     ->Args({32, 10000})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(EnvelopeAlone)->Arg(4)->Arg(32)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(EnvelopeFromSummary)->ArgName("columns")->Arg(136)->Arg(1519)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ReadingTable4Channels10Seconds)->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);

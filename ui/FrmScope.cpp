@@ -221,6 +221,9 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     static_cast<void>(windowInstalled);
     // One measuring at a time, in the order asked.
     measurePool_.setMaxThreadCount(1);
+    measureClock_.start();
+    measureDue_.setSingleShot(true);
+    connect(&measureDue_, &QTimer::timeout, this, &FrmScope::measureWaiting);
 
     setObjectName(QStringLiteral("FrmScope"));
     setWindowTitle(tr("QAL4410波形显示"));
@@ -746,6 +749,28 @@ void FrmScope::setCell(int row, int column, const QString& cellText)
 
 void FrmScope::updateMeasurements()
 {
+    if (measurePace_.asked(measureNow(), model_.running())) {
+        startMeasuring();
+    } else if (!measurePace_.measuring()) {
+        waitForMeasuringDue();
+    }
+}
+
+void FrmScope::waitForMeasuringDue()
+{
+    measureDue_.start(std::max(0, static_cast<int>((measurePace_.measureAt() - measureNow()) * 1000.0) + 1));
+}
+
+void FrmScope::measureWaiting()
+{
+    if (!measurePace_.waitsToMeasure() || measurePace_.measuring()) return;
+    measurePace_.measuredNow(measureNow());
+    startMeasuring();
+}
+
+void FrmScope::startMeasuring()
+{
+    measureDue_.stop();
     const DllDef::WindowState& window = mainWindow_.windowState();
     const double rate = model_.shownRate();
     const std::array<double, 4> madeFor{static_cast<double>(window.CodeSpan),
@@ -779,7 +804,6 @@ void FrmScope::updateMeasurements()
         copy.insert(copy.end(), run.newer.begin(), run.newer.end());
     }
     const uint64_t generation = ++measureGeneration_;
-    measuring_ = true;
     // The statistics are kept where the frames are measured; the window's switch and 重置
     // go with the next request, and a frame is counted once, when the ticks brought it.
     const bool countFrame = std::exchange(newFrame_, false) && waves;
@@ -816,18 +840,24 @@ void FrmScope::updateMeasurements()
         QMetaObject::invokeMethod(
             this,
             [this, generation, results, codes] {
-                showMeasurements(generation, *results);
-                // Two sets at most are kept: a tick's request and one still measuring.
-                if (spareCodes_.size() < 2) spareCodes_.push_back(codes);
+                const bool put = showMeasurements(generation, *results);
+                // One set is measured at a time; the next request takes it again.
+                if (spareCodes_.empty()) spareCodes_.push_back(codes);
+                if (measurePace_.shown(measureNow())) {
+                    startMeasuring();
+                } else if (measurePace_.waitsToMeasure()) {
+                    waitForMeasuringDue();
+                }
+                if (put) emit measurementsShown();
             },
             Qt::QueuedConnection);
     });
 }
 
-void FrmScope::showMeasurements(uint64_t generation, const std::vector<RowFigures>& results)
+bool FrmScope::showMeasurements(uint64_t generation, const std::vector<RowFigures>& results)
 {
     // Only the newest request's results: an older one's view is gone.
-    if (generation != measureGeneration_ || results.size() != shownChannels_.size()) return;
+    if (generation != measureGeneration_ || results.size() != shownChannels_.size()) return false;
     for (size_t row = 0; row < results.size(); ++row) {
         const RowFigures& figures = results[row];
         const std::array<std::string, 7> readingTexts = measurementTexts(figures.readings);
@@ -837,8 +867,7 @@ void FrmScope::showMeasurements(uint64_t generation, const std::vector<RowFigure
         }
     }
     if (statisticsOn_) showStatistics(results);
-    measuring_ = false;
-    emit measurementsShown();
+    return true;
 }
 
 void FrmScope::showStatistics(const std::vector<RowFigures>& results)

@@ -9,11 +9,14 @@
 #include "waveform/MeasurementStatistics.h"
 #include "waveform/Measurements.h"
 #include "waveform/PulseMeasurements.h"
+#include "waveform/ReadingPace.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -94,7 +97,7 @@ public:
     // puts the figures in the table when they are ready; every redraw asks for it.
     void updateMeasurements();
     // True from a request until its figures are in the table.
-    bool measuring() const { return measuring_; }
+    bool measuring() const { return measurePace_.busy(); }
 
     // Overlaid or in lanes; the lanes' order; one lane's autoscale.
     void setDisplayMode(ScopeModel::DisplayMode mode);
@@ -170,7 +173,14 @@ private:
         PulseMeasurements pulses;
         std::array<RunningStatistics, MeasurementKindCount> statistics{};
     };
-    void showMeasurements(uint64_t generation, const std::vector<RowFigures>& results);
+    // Copies the shown scans and hands them to the measuring thread.
+    void startMeasuring();
+    // A request that waited is due: at its time, or when the one before it is shown.
+    void measureWaiting();
+    void waitForMeasuringDue();
+    double measureNow() const { return static_cast<double>(measureClock_.nsecsElapsed()) * 1e-9; }
+    // False when they are not the newest request's, or the rows changed meanwhile.
+    bool showMeasurements(uint64_t generation, const std::vector<RowFigures>& results);
     void showStatistics(const std::vector<RowFigures>& results);
     void rebuildStatisticsRows();
     void createTableChoice(QVBoxLayout* panel);
@@ -217,7 +227,10 @@ private:
     // no fresh pages for them (12.8 MB at 32 channels over 10 s).
     using ShownCodes = std::vector<std::vector<uint16_t>>;
     std::vector<std::shared_ptr<ShownCodes>> spareCodes_;
-    bool measuring_ = false;
+    // When the table measures again: one request at a time, live ones spaced.
+    ReadingPace measurePace_;
+    QElapsedTimer measureClock_;
+    QTimer measureDue_;  // a live request that waits for its time
     QThreadPool measurePool_;
     bool editingScale_ = false;  // the vertical controls being set from a scale
 

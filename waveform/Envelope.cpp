@@ -58,6 +58,15 @@ void historyEnvelope(const ScanHistory& history, int32_t channel, int64_t viewFi
                      int64_t viewScans, int32_t columns, std::span<CodeRange> ranges)
 {
     if (columns <= 0 || ranges.size() < static_cast<size_t>(columns)) return;
+    // Narrow columns cost less as one plain pass over their codes, which the compiler
+    // vectorises, than as a summary lookup each: the summary pays from some hundreds of
+    // scans a column on (measured in bench_scope's EnvelopeFromSummary).
+    if (viewScans < SummaryFromScans * columns) {
+        const CodeRun run = history.run(channel, viewFirst, viewScans);
+        const int64_t runFirst = std::max(viewFirst, history.firstScan());
+        runEnvelope(run, runFirst - viewFirst, viewScans, columns, ranges);
+        return;
+    }
     for (int32_t x = 0; x < columns; ++x) {
         const ColumnScans scans = columnScans(viewScans, columns, x);
         ranges[x] = history.range(channel, viewFirst + scans.begin, viewFirst + scans.end);

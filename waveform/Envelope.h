@@ -38,8 +38,10 @@ void runEnvelope(const CodeRun& run, int64_t offset, int64_t viewScans, int32_t 
                  std::span<CodeRange> ranges);
 
 // The same envelope straight from a history: channel `channel` in a view of `viewScans`
-// scans from scan `viewFirst`. Each column is read through the history's summary, so the
-// cost follows the columns rather than the scans, and every column is exactly what
+// scans from scan `viewFirst`. Wide columns are read through the history's summary, so
+// their cost follows the columns rather than the scans; every column is exactly what
 // runEnvelope gives over the same scans.
+// Columns of fewer scans than this on average are read by the plain pass.
+inline constexpr int64_t SummaryFromScans = 512;
 void historyEnvelope(const ScanHistory& history, int32_t channel, int64_t viewFirst,
                      int64_t viewScans, int32_t columns, std::span<CodeRange> ranges);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 void ScanHistory::reset(int32_t channels, int64_t capacityScans)
 {
@@ -76,33 +77,41 @@ CodeRange ScanHistory::range(int32_t channel, int64_t begin, int64_t end) const
     end = std::min(end, end_);
     if (channel < 0 || channel >= channels_ || end <= begin) return NoScans;
     // Whole blocks from the first block boundary at or after begin to the last at or
-    // before end; the scans either side of them are read one by one.
+    // before end; the scans either side of them are read one by one. Each stretch is
+    // found in its ring with one division and read in at most two contiguous pieces:
+    // a column's envelope is a few dozen codes, so divisions would cost more than them.
     const int64_t wholeBegin = (begin + SummaryScans - 1) / SummaryScans;
     const int64_t wholeEnd = end / SummaryScans;
     CodeRange range = NoScans;
-    const auto widenBy = [&range](std::span<const uint16_t> codes) {
-        for (const uint16_t code : codes) {
-            range.low = std::min(range.low, code);
-            range.high = std::max(range.high, code);
+    const auto widen = [&range](const auto* from, int64_t count) {
+        uint16_t low = range.low;
+        uint16_t high = range.high;
+        for (int64_t i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(from)>>, CodeRange>) {
+                low = std::min(low, from[i].low);
+                high = std::max(high, from[i].high);
+            } else {
+                low = std::min(low, from[i]);
+                high = std::max(high, from[i]);
+            }
         }
+        range = {low, high};
     };
-    const auto widenRaw = [&](int64_t from, int64_t to) {
-        const CodeRun codes = run(channel, from, to - from);
-        widenBy(codes.older);
-        widenBy(codes.newer);
+    // [from, to) of a ring of `size` entries at `ring`, in one or two pieces.
+    const auto widenRing = [&widen](const auto* ring, int64_t size, int64_t from, int64_t to) {
+        const int64_t place = from % size;
+        const int64_t older = std::min(to - from, size - place);
+        widen(ring + place, older);
+        widen(ring, to - from - older);
     };
+    const uint16_t* codes = codes_.data() + channel * capacity_;
     if (wholeEnd <= wholeBegin) {
-        widenRaw(begin, end);
+        widenRing(codes, capacity_, begin, end);
         return range;
     }
-    widenRaw(begin, wholeBegin * SummaryScans);
-    const CodeRange* summary = summary_.data() + channel * blocks_;
-    for (int64_t block = wholeBegin; block < wholeEnd; ++block) {
-        const CodeRange entry = summary[block % blocks_];
-        range.low = std::min(range.low, entry.low);
-        range.high = std::max(range.high, entry.high);
-    }
-    widenRaw(wholeEnd * SummaryScans, end);
+    widenRing(codes, capacity_, begin, wholeBegin * SummaryScans);
+    widenRing(summary_.data() + channel * blocks_, blocks_, wholeBegin, wholeEnd);
+    widenRing(codes, capacity_, wholeEnd * SummaryScans, end);
     return range;
 }
 

@@ -345,6 +345,11 @@ TEST_P(SummaryEnvelopeTest, EachColumnIsWhatThePlainPassGives)
         for (int32_t x = 0; x < row.columns; ++x) {
             ASSERT_EQ(got[x].low, want[x].low) << "channel " << channel << " column " << x;
             ASSERT_EQ(got[x].high, want[x].high) << "channel " << channel << " column " << x;
+            // The summary itself at every column's span, however narrow.
+            const ColumnScans scans = columnScans(row.viewScans, row.columns, x);
+            const CodeRange summary = history.range(channel, viewFirst + scans.begin, viewFirst + scans.end);
+            ASSERT_EQ(summary.low, want[x].low) << "channel " << channel << " column " << x;
+            ASSERT_EQ(summary.high, want[x].high) << "channel " << channel << " column " << x;
         }
     }
 }
@@ -363,7 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"ColumnsOfAboutOneBlock", 50000, 531234, -1, 16 * 797 + 5, 3, 797},
         SummaryCase{"ALossMidBlockThenFewScans", 50000, 90000, 89990, 2000, 0, 400},
         SummaryCase{"ALossThenManyWraps", 50000, 400000, 100001, 50000, 0, 1364},
-        SummaryCase{"ACapacityBelowOneBlock", 10, 1000, -1, 40, 0, 20}),
+        SummaryCase{"ACapacityBelowOneBlock", 10, 1000, -1, 40, 0, 20},
+        SummaryCase{"WideColumnsAfterManyWraps", 49999, 531234, -1, 49999, 0, 61},
+        SummaryCase{"WideColumnsOfAHeldViewAfterALoss", 50000, 400000, 100001, 40007, 7001, 13}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SummaryEnvelope, ASingleScanSpikeStaysWhereverItFalls)
