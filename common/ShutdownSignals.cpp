@@ -15,6 +15,7 @@ constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int readEnd = -1;
 int writeEnd = -1;
 bool installed = false;
+bool restartsCalls = true;  // as install() was told
 // The first caught signal's number, set by its handler; volatile sig_atomic_t is what a
 // handler may write. The handlers never overlap (each blocks the others), so the time
 // beside it is written and read by one handler at a time.
@@ -75,6 +76,17 @@ bool ignoredAtStart(int signalNumber)
     return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// Only the handlers install() set are changed: an ignored signal stays ignored.
+void setRestarting(bool restartCalls)
+{
+    for (int signalNumber : CaughtSignals) {
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == onShutdownSignal) {
+            setHandler(signalNumber, onShutdownSignal, restartCalls);
+        }
+    }
+}
+
 }  // namespace
 
 namespace ShutdownSignals {
@@ -115,7 +127,18 @@ int install(BlockedCalls blockedCalls)
         }
     }
     installed = true;
+    restartsCalls = blockedCalls == BlockedCalls::Resume;
     return readEnd;
+}
+
+InterruptingBlockedCalls::InterruptingBlockedCalls() : changed_(installed && restartsCalls)
+{
+    if (changed_) setRestarting(false);
+}
+
+InterruptingBlockedCalls::~InterruptingBlockedCalls()
+{
+    if (changed_) setRestarting(true);
 }
 
 bool requested() { return firstSignal != 0; }

@@ -30,6 +30,23 @@ void openClosedStandardStreams();
 enum class BlockedCalls { Resume, Interrupt };
 int install(BlockedCalls blockedCalls = BlockedCalls::Resume);
 
+// While one lives, the caught signals interrupt blocked calls as with
+// BlockedCalls::Interrupt, whatever install() was told: a program that resumes its calls
+// for the sake of its event loop, but must block outside it for a while (opening a FIFO,
+// writing to a pipe whose reader stalls), can see requested() and go back to the loop,
+// which then ends as asked. Its end resumes calls again as before. Nothing before
+// install(); not for use from two threads at once.
+class InterruptingBlockedCalls {
+public:
+    InterruptingBlockedCalls();
+    ~InterruptingBlockedCalls();
+    InterruptingBlockedCalls(const InterruptingBlockedCalls&) = delete;
+    InterruptingBlockedCalls& operator=(const InterruptingBlockedCalls&) = delete;
+
+private:
+    bool changed_ = false;
+};
+
 // True once a caught signal has arrived, whether or not takeSignal() has read it yet.
 bool requested();
 

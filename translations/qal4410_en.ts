@@ -666,6 +666,14 @@
 <context>
     <name>ScopeExport</name>
     <message>
+        <source>未导出：%1 已存在，保持原样</source>
+        <translation>Not exported: %1 exists, and is kept as it was</translation>
+    </message>
+    <message>
+        <source>导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出</source>
+        <translation>Export failed: no program reads the FIFO %1; start its reader first, then export</translation>
+    </message>
+    <message>
         <source>导出…</source>
         <translation>Export…</translation>
     </message>
@@ -752,6 +760,10 @@
 </context>
 <context>
     <name>ScopeFiles</name>
+    <message>
+        <source>%1 已存在。要替换它吗？</source>
+        <translation>%1 already exists. Do you want to replace it?</translation>
+    </message>
     <message>
         <source>PNG 图像 (*.png)</source>
         <translation>PNG picture (*.png)</translation>
@@ -884,6 +896,10 @@
 </context>
 <context>
     <name>ScopeRecorder</name>
+    <message>
+        <source>未录制：%1 已存在，保持原样</source>
+        <translation>Not recorded: %1 exists, and is kept as it was</translation>
+    </message>
     <message>
         <source>把窗口取得的每一块写入 CSV 或 sigrok 会话，再按一次停止（W 键）</source>
         <translation>Write every block the window gets to CSV or a sigrok session; press again to stop (W key)</translation>

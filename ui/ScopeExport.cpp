@@ -4,6 +4,7 @@
 #include "capture/HistoryExport.h"
 #include "capture/OutputFile.h"
 #include "capture/Recording.h"
+#include "common/ShutdownSignals.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/ScopePlot.h"
 #include "acquisition/ChannelValues.h"
@@ -19,7 +20,11 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ScopeFiles::Format;
 
@@ -63,9 +68,12 @@ void ScopeExport::openDialog()
                                      formats());
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::fileSelected, this, [this](const QString& name) {
-        const ScopeFiles::Choice choice =
-            ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats());
-        exportTo(choice.path, choice.format);
+        ScopeFiles::confirmReplacing(
+            &scope_, name, ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats()),
+            [this](const ScopeFiles::Choice& choice) { exportTo(choice.path, choice.format, choice.existing); },
+            [this](const ScopeFiles::Choice& choice) {
+                say(tr("未导出：%1 已存在，保持原样").arg(QFileInfo(choice.path).fileName()), false);
+            });
     });
     connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
     dialog_->open();
@@ -138,12 +146,52 @@ QImage ScopeExport::picture() const
     return image;
 }
 
-bool ScopeExport::exportTo(const QString& path, Format format)
+namespace {
+
+// A FIFO's writer waits in open() until a reader comes, and the window would wait with
+// it: opened without waiting, a FIFO nobody reads is said at once. The descriptor is
+// held while the export writes, so the reader found stays one.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path)
+    {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        missing_ = fd_ < 0 && errno == ENXIO;
+    }
+    ~FifoReader()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    // True for a FIFO that no program reads.
+    bool missing() const { return missing_; }
+
+private:
+    int fd_ = -1;
+    bool missing_ = false;
+};
+
+bool stopRequested() { return ShutdownSignals::requested(); }
+
+}  // namespace
+
+bool ScopeExport::exportTo(const QString& path, Format format, ExistingFile existing)
 {
-    return format == Format::Png ? exportPicture(path) : exportScans(path, format);
+    const FifoReader reader(ScopeFiles::localPath(path));
+    if (reader.missing()) {
+        say(tr("导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出").arg(QFileInfo(path).fileName()), true);
+        return false;
+    }
+    // A reader that stops reading holds the export in write(): a signal that asks the
+    // program to end breaks it, and the event loop then ends the program.
+    const ShutdownSignals::InterruptingBlockedCalls interruptible;
+    return format == Format::Png ? exportPicture(path, existing) : exportScans(path, format, existing);
 }
 
-bool ScopeExport::exportPicture(const QString& path)
+bool ScopeExport::exportPicture(const QString& path, ExistingFile existing)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -154,7 +202,7 @@ bool ScopeExport::exportPicture(const QString& path)
     }
     // Written as NAME.part and renamed over NAME when whole, as the recorder writes.
     try {
-        OutputFile file(ScopeFiles::localPath(path));
+        OutputFile file(ScopeFiles::localPath(path), stopRequested, existing);
         try {
             file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
             file.finish();
@@ -171,7 +219,7 @@ bool ScopeExport::exportPicture(const QString& path)
     return true;
 }
 
-bool ScopeExport::exportScans(const QString& path, Format format)
+bool ScopeExport::exportScans(const QString& path, Format format, ExistingFile existing)
 {
     const DllDef::WindowState& window = mainWindow_.windowState();
     const std::vector<int32_t> channels = model_.drawnChannels();
@@ -188,6 +236,8 @@ bool ScopeExport::exportScans(const QString& path, Format format)
     const auto rate = static_cast<int32_t>(std::lround(model_.shownRate()));
     std::string error;
     RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, rate);
+    setup.existing = existing;
+    setup.stopRequested = stopRequested;
     // The screen's time: a triggered frame has its trigger at 0, as the recorder's
     // triggered files have it; any other starts at 0 at its first scan.
     if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();

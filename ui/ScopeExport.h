@@ -33,7 +33,9 @@ public:
     // Writes the file and says in the window what it holds or why it could not. An
     // exported CSV carries the screen's time: the trigger at 0 in a triggered frame, as
     // in the recorder's triggered files; else 0 at its first scan, as a recording starts.
-    bool exportTo(const QString& path, ScopeFiles::Format format);
+    // A regular file at `path` is replaced, or with ExistingFile::Refuse kept, and the
+    // export refused.
+    bool exportTo(const QString& path, ScopeFiles::Format format, ExistingFile existing = ExistingFile::Replace);
 
     QPushButton* button() const { return button_; }
     // What the last export wrote, or why it could not.
@@ -43,11 +45,11 @@ public:
 
 private:
     void openDialog();
-    bool exportPicture(const QString& path);
+    bool exportPicture(const QString& path, ExistingFile existing);
     // The picture: the plot, the time base and the trigger's settings, then the readings.
     QImage picture() const;
     QString settingsText() const;
-    bool exportScans(const QString& path, ScopeFiles::Format format);
+    bool exportScans(const QString& path, ScopeFiles::Format format, ExistingFile existing);
     void say(const QString& text, bool error);
 
     FrmMultiBuf& mainWindow_;

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -37,6 +39,40 @@ Choice chosenFile(const QString& name, Format filtered, const std::vector<Format
         if (name.endsWith(extensionOf(format), Qt::CaseInsensitive)) return {name, format};
     }
     return {name + extensionOf(filtered), filtered};
+}
+
+void confirmReplacing(QWidget* parent, const QString& typed, Choice choice,
+                      const std::function<void(const Choice&)>& proceed,
+                      const std::function<void(const Choice&)>& kept)
+{
+    const QFileInfo info(choice.path);
+    // What the recorder replaces: a file, or a link that leads to one or to nothing. A
+    // FIFO or a device is written as it is.
+    const bool replaceable = info.isFile() || (info.isSymLink() && !info.exists());
+    if (choice.path == typed || !replaceable) {
+        // The name the dialog checked; or nothing there now, and nothing made meanwhile
+        // is replaced either.
+        choice.existing = choice.path == typed ? ExistingFile::Replace : ExistingFile::Refuse;
+        proceed(choice);
+        return;
+    }
+    auto* question = new QMessageBox(
+        QMessageBox::Question, parent->windowTitle(),
+        QCoreApplication::translate("ScopeFiles", "%1 已存在。要替换它吗？").arg(info.fileName()),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    question->setObjectName(QStringLiteral("replaceQuestion"));
+    question->setDefaultButton(QMessageBox::No);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(question, &QMessageBox::finished, parent, [choice, proceed, kept](int answer) mutable {
+        if (answer == QMessageBox::Yes) {
+            choice.existing = ExistingFile::Replace;
+            proceed(choice);
+        } else {
+            kept(choice);
+        }
+    });
+    question->open();
 }
 
 QFileDialog* saveDialog(QWidget* parent, const QString& objectName, const QString& title,

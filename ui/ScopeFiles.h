@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QFileDialog;
@@ -26,12 +27,24 @@ QString extensionOf(Format format);
 struct Choice {
     QString path;
     Format format = Format::Csv;
+    // A regular file at `path`: replaced once the new one is whole (the user was asked),
+    // or kept and the writing refused.
+    ExistingFile existing = ExistingFile::Replace;
 };
 
 // The file a dialog's answer names: a name ending in one of `offered` formats'
 // extensions is written in that format; any other is written in the format of the
 // chosen filter, whose extension is added, as the recorder reads formats from them.
 Choice chosenFile(const QString& name, Format filtered, const std::vector<Format>& offered);
+
+// The dialog asked before replacing a file at the name typed, not at the name its
+// extension was added to: a file there is asked about here, in a question window-modal
+// to `parent`, and `proceed` runs once the user said to replace it, or at once when
+// nothing is there to replace (then a file made meanwhile is refused, not replaced);
+// `kept` runs when the user keeps the file.
+void confirmReplacing(QWidget* parent, const QString& typed, Choice choice,
+                      const std::function<void(const Choice&)>& proceed,
+                      const std::function<void(const Choice&)>& kept);
 
 // A save dialog offering `offered`, the first chosen; shown with open(), so the window
 // goes on drawing, and found by its object name. It asks before replacing a file.

@@ -117,15 +117,18 @@ void ScopeRecorder::openDialog()
                                      formats());
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::fileSelected, this, [this](const QString& name) {
-        const ScopeFiles::Choice choice =
-            ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats());
-        startRecording(choice.path, choice.format);
+        ScopeFiles::confirmReplacing(
+            &scope_, name, ScopeFiles::chosenFile(name, ScopeFiles::chosenFilter(*dialog_, formats()), formats()),
+            [this](const ScopeFiles::Choice& choice) { startRecording(choice.path, choice.format, choice.existing); },
+            [this](const ScopeFiles::Choice& choice) {
+                say(tr("未录制：%1 已存在，保持原样").arg(QFileInfo(choice.path).fileName()), false);
+            });
     });
     connect(dialog_, &QObject::destroyed, this, [this] { dialog_ = nullptr; });
     dialog_->open();
 }
 
-bool ScopeRecorder::startRecording(const QString& path, Format format)
+bool ScopeRecorder::startRecording(const QString& path, Format format, ExistingFile existing)
 {
     if (recording_) stopRecording();
     const DllDef::ModuleState& module = mainWindow_.moduleState();
@@ -138,8 +141,9 @@ bool ScopeRecorder::startRecording(const QString& path, Format format)
         QCoreApplication::translate("WindowRecording", WindowRecording::refusal(module, window, channels).c_str());
     std::string error;
     if (refusal.isEmpty()) {
-        recording_ = WindowRecording::open(
-            ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5), module, window, error);
+        RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5);
+        setup.existing = existing;
+        recording_ = WindowRecording::open(std::move(setup), module, window, error);
         if (!recording_) refusal = ScopeFiles::messageText(error);
     }
     if (!refusal.isEmpty()) {

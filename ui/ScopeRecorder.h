@@ -39,7 +39,10 @@ public:
 
     // Begins recording from the next tick on; false, with the reason in the counter,
     // when the file cannot be made (nothing at `path` is touched then).
-    bool startRecording(const QString& path, ScopeFiles::Format format);
+    // A regular file at `path` is replaced once the recording is finished, or with
+    // ExistingFile::Refuse kept, and the recording refused.
+    bool startRecording(const QString& path, ScopeFiles::Format format,
+                        ExistingFile existing = ExistingFile::Replace);
     // Ends the file whole and gives it its name.
     void stopRecording();
     bool recording() const { return recording_ != nullptr; }

@@ -94,6 +94,43 @@ TEST(ShutdownSignalsDeathTest, InterruptingBlockedCallsBreaksABlockedReadAndSays
         testing::ExitedWithCode(0), "");
 }
 
+// A window's program resumes its calls for its event loop; blocked outside it, as an
+// export to a FIFO whose reader stalled is, the guard lets the signal break the call
+// instead, and once the guard is gone calls resume again.
+TEST(ShutdownSignalsDeathTest, ResumedCallsAreInterruptedWhileTheGuardLives)
+{
+    EXPECT_EXIT(
+        {
+            ShutdownSignals::install(ShutdownSignals::BlockedCalls::Resume);
+            const auto flagsOf = [](int signalNumber) {
+                struct sigaction current {};
+                sigaction(signalNumber, nullptr, &current);
+                return current.sa_flags & SA_RESTART;
+            };
+            int ends[2];
+            if (pipe(ends) != 0) exitWith(false);
+            const pid_t parent = getpid();
+            ssize_t got = 0;
+            int error = 0;
+            {
+                const ShutdownSignals::InterruptingBlockedCalls guard;
+                if (flagsOf(SIGINT) != 0 || flagsOf(SIGTERM) != 0 || flagsOf(SIGHUP) != 0) exitWith(false);
+                if (fork() == 0) {
+                    usleep(200'000);
+                    kill(parent, SIGTERM);
+                    std::_Exit(0);
+                }
+                char byte = 0;
+                got = read(ends[0], &byte, 1);  // nobody writes: only the signal ends it
+                error = errno;
+            }
+            exitWith(got == -1 && error == EINTR && ShutdownSignals::requested() &&
+                     ShutdownSignals::takeSignal() == SIGTERM && flagsOf(SIGINT) == SA_RESTART &&
+                     flagsOf(SIGTERM) == SA_RESTART && flagsOf(SIGHUP) == SA_RESTART);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(ShutdownSignalsDeathTest, TheSameSignalDeliveredTwiceAtOnceIsOneRequest)
 {
     // As timeout(1) delivers it: to the program, then to its process group.

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -32,8 +33,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -549,6 +552,115 @@ TEST_F(FilesScopeTest, TheDialogsOpenByKeyAndTheirFilterChoosesTheFormat)
     recorder().dialog()->reject();
     QCoreApplication::processEvents();
     EXPECT_FALSE(recorder().recording());
+}
+
+// The dialog asks before replacing the name typed, but the extension is added after it:
+// a file at the completed name is asked about once more, and kept unless the user says.
+TEST_F(FilesScopeTest, AFileAtTheNameItsExtensionCompletesIsReplacedOnlyWhenTheUserSays)
+{
+    struct Row {
+        const char* name;
+        bool record;
+        const char* typed;
+        const char* file;  // what the dialog's answer names
+        Format filter;
+        std::optional<QMessageBox::StandardButton> answer;  // none: no question
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"export exp over exp.png, kept", false, "exp", "exp.png", Format::Png, QMessageBox::No, false},
+        {"export exp over exp.png, replaced", false, "exp", "exp.png", Format::Png, QMessageBox::Yes, true},
+        {"export over a session, kept", false, "shown", "shown.sr", Format::Session, QMessageBox::No, false},
+        {"record rec2 over rec2.csv, kept", true, "rec2", "rec2.csv", Format::Csv, QMessageBox::No, false},
+        {"record rec2 over rec2.csv, replaced", true, "rec2", "rec2.csv", Format::Csv, QMessageBox::Yes, true},
+        {"record run.png over run.png.csv, kept", true, "run.png", "run.png.csv", Format::Csv, QMessageBox::No,
+         false},
+        {"export new, nothing there: no question", false, "new", "new.png", Format::Png, std::nullopt, true},
+    };
+    start();
+    tick(14);
+    const std::string before = "what the user had\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.answer) std::ofstream(path(row.file), std::ios::binary | std::ios::trunc) << before;
+        QTest::mouseClick(row.record ? recorder().button() : exporter().button(), Qt::LeftButton);
+        QFileDialog* dialog = row.record ? recorder().dialog() : exporter().dialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter(ScopeFiles::filterOf(row.filter));
+        dialog->selectFile(qpath(row.typed));
+        static_cast<QDialog*>(dialog)->accept();
+        QCoreApplication::processEvents();
+        auto* question = scope->findChild<QMessageBox*>(QStringLiteral("replaceQuestion"));
+        if (row.answer) {
+            ASSERT_NE(question, nullptr) << "no question before replacing " << row.file;
+            EXPECT_TRUE(question->text().contains(QString::fromUtf8(row.file))) << question->text().toStdString();
+            EXPECT_FALSE(recorder().recording()) << "nothing begins before the answer";
+            QTest::mouseClick(question->button(*row.answer), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            EXPECT_EQ(question, nullptr);
+        }
+        if (recorder().recording()) {
+            tick(13);
+            recorder().stopRecording();
+        }
+        std::ifstream file(path(row.file), std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (row.replaced) {
+            EXPECT_NE(now, before);
+        } else {
+            EXPECT_EQ(now, before) << "replaced unasked";
+            const QLabel* said = row.record ? recorder().counter() : exporter().note();
+            EXPECT_TRUE(said->text().contains(QStringLiteral("保持原样"))) << said->text().toStdString();
+        }
+        EXPECT_FALSE(std::filesystem::exists(path(row.file) + ".part"));
+        std::filesystem::remove(path(row.file));
+    }
+}
+
+// With nothing at the completed name when the user chose it, a file made there before
+// the new one is whole is kept: the new one stays beside it as NAME.part.
+TEST_F(FilesScopeTest, AFileMadeAtTheCompletedNameMeanwhileIsKept)
+{
+    start();
+    tick(14);
+    QTest::mouseClick(recorder().button(), Qt::LeftButton);
+    ASSERT_NE(recorder().dialog(), nullptr);
+    recorder().dialog()->selectFile(qpath("later"));
+    static_cast<QDialog*>(recorder().dialog())->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scope->findChild<QMessageBox*>(QStringLiteral("replaceQuestion")), nullptr);
+    ASSERT_TRUE(recorder().recording());
+    tick(13);
+    {
+        std::ofstream(path("later.csv")) << "made meanwhile\n";
+    }
+    recorder().stopRecording();
+    std::ifstream kept(path("later.csv"));
+    std::string line;
+    std::getline(kept, line);
+    EXPECT_EQ(line, "made meanwhile");
+    EXPECT_EQ(readCsv(path("later.csv.part")).rows.size(), 13u * ScansPerBlock) << "the recording is kept too";
+}
+
+// A FIFO's writer waits for a reader: the window must not. A FIFO nobody reads is said
+// at once, in every format, and stays the FIFO it was.
+TEST_F(FilesScopeTest, AnExportToAFifoNobodyReadsIsRefusedAtOnce)
+{
+    start();
+    tick(14);
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    for (const Format format : {Format::Png, Format::Csv, Format::Session}) {
+        SCOPED_TRACE(ScopeFiles::extensionOf(format).toStdString());
+        EXPECT_FALSE(exporter().exportTo(qpath("pipe"), format));
+        EXPECT_TRUE(exporter().note()->text().contains(QStringLiteral("没有程序在读 FIFO pipe")))
+            << exporter().note()->text().toStdString();
+        struct stat status {};
+        ASSERT_EQ(stat(path("pipe").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        EXPECT_FALSE(std::filesystem::exists(path("pipe.part")));
+    }
 }
 
 TEST_F(FilesScopeTest, EveryNewControlHasANameAndStaysInTheTabChain)
