@@ -19,6 +19,8 @@
 #                                              -70 dBc), 2 s a screen, the spectrum shown
 #                                              by its key beside the time view, then held
 #   scripts/screenshot.sh english [file.png]   the dio picture with the windows in English
+#   scripts/screenshot.sh english-scope [file.png] both windows in English side by side, the
+#                                              waveform window stopped after 4 s, its cursors shown
 #   scripts/screenshot.sh all                  all of them, into docs/screenshot-<name>.png
 # Builds build/qal4410 and build/libadcard.so first when they are missing (QAL_BUILD_DIR
 # names another build folder). Needs xvfb-run, xdotool and ImageMagick's import, which
@@ -47,14 +49,15 @@ type_into() {  # type_into <window> <x> <y> <text>: replaces the box's text
 
 # Runs on the virtual display: starts the program, brings it to the wanted state, grabs it.
 shoot() {
-  local mode=$1 out=$2 title='QAL4410测试及编程源程序'
-  if [ "$mode" = english ]; then
+  local mode=$1 out=$2 title='QAL4410测试及编程源程序' scopeTitle='QAL4410波形显示'
+  if [[ $mode == english* ]]; then
     export QAL4410_LANGUAGE=en
     title='QAL4410 test and programming sample'
-    mode=dio
+    scopeTitle='QAL4410 waveforms'
+    [ "$mode" = english ] && mode=dio
   fi
   case $mode in
-    scope | scope-held | scope-zoomed | scope-lanes) "$build/qal4410" --timebase 2 & ;;
+    scope | scope-held | scope-zoomed | scope-lanes | english-scope) "$build/qal4410" --timebase 2 & ;;
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
     scope-triggered) "$build/qal4410" --timebase 2 --trigger 1:rising:0 & ;;
     scope-spectrum) QALSIM_TONE=997:4.5:0.001:-60:-70 "$build/qal4410" --timebase 2 & ;;
@@ -65,8 +68,8 @@ shoot() {
   local window scope=""
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
     { echo "$0: the window did not appear within 20 s" >&2; exit 1; }
-  if [[ $mode == scope* ]]; then
-    scope=$(timeout 20 xdotool search --sync --onlyvisible --name '^QAL4410波形显示$' | head -n 1) ||
+  if [[ $mode == *scope* ]]; then
+    scope=$(timeout 20 xdotool search --sync --onlyvisible --name "^$scopeTitle\$" | head -n 1) ||
       { echo "$0: the waveform window did not appear within 20 s" >&2; exit 1; }
   fi
   sleep 1
@@ -95,7 +98,7 @@ shoot() {
       rm -f "$out.main.png" "$out.scope.png"
       echo "wrote $out"
       return ;;
-    scope-held | scope-zoomed)
+    scope-held | scope-zoomed | english-scope)
       click "$window" "${cmdStart[@]}"
       sleep 4
       # The keys go to the window under the pointer: S stops the display, C shows the
@@ -119,7 +122,16 @@ shoot() {
       fi
       xdotool key c
       sleep 1
-      import -window "$scope" "$out"
+      if [ "$mode" = english-scope ]; then
+        # Both windows side by side, top-aligned, on the windows' own grey.
+        import -window "$window" "$out.main.png"
+        import -window "$scope" "$out.scope.png"
+        convert "$out.main.png" -size 8x1 xc:'#efefef' "$out.scope.png" \
+          -background '#efefef' -gravity north +append "$out"
+        rm -f "$out.main.png" "$out.scope.png"
+      else
+        import -window "$scope" "$out"
+      fi
       echo "wrote $out"
       return ;;
     scope-lanes)
@@ -175,11 +187,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | english | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-spectrum) ;;
+  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-spectrum) ;;
   all)
-    for each in start running dio english scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-spectrum; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-spectrum; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|english|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-spectrum [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-spectrum [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -191,7 +203,7 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-spectrum) screen=1920x1080 ;;
+  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-spectrum | english-scope) screen=1920x1080 ;;
   scope-2x) screen=3840x2160 ;;
   *) screen=800x600 ;;
 esac

@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,6 +65,31 @@ QAccessibleInterface* accessibleScopeWindow(const QString& className, QObject* o
 QString text(const std::string& utf8)
 {
     return QString::fromStdString(utf8);
+}
+
+// The measurements' titles, which the toolkit-free selection keeps in the design's words,
+// listed here for the translations.
+[[maybe_unused]] constexpr const char* measurementTitles[] = {
+    QT_TRANSLATE_NOOP("MeasurementSelection", "平均值"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "最小值"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "最大值"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "峰峰值"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "有效值"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "频率"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "周期"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "正占空比"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "负占空比"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "正脉宽"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "负脉宽"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "上升时间"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "下降时间"),
+    QT_TRANSLATE_NOOP("MeasurementSelection", "上升沿数"),
+};
+
+// A measurement's title in the window's language.
+QString titleOf(MeasurementKind kind)
+{
+    return QCoreApplication::translate("MeasurementSelection", std::string(measurementTitle(kind)).c_str());
 }
 
 // A caption naming the control it stands before, for the eye and for assistive tools.
@@ -200,7 +226,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     connect(&measureDue_, &QTimer::timeout, this, &FrmScope::measureWaiting);
 
     setObjectName(QStringLiteral("FrmScope"));
-    setWindowTitle(QStringLiteral("QAL4410波形显示"));
+    setWindowTitle(tr("QAL4410波形显示"));
     setAccessibleName(windowTitle());
     // The main window keeps the keyboard focus, and only it ends the program.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -279,37 +305,37 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
 
 void FrmScope::createToolbar(QVBoxLayout* column)
 {
-    runStop_ = new QPushButton(QStringLiteral("停止"), this);
+    runStop_ = new QPushButton(tr("停止"), this);
     runStop_->setObjectName(QStringLiteral("runStop"));
-    runStop_->setToolTip(QStringLiteral("定格或继续显示，采集不受影响（S 键）"));
-    runStop_->setAccessibleName(QStringLiteral("停止"));
+    runStop_->setToolTip(tr("定格或继续显示，采集不受影响（S 键）"));
+    runStop_->setAccessibleName(tr("停止"));
     connect(runStop_, &QPushButton::clicked, this, [this] { setRunning(!model_.running()); });
 
-    live_ = new QPushButton(QStringLiteral("实时"), this);
+    live_ = new QPushButton(tr("实时"), this);
     live_->setObjectName(QStringLiteral("live"));
-    live_->setToolTip(QStringLiteral("回到实时显示，最新的扫描在右边（L 键）"));
-    live_->setAccessibleName(QStringLiteral("实时"));
+    live_->setToolTip(tr("回到实时显示，最新的扫描在右边（L 键）"));
+    live_->setAccessibleName(tr("实时"));
     connect(live_, &QPushButton::clicked, this, &FrmScope::showLive);
 
     timeBase_ = new QComboBox(this);
     timeBase_->setObjectName(QStringLiteral("timeBase"));
     for (const double seconds : TimeBase::spans()) timeBase_->addItem(text(shortQuantityText(seconds, "s")));
     timeBase_->setCurrentIndex(model_.spanStep());
-    QLabel* timeBaseCaption = captionFor(timeBase_, QStringLiteral("每屏:"), this);
+    QLabel* timeBaseCaption = captionFor(timeBase_, tr("每屏:"), this);
     connect(timeBase_, &QComboBox::activated, this,
             [this](int step) { setSpan(TimeBase::spans()[step]); });
 
-    autoscale_ = new QPushButton(QStringLiteral("自动缩放"), this);
+    autoscale_ = new QPushButton(tr("自动缩放"), this);
     autoscale_->setObjectName(QStringLiteral("autoscale"));
-    autoscale_->setToolTip(QStringLiteral("按显示的波形设定各通道的伏/格和偏移（A 键）"));
-    autoscale_->setAccessibleName(QStringLiteral("自动缩放"));
+    autoscale_->setToolTip(tr("按显示的波形设定各通道的伏/格和偏移（A 键）"));
+    autoscale_->setAccessibleName(tr("自动缩放"));
     connect(autoscale_, &QPushButton::clicked, this, &FrmScope::autoscale);
 
-    cursors_ = new QPushButton(QStringLiteral("光标"), this);
+    cursors_ = new QPushButton(tr("光标"), this);
     cursors_->setObjectName(QStringLiteral("cursors"));
     cursors_->setCheckable(true);
-    cursors_->setToolTip(QStringLiteral("两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）"));
-    cursors_->setAccessibleName(QStringLiteral("光标"));
+    cursors_->setToolTip(tr("两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）"));
+    cursors_->setAccessibleName(tr("光标"));
     connect(cursors_, &QPushButton::toggled, this, &FrmScope::setCursorsShown);
 
     displayMode_ = new QComboBox(this);
@@ -364,7 +390,7 @@ void FrmScope::createVerticalRow(QVBoxLayout* column)
     perDivision_ = new QComboBox(this);
     perDivision_->setObjectName(QStringLiteral("perDivision"));
     for (const double volts : VerticalScale::steps()) {
-        perDivision_->addItem(text(shortQuantityText(volts, "V")) + QStringLiteral("/格"));
+        perDivision_->addItem(text(shortQuantityText(volts, "V")) + tr("/格"));
     }
     offset_ = new QDoubleSpinBox(this);
     offset_->setObjectName(QStringLiteral("offset"));
@@ -373,14 +399,14 @@ void FrmScope::createVerticalRow(QVBoxLayout* column)
     offset_->setDecimals(4);
     offset_->setRange(-10.0, 10.0);
     offset_->setSuffix(QStringLiteral(" V"));
-    offset_->setToolTip(QStringLiteral("屏幕中线的电压"));
+    offset_->setToolTip(tr("屏幕中线的电压"));
 
     auto* row = new QHBoxLayout;
-    row->addWidget(captionFor(scaleChannel_, QStringLiteral("垂直刻度:"), this));
+    row->addWidget(captionFor(scaleChannel_, tr("垂直刻度:"), this));
     row->addWidget(scaleChannel_);
-    row->addWidget(captionFor(perDivision_, QStringLiteral("伏/格:"), this));
+    row->addWidget(captionFor(perDivision_, tr("伏/格:"), this));
     row->addWidget(perDivision_);
-    row->addWidget(captionFor(offset_, QStringLiteral("偏移:"), this));
+    row->addWidget(captionFor(offset_, tr("偏移:"), this));
     row->addWidget(offset_);
     row->addStretch(1);
     column->addLayout(row);
@@ -412,8 +438,8 @@ void FrmScope::createReadouts(QVBoxLayout* column)
 
     readings_ = new FittedTable(FirstMeasurement, this);
     readings_->setObjectName(QStringLiteral("readings"));
-    readings_->setAccessibleName(QStringLiteral("读数"));
-    readings_->setAccessibleDescription(QStringLiteral("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
+    readings_->setAccessibleName(tr("读数"));
+    readings_->setAccessibleDescription(tr("每个显示的通道在光标处的电压，以及显示跨度内的测量值"));
     statisticsTable_ = new FittedTable(StatisticsColumns, this, true);
     statisticsTable_->setObjectName(QStringLiteral("statistics"));
     statisticsTable_->setAccessibleName(tr("统计"));
@@ -444,7 +470,7 @@ void FrmScope::createToggles(QVBoxLayout* column)
     // Two rows of sixteen keep the window narrow enough to stand beside the main one.
     auto* toggleRows = new QGridLayout;
     toggleRows->setSpacing(2);
-    toggleRows->addWidget(new QLabel(QStringLiteral("显示通道:"), this), 0, 0);
+    toggleRows->addWidget(new QLabel(tr("显示通道:"), this), 0, 0);
     for (int channel = 0; channel < static_cast<int>(toggles_.size()); ++channel) {
         auto* toggle = new QToolButton(this);
         toggle->setObjectName(QStringLiteral("toggle_%1").arg(channel));
@@ -575,7 +601,7 @@ void FrmScope::redraw()
     }
     // The controls follow the model: a zoom by the wheel moves the time base too.
     if (timeBase_->currentIndex() != model_.spanStep()) timeBase_->setCurrentIndex(model_.spanStep());
-    runStop_->setText(model_.running() ? QStringLiteral("停止") : QStringLiteral("运行"));
+    runStop_->setText(model_.running() ? tr("停止") : tr("运行"));
     runStop_->setAccessibleName(runStop_->text());
     cursors_->setChecked(model_.cursorsShown());
     updateStatus();
@@ -594,7 +620,15 @@ void FrmScope::channelsChanged()
 
 void FrmScope::updateStatus()
 {
-    const QString line = text(model_.statusLine());
+    // The model's figures in the window's words.
+    const ScopeModel::RunStatus run = model_.runStatus();
+    QString line = run.running ? tr("运行") : tr("已停止：画面定格，采集照常");
+    if (run.historyCapacity) {
+        line += tr("；每屏 %1 超过历史所能保存的 %2").arg(text(run.span), text(*run.historyCapacity));
+    } else if (run.historyHeld) {
+        line += tr("；历史只有 %1，不满每屏 %2").arg(text(*run.historyHeld), text(run.span));
+    }
+    if (run.lostBlocks > 0) line += tr("；窗口未及读取而丢失 %1 块").arg(run.lostBlocks);
     if (status_->text() != line) status_->setText(line);
     trigger_->updateStatus();
 }
@@ -689,7 +723,7 @@ void FrmScope::rebuildReadingRows()
     const int columns = FirstMeasurement + static_cast<int>(columns_.size());
     readings_->setColumnCount(columns);
     QStringList titles{tr("通道"), tr("光标A"), tr("光标B")};
-    for (const MeasurementKind kind : columns_) titles << text(std::string(measurementTitle(kind)));
+    for (const MeasurementKind kind : columns_) titles << titleOf(kind);
     readings_->setHorizontalHeaderLabels(titles);
     readings_->setRowCount(static_cast<int>(shown.size()));
     for (size_t row = 0; row < shown.size(); ++row) {
@@ -868,7 +902,7 @@ void FrmScope::rebuildStatisticsRows()
     int row = 0;
     for (const int32_t channel : statisticsOn_ ? shownChannels_ : std::vector<int32_t>{}) {
         for (const MeasurementKind kind : columns_) {
-            const QString texts[] = {ScopePlot::channelName(channel), text(std::string(measurementTitle(kind))),
+            const QString texts[] = {ScopePlot::channelName(channel), titleOf(kind),
                                      QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"),
                                      QStringLiteral("—"), QStringLiteral("0")};
             for (int column = 0; column < StatisticsColumns; ++column) {
@@ -893,7 +927,7 @@ void FrmScope::createTableChoice(QVBoxLayout* panel)
     auto* measurementMenu = new QMenu(measurements);
     for (size_t k = 0; k < MeasurementKindCount; ++k) {
         const auto kind = static_cast<MeasurementKind>(k);
-        QAction* action = measurementMenu->addAction(text(std::string(measurementTitle(kind))));
+        QAction* action = measurementMenu->addAction(titleOf(kind));
         action->setCheckable(true);
         action->setChecked(model_.measurementSelection().shows(kind));
         connect(action, &QAction::toggled, this, [this, kind](bool shown) { setMeasurementShown(kind, shown); });

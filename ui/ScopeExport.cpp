@@ -37,10 +37,10 @@ const std::vector<Format>& ScopeExport::formats()
 ScopeExport::ScopeExport(FrmMultiBuf& mainWindow, const ScopeModel& model, ScopePlot& plot, QWidget* scope)
     : QWidget(scope), mainWindow_(mainWindow), model_(model), plot_(plot), scope_(*scope)
 {
-    button_ = new QPushButton(QStringLiteral("导出…"), this);
+    button_ = new QPushButton(tr("导出…"), this);
     button_->setObjectName(QStringLiteral("export"));
-    button_->setAccessibleName(QStringLiteral("导出"));
-    button_->setToolTip(QStringLiteral("把图保存为 PNG，或把显示跨度内显示的通道保存为 CSV 或 sigrok 会话（E 键）"));
+    button_->setAccessibleName(tr("导出"));
+    button_->setToolTip(tr("把图保存为 PNG，或把显示跨度内显示的通道保存为 CSV 或 sigrok 会话（E 键）"));
     button_->setAutoDefault(false);
     connect(button_, &QPushButton::clicked, this, &ScopeExport::openDialog);
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_E), this);
@@ -49,7 +49,7 @@ ScopeExport::ScopeExport(FrmMultiBuf& mainWindow, const ScopeModel& model, Scope
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("exportNote"));
     note_->setTextFormat(Qt::PlainText);
-    note_->setAccessibleDescription(QStringLiteral("上次导出的结果"));
+    note_->setAccessibleDescription(tr("上次导出的结果"));
     note_->hide();
 
     auto* row = new QHBoxLayout(this);
@@ -64,7 +64,7 @@ void ScopeExport::openDialog()
         dialog_->raise();
         return;
     }
-    dialog_ = ScopeFiles::saveDialog(&scope_, QStringLiteral("exportDialog"), QStringLiteral("导出"),
+    dialog_ = ScopeFiles::saveDialog(&scope_, QStringLiteral("exportDialog"), tr("导出"),
                                      formats());
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::fileSelected, this, [this](const QString& name) {
@@ -87,17 +87,18 @@ void ScopeExport::setReadings(std::vector<QWidget*> cursorTexts, QWidget* table)
 
 QString ScopeExport::settingsText() const
 {
-    QString line = QStringLiteral("每屏 %1").arg(QString::fromStdString(shortQuantityText(model_.span(), "s")));
+    QString line = tr("每屏 %1").arg(QString::fromStdString(shortQuantityText(model_.span(), "s")));
     const ScopeTriggerSettings& trigger = model_.triggerSettings();
-    if (trigger.mode == TriggerMode::Off) return line + QStringLiteral("；触发关闭");
-    static const char* const modes[] = {"关闭", "自动", "正常", "单次"};
-    static const char* const slopes[] = {"上升沿", "下降沿", "双沿"};
+    if (trigger.mode == TriggerMode::Off) return line + tr("；触发关闭");
+    static const char* const modes[] = {QT_TR_NOOP("关闭"), QT_TR_NOOP("自动"), QT_TR_NOOP("正常"),
+                                        QT_TR_NOOP("单次")};
+    static const char* const slopes[] = {QT_TR_NOOP("上升沿"), QT_TR_NOOP("下降沿"), QT_TR_NOOP("双沿")};
     const QString level =
         QString::fromStdString(quantityText(codeToVolts(trigger.edge.level, mainWindow_.windowState()), "V"));
-    return line + QStringLiteral("；触发：%1，%2，%3，%4，位置 %5 %")
-                      .arg(QString::fromUtf8(modes[static_cast<int>(trigger.mode)]),
+    return line + tr("；触发：%1，%2，%3，%4，位置 %5 %")
+                      .arg(tr(modes[static_cast<int>(trigger.mode)]),
                            ScopePlot::channelName(trigger.channel),
-                           QString::fromUtf8(slopes[static_cast<int>(trigger.edge.slope)]), level)
+                           tr(slopes[static_cast<int>(trigger.edge.slope)]), level)
                       .arg(std::lround(trigger.position * 100));
 }
 
@@ -196,7 +197,7 @@ bool ScopeExport::exportPicture(const QString& path, ExistingFile existing)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!picture().save(&buffer, "PNG")) {
-        say(QStringLiteral("无法生成图像"), true);
+        say(tr("无法生成图像"), true);
         return false;
     }
     // Written as NAME.part and renamed over NAME when whole, as the recorder writes.
@@ -211,10 +212,10 @@ bool ScopeExport::exportPicture(const QString& path, ExistingFile existing)
             throw;
         }
     } catch (const WriteError& error) {
-        say(QStringLiteral("导出失败：") + ScopeFiles::messageText(error.what()), true);
+        say(tr("导出失败：") + ScopeFiles::messageText(error.what()), true);
         return false;
     }
-    say(QStringLiteral("已导出 %1").arg(QFileInfo(path).fileName()), false);
+    say(tr("已导出 %1").arg(QFileInfo(path).fileName()), false);
     return true;
 }
 
@@ -225,11 +226,11 @@ bool ScopeExport::exportScans(const QString& path, Format format, ExistingFile e
     const ScanHistory& history = model_.shownHistory();
     const HistoryStretch stretch = heldStretch(history, model_.viewFirstScan(), model_.viewScans());
     if (window.CodeSpan == 0) {
-        say(QStringLiteral("导出失败：卡的精度未知，码值没有电压"), true);
+        say(tr("导出失败：卡的精度未知，码值没有电压"), true);
         return false;
     }
     if (channels.empty() || stretch.scans() <= 0) {
-        say(QStringLiteral("导出失败：显示跨度内没有显示的通道的扫描"), true);
+        say(tr("导出失败：显示跨度内没有显示的通道的扫描"), true);
         return false;
     }
     const auto rate = static_cast<int32_t>(std::lround(model_.shownRate()));
@@ -242,16 +243,16 @@ bool ScopeExport::exportScans(const QString& path, Format format, ExistingFile e
     if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();
     std::unique_ptr<Recording> recording = Recording::open(std::move(setup), error);
     if (!recording) {
-        say(QStringLiteral("导出失败：") + ScopeFiles::messageText(error), true);
+        say(tr("导出失败：") + ScopeFiles::messageText(error), true);
         return false;
     }
     writeHistory(history, stretch, *recording);
     const RecordingEnd end = recording->finish();
     if (end.failed) {
-        say(QStringLiteral("导出出错：") + ScopeFiles::messageText(end.message), true);
+        say(tr("导出出错：") + ScopeFiles::messageText(end.message), true);
         return false;
     }
-    say(QStringLiteral("已导出 %1：%2 个通道，%3 次扫描")
+    say(tr("已导出 %1：%2 个通道，%3 次扫描")
             .arg(QFileInfo(path).fileName())
             .arg(channels.size())
             .arg(stretch.scans()),

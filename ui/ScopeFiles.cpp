@@ -16,9 +16,9 @@ namespace ScopeFiles {
 QString filterOf(Format format)
 {
     switch (format) {
-    case Format::Png: return QStringLiteral("PNG 图像 (*.png)");
-    case Format::Csv: return QStringLiteral("CSV 表格 (*.csv)");
-    case Format::Session: return QStringLiteral("sigrok 会话 (*.sr)");
+    case Format::Png: return QCoreApplication::translate("ScopeFiles", "PNG 图像 (*.png)");
+    case Format::Csv: return QCoreApplication::translate("ScopeFiles", "CSV 表格 (*.csv)");
+    case Format::Session: return QCoreApplication::translate("ScopeFiles", "sigrok 会话 (*.sr)");
     }
     return {};
 }

@@ -79,8 +79,8 @@ struct TimeUnit {
 };
 TimeUnit timeUnitFor(double spanSeconds)
 {
-    if (spanSeconds >= 1.0) return {1.0, "时间 (s)"};
-    return {1000.0, "时间 (ms)"};
+    if (spanSeconds >= 1.0) return {1.0, QT_TRANSLATE_NOOP("ScopePlot", "时间 (s)")};
+    return {1000.0, QT_TRANSLATE_NOOP("ScopePlot", "时间 (ms)")};
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ ScopePlot::ScopePlot(const ScopeModel& model, const DllDef::WindowState& window,
     : QWidget(parent), model_(model), window_(window)
 {
     setObjectName(QStringLiteral("scopePlot"));
-    setAccessibleName(QStringLiteral("波形"));
+    setAccessibleName(tr("波形"));
     // The plot takes the keyboard for panning, zooming and the cursors.
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted: the frame covers the whole widget.
@@ -110,7 +110,7 @@ ScopePlot::ScopePlot(const ScopeModel& model, const DllDef::WindowState& window,
 }
 QString ScopePlot::channelName(int channel)
 {
-    return QStringLiteral("通道%1").arg(channel + 1);
+    return tr("通道%1").arg(channel + 1);
 }
 
 QColor ScopePlot::channelColour(int channel)
@@ -142,11 +142,11 @@ QString ScopePlot::message() const
 {
     switch (shows_) {
     case Shows::NotStarted:
-        return QStringLiteral("尚未开始采集：按主窗口的“开始采集”后，这里画出采到的波形。");
+        return tr("尚未开始采集：按主窗口的“开始采集”后，这里画出采到的波形。");
     case Shows::NoBlockYet:
-        return QStringLiteral("已开始采集，还没有收到数据块。");
+        return tr("已开始采集，还没有收到数据块。");
     case Shows::UnknownScale:
-        return QStringLiteral("板卡精度未知（不是12位或16位），代码无法换算成电压，所以不画波形。");
+        return tr("板卡精度未知（不是12位或16位），代码无法换算成电压，所以不画波形。");
     case Shows::Waves:
         break;
     }
@@ -292,7 +292,7 @@ void ScopePlot::setView(Shows shows, const View& view)
         // What a screen reader says of the plot: why it is empty, or what it shows.
         setAccessibleDescription(
             shows_ == Shows::Waves
-                ? QStringLiteral("波形，每屏 %1")
+                ? tr("波形，每屏 %1")
                       .arg(QString::fromStdString(shortQuantityText(spanSeconds(), "s")))
                 : message());
     } else {
@@ -318,7 +318,7 @@ void ScopePlot::layOut()
     collectDrawnChannels();
     const std::vector<int32_t>& channels = drawnChannels_;
     const int entryWidth =
-        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + QStringLiteral(" 500 mV/格"));
+        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + tr(" 500 mV/格"));
     const int rowsFit = std::max(1, (height() - 2 * line) / line);
     const int legendColumns =
         channels.empty() ? 0 : (static_cast<int>(channels.size()) + rowsFit - 1) / rowsFit;
@@ -328,7 +328,7 @@ void ScopePlot::layOut()
 
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-10.000"));
     const int nameWidth = std::max(metrics.horizontalAdvance(channelName(ChannelCount - 1)),
-                                   metrics.horizontalAdvance(QStringLiteral("500 mV/格")));
+                                   metrics.horizontalAdvance(tr("500 mV/格")));
     const int left = lanes ? gap + nameWidth + gap : gap + line + gap + labelWidth + gap;
     const int top = line;
     const int bottom = gap + line + gap + line + gap;
@@ -422,7 +422,7 @@ void ScopePlot::paintFrame()
     // Axis titles.
     painter.setPen(text);
     painter.drawText(QRect(plotArea_.left(), plotArea_.bottom() + gap + line, plotArea_.width(), line),
-                     Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(unit.title));
+                     Qt::AlignHCenter | Qt::AlignTop, tr(unit.title));
     if (lanes) {
         paintLaneFrame(painter);
     } else {
@@ -450,15 +450,15 @@ void ScopePlot::paintAxisTitleAndLegend(QPainter& painter) const
     painter.rotate(-90);
     painter.drawText(QRect(-plotArea_.height() / 2, 0, plotArea_.height(), line),
                      Qt::AlignHCenter | Qt::AlignTop,
-                     axisChannel ? QStringLiteral("电压 (V)，%1").arg(channelName(*axisChannel))
-                                 : QStringLiteral("电压 (V)，未显示通道"));
+                     axisChannel ? tr("电压 (V)，%1").arg(channelName(*axisChannel))
+                                 : tr("电压 (V)，未显示通道"));
     painter.restore();
 
     // The legend, in channel order, filling each column from the top.
     const std::vector<int32_t>& channels = drawnChannels_;
     const int rowsFit = std::max(1, legendArea_.height() / line);
     const int entryWidth =
-        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + QStringLiteral(" 500 mV/格"));
+        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + tr(" 500 mV/格"));
     for (size_t i = 0; i < channels.size(); ++i) {
         const int column = static_cast<int>(i) / rowsFit;
         const int row = static_cast<int>(i) % rowsFit;
@@ -470,7 +470,7 @@ void ScopePlot::paintAxisTitleAndLegend(QPainter& painter) const
             shortQuantityText(model_.channelScale(channels[i]).voltsPerDivision, "V"));
         painter.drawText(QRect(x + line + gap + gap / 2, y, entryWidth, line),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("%1 %2/格").arg(channelName(channels[i]), perDivision));
+                         tr("%1 %2/格").arg(channelName(channels[i]), perDivision));
     }
 }
 
@@ -882,7 +882,7 @@ void ScopePlot::paintLaneFrame(QPainter& painter) const
             const QString perDivision = QString::fromStdString(
                 shortQuantityText(model_.channelScale(band.channel).voltsPerDivision, "V"));
             painter.drawText(nameRect.translated(0, line), Qt::AlignLeft | Qt::AlignVCenter,
-                             QStringLiteral("%1/格").arg(perDivision));
+                             tr("%1/格").arg(perDivision));
         }
     }
     painter.restore();

@@ -6,6 +6,7 @@
 #include "ui/FrmMultiBuf.h"
 #include "waveform/ScopeModel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +26,14 @@ namespace {
 // the counts at this pace, and at once when a block is lost.
 constexpr int WatchMilliseconds = 1000;
 
+// Why the recorder refuses, in the design's words, listed here for the translations:
+// the window says each in its language.
+[[maybe_unused]] constexpr const char* refusals[] = {
+    QT_TRANSLATE_NOOP("WindowRecording", "采集尚未开始"),
+    QT_TRANSLATE_NOOP("WindowRecording", "卡的精度未知，码值没有电压"),
+    QT_TRANSLATE_NOOP("WindowRecording", "没有显示的通道"),
+};
+
 }  // namespace
 
 const std::vector<Format>& ScopeRecorder::formats()
@@ -40,7 +49,7 @@ ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, const ScopeModel& model, Q
     button_->setObjectName(QStringLiteral("record"));
     button_->setCheckable(true);
     button_->setAutoDefault(false);
-    button_->setToolTip(QStringLiteral("把窗口取得的每一块写入 CSV 或 sigrok 会话，再按一次停止（W 键）"));
+    button_->setToolTip(tr("把窗口取得的每一块写入 CSV 或 sigrok 会话，再按一次停止（W 键）"));
     connect(button_, &QPushButton::clicked, this, &ScopeRecorder::pressed);
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_W), this);
     connect(shortcut, &QShortcut::activated, this, &ScopeRecorder::pressed);
@@ -48,7 +57,7 @@ ScopeRecorder::ScopeRecorder(FrmMultiBuf& mainWindow, const ScopeModel& model, Q
     counter_ = new QLabel(this);
     counter_->setObjectName(QStringLiteral("recordCounter"));
     counter_->setTextFormat(Qt::PlainText);
-    counter_->setAccessibleDescription(QStringLiteral("录制已写和丢失的块数，以及文件名"));
+    counter_->setAccessibleDescription(tr("录制已写和丢失的块数，以及文件名"));
     counter_->hide();
 
     auto* row = new QHBoxLayout(this);
@@ -104,7 +113,7 @@ void ScopeRecorder::openDialog()
         dialog_->raise();
         return;
     }
-    dialog_ = ScopeFiles::saveDialog(&scope_, QStringLiteral("recordDialog"), QStringLiteral("录制到文件"),
+    dialog_ = ScopeFiles::saveDialog(&scope_, QStringLiteral("recordDialog"), tr("录制到文件"),
                                      formats());
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog_, &QFileDialog::fileSelected, this, [this](const QString& name) {
@@ -128,7 +137,8 @@ bool ScopeRecorder::startRecording(const QString& path, Format format, ExistingF
     for (int channel = 0; channel < ScopeModel::ChannelCount && channel < module.ChannelCount; ++channel) {
         if (model_.channelShown(channel)) channels.push_back(channel);
     }
-    QString refusal = QString::fromStdString(WindowRecording::refusal(module, window, channels));
+    QString refusal =
+        QCoreApplication::translate("WindowRecording", WindowRecording::refusal(module, window, channels).c_str());
     std::string error;
     if (refusal.isEmpty()) {
         RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, module.StartArg5);
@@ -137,7 +147,7 @@ bool ScopeRecorder::startRecording(const QString& path, Format format, ExistingF
         if (!recording_) refusal = ScopeFiles::messageText(error);
     }
     if (!refusal.isEmpty()) {
-        say(QStringLiteral("无法录制：") + refusal, true);
+        say(tr("无法录制：") + refusal, true);
         showRecording(false);
         return false;
     }
@@ -165,7 +175,7 @@ void ScopeRecorder::take(const TickBlocks& blocks)
     if (!recording_) return;
     // The tick's time tells the blocks the card dropped while the window was held.
     switch (recording_->take(blocks, mainWindow_.moduleState(), clock_())) {
-    case WindowRecording::Tick::RingReplaced: finish(QStringLiteral("采集重新开始")); return;
+    case WindowRecording::Tick::RingReplaced: finish(tr("采集重新开始")); return;
     case WindowRecording::Tick::Failed: finish({}); return;
     case WindowRecording::Tick::Recording: break;
     }
@@ -178,7 +188,7 @@ void ScopeRecorder::acquisitionStarted()
 {
     // A start that sized the ring anew begins another acquisition, with no time between
     // the two that a file could tell: the recording ends with the one it followed.
-    if (recording_ && !recording_->followsRing(mainWindow_.moduleState())) finish(QStringLiteral("采集重新开始"));
+    if (recording_ && !recording_->followsRing(mainWindow_.moduleState())) finish(tr("采集重新开始"));
 }
 
 bool ScopeRecorder::eventFilter(QObject* watched, QEvent* event)
@@ -195,13 +205,13 @@ void ScopeRecorder::finish(const QString& why)
     endedLost_ = recording_->blocksLost();
     recording_.reset();
     showRecording(false);
-    const QString counts = QStringLiteral("已写 %1 块，丢失 %2 块").arg(endedWritten_).arg(endedLost_);
+    const QString counts = tr("已写 %1 块，丢失 %2 块").arg(endedWritten_).arg(endedLost_);
     if (end.failed) {
-        say(QStringLiteral("录制出错，已写 %1 块：").arg(endedWritten_) + ScopeFiles::messageText(end.message),
+        say(tr("录制出错，已写 %1 块：").arg(endedWritten_) + ScopeFiles::messageText(end.message),
             true);
     } else {
-        const QString ended = why.isEmpty() ? QString() : why + QStringLiteral("，录制结束；");
-        say(ended + QStringLiteral("已保存 %1：").arg(fileName_) + counts, false);
+        const QString ended = why.isEmpty() ? QString() : why + tr("，录制结束；");
+        say(ended + tr("已保存 %1：").arg(fileName_) + counts, false);
     }
     emit recordingChanged(false);
 }
@@ -209,8 +219,8 @@ void ScopeRecorder::finish(const QString& why)
 void ScopeRecorder::showRecording(bool on)
 {
     button_->setChecked(on);
-    button_->setText(on ? QStringLiteral("停止录制") : QStringLiteral("录制…"));
-    button_->setAccessibleName(on ? QStringLiteral("停止录制") : QStringLiteral("录制"));
+    button_->setText(on ? tr("停止录制") : tr("录制…"));
+    button_->setAccessibleName(on ? tr("停止录制") : tr("录制"));
 }
 
 QString ScopeRecorder::counterText(int64_t written, int64_t lost, bool whole) const
@@ -218,7 +228,7 @@ QString ScopeRecorder::counterText(int64_t written, int64_t lost, bool whole) co
     const QFontMetrics metrics = counter_->fontMetrics();
     const QString name =
         whole ? fileName_ : metrics.elidedText(fileName_, Qt::ElideMiddle, metrics.averageCharWidth() * 24);
-    return QStringLiteral("录制 %1：已写 %2 块，丢失 %3 块").arg(name).arg(written).arg(lost);
+    return tr("录制 %1：已写 %2 块，丢失 %3 块").arg(name).arg(written).arg(lost);
 }
 
 void ScopeRecorder::showCounts()

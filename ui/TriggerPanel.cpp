@@ -6,6 +6,7 @@
 #include "ui/ScopePlot.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -22,6 +23,18 @@ namespace {
 constexpr TriggerMode modes[] = {TriggerMode::Off, TriggerMode::Auto, TriggerMode::Normal,
                                  TriggerMode::Single};
 constexpr Slope slopes[] = {Slope::Rising, Slope::Falling, Slope::Either};
+
+// The model's trigger lines, which it writes in the design's words, listed here for the
+// translations: the panel shows each in the window's language.
+[[maybe_unused]] constexpr const char* modelTriggerLines[] = {
+    QT_TRANSLATE_NOOP("ScopeModel", "触发关闭"),
+    QT_TRANSLATE_NOOP("ScopeModel", "等待触发"),
+    QT_TRANSLATE_NOOP("ScopeModel", "已触发"),
+    QT_TRANSLATE_NOOP("ScopeModel", "自动：无触发，画面未触发"),
+    QT_TRANSLATE_NOOP("ScopeModel", "单次已触发，画面定格"),
+    QT_TRANSLATE_NOOP("ScopeModel", "单次已触发，画面定格；新设置在重新准备或运行后生效"),
+    QT_TRANSLATE_NOOP("ScopeModel", "已停止：运行后等待触发"),
+};
 
 int indexOf(TriggerMode mode)
 {
@@ -42,16 +55,16 @@ int indexOf(Slope slope)
 }  // namespace
 
 TriggerPanel::TriggerPanel(ScopeModel& model, const DllDef::WindowState& window, QWidget* parent)
-    : QGroupBox(QStringLiteral("触发"), parent), model_(model), window_(window)
+    : QGroupBox(tr("触发"), parent), model_(model), window_(window)
 {
     setObjectName(QStringLiteral("triggerPanel"));
-    setAccessibleName(QStringLiteral("触发"));
+    setAccessibleName(tr("触发"));
 
     mode_ = new QComboBox(this);
     mode_->setObjectName(QStringLiteral("triggerMode"));
-    mode_->addItems({QStringLiteral("关闭"), QStringLiteral("自动"), QStringLiteral("正常"),
-                     QStringLiteral("单次")});
-    mode_->setToolTip(QStringLiteral("自动：超时无触发时照常显示；正常：保留上一次触发的画面；"
+    mode_->addItems({tr("关闭"), tr("自动"), tr("正常"),
+                     tr("单次")});
+    mode_->setToolTip(tr("自动：超时无触发时照常显示；正常：保留上一次触发的画面；"
                                      "单次：触发一次后定格（T 键到这里）"));
 
     source_ = new QComboBox(this);
@@ -59,11 +72,11 @@ TriggerPanel::TriggerPanel(ScopeModel& model, const DllDef::WindowState& window,
     for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
         source_->addItem(ScopePlot::channelName(channel));
     }
-    source_->setToolTip(QStringLiteral("触发的通道，不必是显示的通道"));
+    source_->setToolTip(tr("触发的通道，不必是显示的通道"));
 
     slope_ = new QComboBox(this);
     slope_->setObjectName(QStringLiteral("triggerSlope"));
-    slope_->addItems({QStringLiteral("上升沿"), QStringLiteral("下降沿"), QStringLiteral("双沿")});
+    slope_->addItems({tr("上升沿"), tr("下降沿"), tr("双沿")});
 
     level_ = new QDoubleSpinBox(this);
     level_->setObjectName(QStringLiteral("triggerLevel"));
@@ -74,7 +87,7 @@ TriggerPanel::TriggerPanel(ScopeModel& model, const DllDef::WindowState& window,
     level_->setRange(-half, half);
     level_->setSingleStep(0.1);
     level_->setSuffix(QStringLiteral(" V"));
-    level_->setToolTip(QStringLiteral("触发电平；回差为量程的 1%，噪声不会重复触发"));
+    level_->setToolTip(tr("触发电平；回差为量程的 1%，噪声不会重复触发"));
 
     position_ = new QSpinBox(this);
     position_->setObjectName(QStringLiteral("triggerPosition"));
@@ -82,17 +95,17 @@ TriggerPanel::TriggerPanel(ScopeModel& model, const DllDef::WindowState& window,
     position_->setSingleStep(10);
     position_->setValue(50);
     position_->setSuffix(QStringLiteral(" %"));
-    position_->setToolTip(QStringLiteral("触发点之前的扫描占屏幕的比例：0 在左边，50 在中间"));
+    position_->setToolTip(tr("触发点之前的扫描占屏幕的比例：0 在左边，50 在中间"));
 
-    rearm_ = new QPushButton(QStringLiteral("重新准备"), this);
+    rearm_ = new QPushButton(tr("重新准备"), this);
     rearm_->setObjectName(QStringLiteral("triggerRearm"));
-    rearm_->setAccessibleName(QStringLiteral("重新准备"));
-    rearm_->setToolTip(QStringLiteral("单次：等待下一次触发（R 键）"));
+    rearm_->setAccessibleName(tr("重新准备"));
+    rearm_->setToolTip(tr("单次：等待下一次触发（R 键）"));
     rearm_->setAutoDefault(false);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("triggerStatus"));
-    status_->setAccessibleName(QStringLiteral("触发状态"));
+    status_->setAccessibleName(tr("触发状态"));
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
 
@@ -102,14 +115,14 @@ TriggerPanel::TriggerPanel(ScopeModel& model, const DllDef::WindowState& window,
         label->setBuddy(control);
         QString name = caption;
         name.remove(QLatin1Char(':'));
-        control->setAccessibleName(QStringLiteral("触发") + name);
+        control->setAccessibleName(tr("触发%1").arg(name));
         form->addRow(label, control);
     };
-    row(mode_, QStringLiteral("模式:"));
-    row(source_, QStringLiteral("信源:"));
-    row(slope_, QStringLiteral("斜率:"));
-    row(level_, QStringLiteral("电平:"));
-    row(position_, QStringLiteral("位置:"));
+    row(mode_, tr("模式:"));
+    row(source_, tr("信源:"));
+    row(slope_, tr("斜率:"));
+    row(level_, tr("电平:"));
+    row(position_, tr("位置:"));
     auto* column = new QVBoxLayout(this);
     column->addLayout(form);
     column->addWidget(rearm_);
@@ -185,9 +198,9 @@ void TriggerPanel::updateStatus()
 {
     QString line;
     if (mode() != TriggerMode::Off && window_.CodeSpan == 0) {
-        line = QStringLiteral("板卡精度未知：电平无法换算成代码，不能触发");
+        line = tr("板卡精度未知：电平无法换算成代码，不能触发");
     } else {
-        line = QString::fromStdString(model_.triggerStatusLine());
+        line = QCoreApplication::translate("ScopeModel", model_.triggerStatusLine().c_str());
     }
     if (status_->text() != line) {
         status_->setText(line);

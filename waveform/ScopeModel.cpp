@@ -209,31 +209,35 @@ std::string ScopeModel::triggerStatusLine() const
     return triggerStatusText(status);
 }
 
-std::string ScopeModel::statusLine() const
+ScopeModel::RunStatus ScopeModel::runStatus() const
 {
-    std::vector<std::string> parts;
-    parts.emplace_back(running_ ? "运行" : "已停止：画面定格，采集照常");
+    RunStatus status;
+    status.running = running_;
+    status.span = shortQuantityText(span(), "s");
     const ScanHistory& history = shownHistory();
     const double rate = shownRate();
     if (rate > 0.0 && history.channels() > 0) {
         const int64_t scans = viewScans();
-        const std::string spanText = shortQuantityText(span(), "s");
         if (scans > history.capacity()) {
-            parts.push_back("每屏 " + spanText + " 超过历史所能保存的 " +
-                            shortQuantityText(history.capacity() / rate, "s", 3));
+            status.historyCapacity = shortQuantityText(history.capacity() / rate, "s", 3);
         } else if (history.heldScans() < scans) {
-            parts.push_back("历史只有 " + quantityText(history.heldScans() / rate, "s", 3) + "，不满每屏 " +
-                            spanText);
+            status.historyHeld = quantityText(history.heldScans() / rate, "s", 3);
         }
     }
-    if (source_.lostBlocks() > 0) {
-        parts.push_back("窗口未及读取而丢失 " + std::to_string(source_.lostBlocks()) + " 块");
+    status.lostBlocks = source_.lostBlocks();
+    return status;
+}
+
+std::string ScopeModel::statusLine() const
+{
+    const RunStatus status = runStatus();
+    std::string line = status.running ? "运行" : "已停止：画面定格，采集照常";
+    if (status.historyCapacity) {
+        line += "；每屏 " + status.span + " 超过历史所能保存的 " + *status.historyCapacity;
+    } else if (status.historyHeld) {
+        line += "；历史只有 " + *status.historyHeld + "，不满每屏 " + status.span;
     }
-    std::string line;
-    for (const std::string& part : parts) {
-        if (!line.empty()) line += "；";
-        line += part;
-    }
+    if (status.lostBlocks > 0) line += "；窗口未及读取而丢失 " + std::to_string(status.lostBlocks) + " 块";
     return line;
 }
 

@@ -74,9 +74,20 @@ public:
     void rearm();
     // True while the frame on the screen is a triggered one.
     bool showsTriggeredFrame() const;
-    // The trigger's status as the window writes it.
+    // The trigger's status in the design's words; the window shows it in its language.
     std::string triggerStatusLine() const;
-    // The run line: running or held, and what the history lacks for the span.
+    // What the run line says, as its figures with their units, so that a window can
+    // write it in any language.
+    struct RunStatus {
+        bool running = false;
+        std::string span;                              // the span, as the time base reads ("10 s")
+        std::optional<std::string> historyCapacity;    // the most it keeps, when the span is longer
+        std::optional<std::string> historyHeld;        // what it holds, when less than the span
+        int64_t lostBlocks = 0;                        // blocks the window lost, not read in time
+    };
+    RunStatus runStatus() const;
+    // The run line in the design's words: running or held, and what the history lacks
+    // for the span.
     std::string statusLine() const;
 
     // ---- Cursors ----

@@ -3,6 +3,7 @@
 // user or an assistive tool meets, and every control where and as large as the
 // design's, the labels that fit their text clear of what stands beside them.
 #include "QtPrinting.h"
+#include "WidgetTexts.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/Translations.h"
@@ -66,31 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"UnknownVariable", std::nullopt, "de", "",
                    "QAL4410_LANGUAGE: unknown language 'de'; known: zh, en."}),
     [](const auto& info) { return std::string(info.param.name); });
-
-bool hasChinese(const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // CJK ideographs and the full-width punctuation the design's captions use.
-        if ((u >= 0x3000 && u <= 0x303F) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Every text of a widget that a user reads or an assistive tool speaks.
-std::vector<QString> textsOf(const QWidget* widget)
-{
-    std::vector<QString> texts{widget->accessibleName(), widget->accessibleDescription(),
-                               widget->toolTip(), widget->windowTitle()};
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) texts.push_back(label->text());
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) texts.push_back(button->text());
-    if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) texts.push_back(frame->title());
-    if (const auto* box = qobject_cast<const QLineEdit*>(widget)) texts.push_back(box->text());
-    if (const auto* message = qobject_cast<const QMessageBox*>(widget)) texts.push_back(message->text());
-    return texts;
-}
 
 // The main window made once in the design's Chinese and once in English, side by side.
 class EnglishWindowTest : public ::testing::Test {

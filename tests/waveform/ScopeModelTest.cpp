@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,74 @@ TEST(ModelSingle, AStoppedPictureNeverSaysItWaits)
     EXPECT_NE(model.triggerStatusLine(), "等待触发") << "not while stopped";
     EXPECT_NE(model.triggerStatusLine().find("已停止"), std::string::npos);
 }
+
+// ---- The run line: its figures, and its words in the design's language ----
+
+struct RunStatusRow {
+    const char* name;
+    std::function<void(ScriptedSource&, ScopeModel&)> act;
+    bool running;
+    std::optional<std::string> historyCapacity;
+    std::optional<std::string> historyHeld;
+    int64_t lostBlocks;
+    const char* line;
+};
+
+void PrintTo(const RunStatusRow& row, std::ostream* out) { *out << row.name; }
+
+class ModelRunStatus : public testing::TestWithParam<RunStatusRow> {};
+
+TEST_P(ModelRunStatus, GivesTheFiguresAndTheDesignsLine)
+{
+    const RunStatusRow& row = GetParam();
+    ScriptedSource source;
+    ScopeModel model(source, 1.0);
+    row.act(source, model);
+    const ScopeModel::RunStatus status = model.runStatus();
+    EXPECT_EQ(status.running, row.running);
+    EXPECT_EQ(status.historyCapacity, row.historyCapacity);
+    EXPECT_EQ(status.historyHeld, row.historyHeld);
+    EXPECT_EQ(status.lostBlocks, row.lostBlocks);
+    EXPECT_EQ(model.statusLine(), row.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ModelRunStatus,
+    testing::Values(
+        RunStatusRow{"HistoryFillsTheSpan",
+                     [](ScriptedSource& source, ScopeModel& model) {
+                         model.setSpan(0.2);
+                         source.feed(Tick);
+                         model.scansArrived();
+                     },
+                     true, std::nullopt, std::nullopt, 0, "运行"},
+        RunStatusRow{"HistoryStillFilling",
+                     [](ScriptedSource& source, ScopeModel& model) {
+                         model.setSpan(1.0);
+                         source.feed(Tick);
+                         model.scansArrived();
+                     },
+                     true, std::nullopt, "200 ms", 0, "运行；历史只有 200 ms，不满每屏 1 s"},
+        RunStatusRow{"SpanLongerThanTheHistoryKeeps",
+                     [](ScriptedSource& source, ScopeModel& model) {
+                         source.history_.reset(Channels, 100'000);
+                         model.setSpan(10.0);
+                         source.feed(Tick);
+                         model.scansArrived();
+                     },
+                     true, "5 s", std::nullopt, 0, "运行；每屏 10 s 超过历史所能保存的 5 s"},
+        RunStatusRow{"StoppedWithBlocksLost",
+                     [](ScriptedSource& source, ScopeModel& model) {
+                         model.setSpan(0.2);
+                         source.feed(Tick);
+                         source.lose(3000);
+                         source.feed(Tick);
+                         model.scansArrived();
+                         model.setRunning(false);
+                     },
+                     false, std::nullopt, std::nullopt, 10,
+                     "已停止：画面定格，采集照常；窗口未及读取而丢失 10 块"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The held view: span, zoom, pan and its ends ----
 
