@@ -606,57 +606,6 @@
     </message>
 </context>
 <context>
-    <name>ReadingTable</name>
-    <message>
-        <source>读数</source>
-        <translation>Readings</translation>
-    </message>
-    <message>
-        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
-        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>光标A</source>
-        <translation>Cursor A</translation>
-    </message>
-    <message>
-        <source>光标B</source>
-        <translation>Cursor B</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>Min</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>Max</translation>
-    </message>
-    <message>
-        <source>峰峰值</source>
-        <translation>Pk-pk</translation>
-    </message>
-    <message>
-        <source>有效值</source>
-        <translation>RMS</translation>
-    </message>
-    <message>
-        <source>频率</source>
-        <translation>Frequency</translation>
-    </message>
-    <message>
-        <source>周期</source>
-        <translation>Period</translation>
-    </message>
-</context>
-<context>
     <name>RecordingPlot</name>
     <message>
         <source>录制文件波形</source>
