@@ -186,10 +186,12 @@ qal4410-simcard, or a real card's driver from a package that provides
 qal4410-driver.")
 # The window draws its captions with these two fonts; without them every Chinese
 # caption is a row of empty boxes. The toolkit's own translations give its file
-# dialogs and buttons the window's language. dpkg-shlibdeps adds the libraries to
-# this list.
+# dialogs and buttons the window's language. FFTW and libdeflate are opened when a
+# spectrum or a session is first made, not linked, so dpkg-shlibdeps can't see them.
+# dpkg-shlibdeps adds the linked libraries to this list.
+set(QAL_OPENED_LIBRARIES "libfftw3-double3, libdeflate0")
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-    "fonts-wqy-microhei, fonts-arphic-uming, qt6-translations-l10n, qal4410-simcard | qal4410-driver")
+    "fonts-wqy-microhei, fonts-arphic-uming, qt6-translations-l10n, ${QAL_OPENED_LIBRARIES}, qal4410-simcard | qal4410-driver")
 # The libraries come from dpkg-shlibdeps on the program. The card library is opened
 # with dlopen, never linked, so no binary needs it to be resolved.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
@@ -214,8 +216,9 @@ pass/fail test.
 It runs on the card's driver library: the simulated card of
 qal4410-simcard, or a real card's driver from a package that provides
 qal4410-driver.")
-# A driver, and the C++ runtime, zlib and libzip dpkg-shlibdeps finds (FFTW is linked in): no Qt, no fonts.
-set(CPACK_DEBIAN_CAPTURE_PACKAGE_DEPENDS "qal4410-simcard | qal4410-driver")
+# A driver, FFTW and libdeflate, which the converter test and session files open when
+# first needed, and the C++ runtime and zlib dpkg-shlibdeps finds: no Qt, no fonts.
+set(CPACK_DEBIAN_CAPTURE_PACKAGE_DEPENDS "${QAL_OPENED_LIBRARIES}, qal4410-simcard | qal4410-driver")
 set(CPACK_DEBIAN_CAPTURE_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_SIMCARD_PACKAGE_NAME "qal4410-simcard")

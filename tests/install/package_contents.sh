@@ -32,6 +32,10 @@ check "qal4410: depends on the font of the input bits" grep -qx 'fonts-arphic-um
 check "qal4410: depends on the toolkit's translations of its dialogs" \
   grep -qx 'qt6-translations-l10n' <<<"$depends_lines"
 check "qal4410: library dependencies from the binary: the C library" contains "$depends" 'libc6 (>='
+# Opened when first needed, so no tool finds them in the binary: named by hand.
+for library in libfftw3-double3 libdeflate0; do
+  check "qal4410: depends on $library, which it opens on first use" grep -qx "$library" <<<"$depends_lines"
+done
 check "qal4410: library dependencies from the binary: Qt Widgets" contains "$depends" 'libqt6widgets6 (>='
 check "qal4410: provides no driver itself" test -z "$(field "$program_deb" Provides)"
 check "qal4410: recommends the recorder" test "$(field "$program_deb" Recommends)" = qal4410-capture
@@ -45,6 +49,10 @@ check "qal4410-capture: depends on the simulated card or any driver" \
   grep -qx 'qal4410-simcard | qal4410-driver' <<<"$(tr ',' '\n' <<<"$capture_depends" | sed 's/^ *//')"
 check "qal4410-capture: library dependencies from the binary: the C and C++ runtimes" \
   contains "$capture_depends" 'libstdc++6 (>='
+for library in libfftw3-double3 libdeflate0; do
+  check "qal4410-capture: depends on $library, which it opens on first use" \
+    grep -qx "$library" <<<"$(tr ',' '\n' <<<"$capture_depends" | sed 's/^ *//')"
+done
 check "qal4410-capture: no toolkit, no fonts ($capture_depends)" \
   bash -c "! grep -qiE 'qt|font' <<<'$capture_depends'"
 check "qal4410-capture: no maintainer scripts" \

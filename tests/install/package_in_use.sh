@@ -38,7 +38,7 @@ library=$root/usr/lib/qal4410/libadcard.so
 mkdir -p "$work/cwd"
 cp "$built_card" "$work/cwd/libadcard.so"
 run_installed() {
-  mapped="" mapped_inode="" icon="" window="" title="" zip_mapped=""
+  mapped="" mapped_inode="" icon="" window="" title="" zip_mapped="" opened_mapped=""
   (cd "$work/cwd" && exec env QALSIM_TRACE=1 LD_DEBUG=libs "$root/usr/bin/qal4410" \
      >"$work/$1.out" 2>"$work/$1.err") &
   program_pid=$!
@@ -46,6 +46,7 @@ run_installed() {
   if [ -n "$window" ]; then
     read -r mapped_inode mapped < <(awk '/libadcard\.so/ {print $5, $6; exit}' "/proc/$program_pid/maps")
     zip_mapped=$(grep -c 'libzip\|libcrypto' "/proc/$program_pid/maps")
+    opened_mapped=$(grep -c 'libfftw3\|libdeflate' "/proc/$program_pid/maps")
     icon=$(xprop -id "$window" -len 8 _NET_WM_ICON 2>&1)
     title=$(xdotool getwindowname "$window" 2>&1)
   fi
@@ -74,6 +75,8 @@ check "the build tree's library was never tried" \
 check "the window carries the icon, 256 x 256" contains "$icon" 'Icon (256 x 256)'
 check "the simulated card replaying nothing maps neither libzip nor what it brings" \
   test "$zip_mapped" -eq 0
+check "the main window alone maps neither FFTW nor libdeflate, which it opens on first use" \
+  test "$opened_mapped" -eq 0
 
 # English from the translation the package installed in its data folder.
 QAL4410_LANGUAGE=en run_installed english
