@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <climits>
 #include <fstream>
 #include <optional>
-#include <system_error>
+#include <string_view>
 
 namespace {
 
@@ -107,10 +107,15 @@ std::string LoadedCardDriver::findLibrary(const std::vector<std::string>& folder
 
 std::string LoadedCardDriver::programFolder()
 {
-    std::error_code failed;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
-    if (failed) return {};
-    return self.parent_path().string();
+    // readlink(2), not std::filesystem: a start that never needs the C++ library's file
+    // system code then maps none of it.
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof self) return {};
+    const std::string_view path(self, static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(path.substr(0, slash == 0 ? 1 : slash));  // "/" for a program at the root
 }
 
 std::unique_ptr<LoadedCardDriver> LoadedCardDriver::load(std::string& error)

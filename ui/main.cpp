@@ -5,6 +5,7 @@
 #include "common/ShutdownSignals.h"
 #include "driver/DllDef.h"
 #include "driver/LoadedCardDriver.h"
+#include "ui/FileIcon.h"
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmRecording.h"
 #include "ui/FrmScope.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -315,7 +316,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = answerWithoutDisplay(argc, argv)) return *status;
 
     const std::unique_ptr<QApplication> application = openDisplay(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/qal4410.png")));
+    QApplication::setWindowIcon(fileIcon(QStringLiteral(":/icons/qal4410.png")));
     // The desktop entry's name, by which a Wayland compositor matches the window to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.qal4410.qal4410"));
 
@@ -408,6 +409,10 @@ int main(int argc, char* argv[])
     }
 
     window.show();
+    // Showing the first window leaves freed blocks amid the heap (the icon's pixels, put
+    // together for the window system, are the largest); they go back to the system now
+    // instead of staying resident for the whole run.
+    malloc_trim(0);
 
     // --scope: the waveform window opens beside the main window, which keeps the focus.
     std::unique_ptr<FrmScope> scope;
