@@ -1,7 +1,8 @@
 // Parsing the recorder's command line from its option table.
 #include "capture/CaptureOptions.h"
 
-#include <charconv>
+#include "common/OptionTable.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -18,16 +19,12 @@ enum class OptionId {
     Quiet, Repair, Help, Version
 };
 
-struct OptionEntry {
-    OptionId id;
-    const char* longName;
-    char shortName;        // 0: none
-    const char* argument;  // nullptr: a flag
-    const char* help;
-};
+using Option = OptionTable::Option<OptionId>;
+using OptionTable::optionName;
+using OptionTable::wholeNumber;
 
 // The single list of options: the parser reads it, --help prints it.
-constexpr OptionEntry optionTable[] = {
+constexpr Option optionTable[] = {
     {OptionId::Output, "output", 'o', "FILE",
      "write to FILE; - writes to standard output (CSV, or a session with -O sr)"},
     {OptionId::Overwrite, "overwrite", 0, nullptr,
@@ -57,38 +54,8 @@ constexpr OptionEntry optionTable[] = {
     {OptionId::Version, "version", 'V', nullptr, "show the version and exit"},
 };
 
-const OptionEntry* findLong(std::string_view name)
-{
-    for (const auto& entry : optionTable) {
-        if (name == entry.longName) return &entry;
-    }
-    return nullptr;
-}
-
-const OptionEntry* findShort(char name)
-{
-    for (const auto& entry : optionTable) {
-        if (entry.shortName != 0 && entry.shortName == name) return &entry;
-    }
-    return nullptr;
-}
-
-// The whole text as a number, nothing before or after it.
-template <typename Number>
-std::optional<Number> wholeNumber(std::string_view text)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string optionName(const OptionEntry& entry) { return std::string("--") + entry.longName; }
-
 // Applies one option and its argument; a usage error message when the argument is wrong.
-std::optional<std::string> apply(const OptionEntry& entry, const std::string& argument,
+std::optional<std::string> apply(const Option& entry, const std::string& argument,
                                  CommandLine& line)
 {
     CaptureOptions& options = line.options;
@@ -224,52 +191,18 @@ std::optional<std::vector<int32_t>> parseChannelList(const std::string& list)
 CommandLine parseCommandLine(std::span<const char* const> arguments)
 {
     CommandLine line;
+    const OptionTable::Reading reading = OptionTable::read<OptionId>(optionTable, arguments);
     int optionsGiven = 0;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view word = arguments[i];
-        const OptionEntry* entry = nullptr;
-        std::optional<std::string> inlineArgument;
-        if (word.starts_with("--") && word.size() > 2) {
-            const size_t equals = word.find('=');
-            const std::string_view name = word.substr(2, equals - 2);
-            entry = findLong(name);
-            if (entry == nullptr) return usageError("unknown option --" + std::string(name));
-            if (equals != std::string_view::npos) {
-                if (entry->argument == nullptr) {
-                    return usageError(optionName(*entry) + " takes no argument");
-                }
-                inlineArgument = std::string(word.substr(equals + 1));
-            }
-        } else if (word.starts_with("-") && word.size() > 1 && word != "--") {
-            entry = findShort(word[1]);
-            if (entry == nullptr) return usageError("unknown option -" + std::string(1, word[1]));
-            if (word.size() > 2) {
-                if (entry->argument == nullptr) {
-                    return usageError("unknown option " + std::string(word) +
-                                      " (write each option on its own)");
-                }
-                inlineArgument = std::string(word.substr(2));
-            }
-        } else {
-            return usageError("unexpected argument '" + std::string(word) +
-                              "'; name the output with -o FILE");
+    for (const auto& word : reading.words) {
+        if (word.option == nullptr) {
+            return usageError("unexpected argument '" + word.text + "'; name the output with -o FILE");
         }
-
-        std::string argument;
-        if (entry->argument != nullptr) {
-            if (inlineArgument) {
-                argument = *inlineArgument;
-            } else if (i + 1 < arguments.size()) {
-                argument = arguments[++i];
-            } else {
-                return usageError(optionName(*entry) + " needs an argument " + entry->argument);
-            }
-        }
-        if (auto error = apply(*entry, argument, line)) return usageError(*error);
+        if (auto error = apply(*word.option, word.text, line)) return usageError(*error);
         ++optionsGiven;
         // --help and --version win over everything after them, as with GNU programs.
         if (line.action != CommandLineAction::Capture) return line;
     }
+    if (!reading.error.empty()) return usageError(reading.error);
 
     CaptureOptions& options = line.options;
     if (!line.repairPath.empty()) {
@@ -320,16 +253,7 @@ std::string helpText()
         "Record the QAL4410 card's channels to a CSV file or a sigrok session (.sr),\n"
         "until a limit or until interrupted (Ctrl-C).\n"
         "\n";
-    for (const auto& entry : optionTable) {
-        std::string left = "  ";
-        left += entry.shortName != 0 ? std::string("-") + entry.shortName + ", " : "    ";
-        left += optionName(entry);
-        if (entry.argument != nullptr) left += std::string(" ") + entry.argument;
-        // Pad by characters, not bytes: the help texts stay within ASCII on the left.
-        if (left.size() < 28) left.resize(28, ' ');
-        else left += "\n" + std::string(28, ' ');
-        text += left + entry.help + "\n";
-    }
+    text += OptionTable::helpLines<OptionId>(optionTable);
     text +=
         "\n"
         "Acquisition always runs all 32 channels, in blocks of 300 scans.\n"

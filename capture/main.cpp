@@ -3,6 +3,7 @@
 // rule as the window; no toolkit.
 #include "acquisition/CardIdentification.h"
 #include "capture/CaptureColumns.h"
+#include "capture/CardStart.h"
 #include "capture/CaptureOptions.h"
 #include "capture/Recorder.h"
 #include "capture/Recording.h"
@@ -17,10 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
-#include <poll.h>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -29,9 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The card keeps at most 256 finished blocks; at its top rate (833 blocks a second)
-// that is 0.3 s. Polling every 5 ms leaves the writer most of that for a slow write.
-constexpr int PollMilliseconds = 5;
 // The progress line is redrawn this often.
 constexpr auto ProgressPeriod = std::chrono::milliseconds(250);
 
@@ -147,23 +143,11 @@ int capture(const CaptureOptions& options, int signalFd)
 {
     // Nothing is created at the output's path until the card is found and the rate
     // is one it takes: a usage error or a missing driver leaves it as it was.
-    std::string loadError;
-    std::unique_ptr<LoadedCardDriver> card = LoadedCardDriver::load(loadError);
-    if (!card) {
-        say(loadError);
-        return ExitFailure;
-    }
-
-    DllDef::ModuleState module;
-    DllDef::WindowState window;
-    identifyCard(module, window, *card);
-    // The card states its top speed in units of 10 000 scans a second.
-    const int32_t topRate = module.CardInfo[2] * 10000;
-    if (topRate > 0 && options.scanRate > topRate) {
-        say("--rate " + std::to_string(options.scanRate) + " is above the card's top rate of " +
-            std::to_string(topRate) + " scans per second");
-        return ExitUsage;
-    }
+    CardStart start = startCard(options.scanRate, say);
+    if (!start.card) return start.status;
+    LoadedCardDriver& card = *start.card;
+    DllDef::ModuleState& module = start.module;
+    const DllDef::WindowState& window = start.window;
     // The level is checked against the card's span, and turned into a code, before
     // anything is created at the output's path.
     std::optional<EdgeSettings> edge;
@@ -205,8 +189,7 @@ int capture(const CaptureOptions& options, int signalFd)
     settings.scansPerSecond = options.scanRate;
     settings.blocks = options.blocks;
     settings.seconds = options.seconds;
-    // Only the simulated card numbers its blocks; it has extras a real driver lacks.
-    const bool simulated = dlsym(card->handle(), "QalSim_DroppedBlocks") != nullptr;
+    const bool simulated = start.simulated;
     if (simulated) settings.sequenceModulus = sequenceModulus(module.CardInfo[3]);
     if (edge) {
         settings.trigger =
@@ -215,15 +198,7 @@ int capture(const CaptureOptions& options, int signalFd)
 
     ProgressLine progressLine(!options.quiet && isatty(STDERR_FILENO), options.scanRate);
     RecordHooks hooks;
-    hooks.waitForNextPoll = [signalFd] {
-        if (signalFd < 0) {
-            usleep(PollMilliseconds * 1000);
-            return false;
-        }
-        pollfd signals{signalFd, POLLIN, 0};
-        if (poll(&signals, 1, PollMilliseconds) > 0) return ShutdownSignals::takeSignal() != 0;
-        return ShutdownSignals::requested();
-    };
+    hooks.waitForNextPoll = pollWait(signalFd);
     hooks.report = [&](const std::string& line) {
         progressLine.end();
         say(line);
@@ -236,7 +211,7 @@ int capture(const CaptureOptions& options, int signalFd)
         return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() * clockFactor;
     };
 
-    const RecordOutcome outcome = record(module, *card, *recording, settings, hooks);
+    const RecordOutcome outcome = record(module, card, *recording, settings, hooks);
     if (outcome.started && recording->scans() == 0 && !recording->failed()) {
         // No scan came to the file (an interrupt while armed or before the first block,
         // or a card that failed at once): nothing is renamed over what stands at NAME.

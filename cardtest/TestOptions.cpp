@@ -2,11 +2,10 @@
 #include "cardtest/TestOptions.h"
 
 #include "capture/CaptureOptions.h"
+#include "common/OptionTable.h"
 #include "spectrum/ConverterFigures.h"
 
-#include <charconv>
 #include <cmath>
-#include <string_view>
 
 #ifndef QAL_VERSION
 #define QAL_VERSION "unknown"
@@ -16,16 +15,12 @@ namespace {
 
 enum class OptionId { Channels, Scans, Rate, Bits, Window, Json, Report, MinEnob, MaxNoiseLsb, Help, Version };
 
-struct OptionEntry {
-    OptionId id;
-    const char* longName;
-    char shortName;        // 0: none
-    const char* argument;  // nullptr: a flag
-    const char* help;
-};
+using Option = OptionTable::Option<OptionId>;
+using OptionTable::optionName;
+using OptionTable::wholeNumber;
 
 // The single list of options: the parser reads it, --help prints it.
-constexpr OptionEntry optionTable[] = {
+constexpr Option optionTable[] = {
     {OptionId::Channels, "channels", 'C', "LIST", "channels to analyse, e.g. 0-3,17 (default: all 32)"},
     {OptionId::Scans, "scans", 0, "N", "scans in the record, at least 1024 (default 65536)"},
     {OptionId::Rate, "rate", 0, "SCANS", "scans per second asked of the card (default 20000)"},
@@ -40,37 +35,12 @@ constexpr OptionEntry optionTable[] = {
     {OptionId::Version, "version", 'V', nullptr, "show the version and exit"},
 };
 
-const OptionEntry* findLong(std::string_view name)
-{
-    for (const auto& entry : optionTable) {
-        if (name == entry.longName) return &entry;
-    }
-    return nullptr;
-}
-
-const OptionEntry* findShort(char name)
-{
-    for (const auto& entry : optionTable) {
-        if (entry.shortName != 0 && entry.shortName == name) return &entry;
-    }
-    return nullptr;
-}
-
-template <typename Number>
-std::optional<Number> wholeNumber(std::string_view text)
-{
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::string> apply(const OptionEntry& entry, const std::string& argument,
+std::optional<std::string> apply(const Option& entry, const std::string& argument,
                                  TestCommandLine& line)
 {
     TestOptions& options = line.options;
     const auto bad = [&](const char* what) {
-        return std::string("--") + entry.longName + ": '" + argument + "' is not " + what;
+        return optionName(entry) + ": '" + argument + "' is not " + what;
     };
     switch (entry.id) {
     case OptionId::Channels: {
@@ -139,50 +109,21 @@ TestCommandLine usageError(std::string message)
 TestCommandLine parseTestCommandLine(std::span<const char* const> arguments)
 {
     TestCommandLine line;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view word = arguments[i];
-        const OptionEntry* entry = nullptr;
-        std::optional<std::string> inlineArgument;
-        if (word.starts_with("--") && word.size() > 2) {
-            const size_t equals = word.find('=');
-            const std::string_view name = word.substr(2, equals - 2);
-            entry = findLong(name);
-            if (entry == nullptr) return usageError("unknown option --" + std::string(name));
-            if (equals != std::string_view::npos) {
-                if (entry->argument == nullptr) {
-                    return usageError(std::string("--") + entry->longName + " takes no argument");
-                }
-                inlineArgument = std::string(word.substr(equals + 1));
-            }
-        } else if (word.starts_with("-") && word.size() > 1) {
-            entry = findShort(word[1]);
-            if (entry == nullptr) return usageError("unknown option -" + std::string(1, word[1]));
-            if (word.size() > 2) {
-                if (entry->argument == nullptr) {
-                    return usageError("unknown option " + std::string(word) + " (write each option on its own)");
-                }
-                inlineArgument = std::string(word.substr(2));
-            }
-        } else {
+    const OptionTable::Reading reading = OptionTable::read<OptionId>(optionTable, arguments);
+    for (const auto& word : reading.words) {
+        if (word.option == nullptr) {
+            // "--" ends no list of options here: the command has no FILE that starts with "-".
+            if (word.text == "--") return usageError("unknown option --");
             if (!line.options.input.empty()) {
-                return usageError("unexpected argument '" + std::string(word) + "'; one FILE at most");
+                return usageError("unexpected argument '" + word.text + "'; one FILE at most");
             }
-            line.options.input = word;
+            line.options.input = word.text;
             continue;
         }
-        std::string argument;
-        if (entry->argument != nullptr) {
-            if (inlineArgument) {
-                argument = *inlineArgument;
-            } else if (i + 1 < arguments.size()) {
-                argument = arguments[++i];
-            } else {
-                return usageError(std::string("--") + entry->longName + " needs an argument " + entry->argument);
-            }
-        }
-        if (auto error = apply(*entry, argument, line)) return usageError(*error);
+        if (auto error = apply(*word.option, word.text, line)) return usageError(*error);
         if (line.action == TestAction::ShowHelp || line.action == TestAction::ShowVersion) return line;
     }
+    if (!reading.error.empty()) return usageError(reading.error);
     return line;
 }
 
@@ -193,12 +134,7 @@ std::string testHelpText()
         "Records N scans from the QAL4410 card, or reads them from FILE (a CSV file or a sigrok\n"
         "session), and gives each channel's converter figures: fundamental, amplitude, offset,\n"
         "SNR, SINAD, THD, SFDR, ENOB, the sine fit's ENOB, noise in volts and LSB RMS, crosstalk.\n\n";
-    for (const auto& entry : optionTable) {
-        std::string names = entry.shortName != 0 ? std::string("-") + entry.shortName + ", " : "    ";
-        names += std::string("--") + entry.longName;
-        if (entry.argument != nullptr) names += std::string(" ") + entry.argument;
-        text += "  " + names + std::string(names.size() < 26 ? 26 - names.size() : 1, ' ') + entry.help + "\n";
-    }
+    text += OptionTable::helpLines<OptionId>(optionTable);
     text +=
         "\nExit status: 0 figures made and every limit met; 1 no driver, the card refused, blocks\n"
         "were lost, the file could not be read or written; 2 a usage error; 3 a channel missed a\n"

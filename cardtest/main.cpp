@@ -4,31 +4,27 @@
 // make it a pass/fail test. No toolkit.
 #include "acquisition/CardIdentification.h"
 #include "acquisition/ChannelValues.h"
+#include "capture/CardStart.h"
 #include "capture/OutputFile.h"
 #include "capture/Recorder.h"
 #include "cardtest/TestOptions.h"
 #include "cardtest/TestReport.h"
 #include "common/ShutdownSignals.h"
 #include "driver/DllDef.h"
-#include "driver/LoadedCardDriver.h"
 #include "simcard/ReplayFile.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <dlfcn.h>
 #include <limits>
 #include <memory>
-#include <poll.h>
 #include <span>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int PollMilliseconds = 5;
 constexpr double Missing = std::numeric_limits<double>::quiet_NaN();
 
 void say(const std::string& line) { std::fprintf(stderr, "qal4410-test: %s\n", line.c_str()); }
@@ -91,21 +87,11 @@ std::vector<int32_t> allChannels(size_t count)
 // From the card, as the recorder records: the same start, poll and drain.
 int recordFromCard(TestOptions& options, Record& record, int signalFd)
 {
-    std::string loadError;
-    std::unique_ptr<LoadedCardDriver> card = LoadedCardDriver::load(loadError);
-    if (!card) {
-        say(loadError);
-        return TestFailure;
-    }
-    DllDef::ModuleState module;
-    DllDef::WindowState window;
-    identifyCard(module, window, *card);
-    const int32_t topRate = module.CardInfo[2] * 10000;
-    if (topRate > 0 && options.scanRate > topRate) {
-        say("--rate " + std::to_string(options.scanRate) + " is above the card's top rate of " +
-            std::to_string(topRate) + " scans per second");
-        return TestUsage;
-    }
+    CardStart start = startCard(options.scanRate, say);
+    if (!start.card) return start.status;
+    const DllDef::ModuleState& module = start.module;
+    const DllDef::WindowState& window = start.window;
+    const int32_t topRate = start.topRate;
     if (window.CodeSpan == 0) {
         say("the card's resolution of " + std::to_string(module.CardInfo[3]) +
             " bits is not one of 12 or 16: its codes cannot be turned into volts");
@@ -122,20 +108,13 @@ int recordFromCard(TestOptions& options, Record& record, int signalFd)
     RecordSettings settings;
     settings.scansPerSecond = options.scanRate;
     settings.blocks = (options.scans + ScansPerBlock - 1) / ScansPerBlock;
-    if (dlsym(card->handle(), "QalSim_DroppedBlocks") != nullptr) {
-        settings.sequenceModulus = sequenceModulus(module.CardInfo[3]);
-    }
+    if (start.simulated) settings.sequenceModulus = sequenceModulus(module.CardInfo[3]);
     RecordHooks hooks;
-    hooks.waitForNextPoll = [signalFd] {
-        pollfd signals{signalFd, POLLIN, 0};
-        if (signalFd >= 0 && poll(&signals, 1, PollMilliseconds) > 0) return ShutdownSignals::takeSignal() != 0;
-        if (signalFd < 0) usleep(PollMilliseconds * 1000);
-        return ShutdownSignals::requested();
-    };
+    hooks.waitForNextPoll = pollWait(signalFd);
     hooks.report = say;
     hooks.progress = [](const RecordProgress&) {};
     RecordSink sink(record, options.channels, window, options.scans);
-    const RecordOutcome outcome = ::record(module, *card, sink, settings, hooks);
+    const RecordOutcome outcome = ::record(start.module, *start.card, sink, settings, hooks);
     if (!outcome.started || outcome.interrupted) return TestFailure;
     if (outcome.blocksLost > 0) {
         say(std::to_string(outcome.blocksLost) + " blocks lost: the record has gaps");
