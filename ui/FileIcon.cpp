@@ -14,7 +14,8 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        const QPixmap image(path_);
+        // Read past QPixmap's loading by name, which would keep the pixels in QPixmapCache.
+        const QPixmap image = QPixmap::fromImage(QImageReader(path_).read());
         if (image.isNull() || image.size() == size) return image;
         return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
