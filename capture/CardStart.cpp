@@ -2,6 +2,7 @@
 #include "capture/CardStart.h"
 
 #include "acquisition/CardIdentification.h"
+#include "capture/CaptureOptions.h"
 #include "common/ShutdownSignals.h"
 
 #include <dlfcn.h>
@@ -23,7 +24,7 @@ CardStart startCard(int32_t scanRate, const std::function<void(const std::string
     std::unique_ptr<LoadedCardDriver> card = LoadedCardDriver::load(loadError);
     if (!card) {
         say(loadError);
-        start.status = 1;
+        start.status = ExitFailure;
         return start;
     }
     identifyCard(start.module, start.window, *card);
@@ -32,7 +33,7 @@ CardStart startCard(int32_t scanRate, const std::function<void(const std::string
     if (start.topRate > 0 && scanRate > start.topRate) {
         say("--rate " + std::to_string(scanRate) + " is above the card's top rate of " +
             std::to_string(start.topRate) + " scans per second");
-        start.status = 2;
+        start.status = ExitUsage;
         return start;
     }
     // Only the simulated card numbers its blocks; it has extras a real driver lacks.

@@ -17,8 +17,8 @@ struct CardStart {
     DllDef::WindowState window;
     int32_t topRate = 0;     // scans a second; 0 when the card states none
     bool simulated = false;  // the simulated card, which numbers its blocks
-    int status = 0;          // with no card: 1 for a driver that can't be loaded, 2 for a rate
-                             // above the top rate (a usage error)
+    int status = 0;          // with no card: ExitFailure for a driver that can't be loaded,
+                             // ExitUsage for a rate above the top rate
 };
 
 // Loads the driver and identifies the card; the reason of a failure goes to `say`.

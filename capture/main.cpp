@@ -3,8 +3,8 @@
 // rule as the window; no toolkit.
 #include "acquisition/CardIdentification.h"
 #include "capture/CaptureColumns.h"
-#include "capture/CardStart.h"
 #include "capture/CaptureOptions.h"
+#include "capture/CardStart.h"
 #include "capture/Recorder.h"
 #include "capture/Recording.h"
 #include "capture/SessionRepair.h"

@@ -4,6 +4,7 @@
 // make it a pass/fail test. No toolkit.
 #include "acquisition/CardIdentification.h"
 #include "acquisition/ChannelValues.h"
+#include "capture/CaptureOptions.h"
 #include "capture/CardStart.h"
 #include "capture/OutputFile.h"
 #include "capture/Recorder.h"
@@ -83,6 +84,9 @@ std::vector<int32_t> allChannels(size_t count)
     for (size_t channel = 0; channel < count; ++channel) channels.push_back(static_cast<int32_t>(channel));
     return channels;
 }
+
+// The card's start ends this command with the recorder's statuses.
+static_assert(int{TestFailure} == int{ExitFailure} && int{TestUsage} == int{ExitUsage});
 
 // From the card, as the recorder records: the same start, poll and drain.
 int recordFromCard(TestOptions& options, Record& record, int signalFd)
