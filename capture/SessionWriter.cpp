@@ -72,6 +72,23 @@ void SessionWriter::write(const BlockView& block)
     }
 }
 
+void SessionWriter::writeValues(const ValueBlock& block)
+{
+    const size_t stride = block.channels;
+    for (int32_t done = 0; done < block.scans;) {
+        const int32_t run = std::min(block.scans - done, ChunkSamples - filled_);
+        const float* const firstScan = block.values + size_t(done) * stride;
+        for (size_t k = 0; k < columns_.channels.size(); ++k) {
+            const float* const values = firstScan + columns_.channels[k];
+            float* const samples = chunk(k) + filled_;
+            for (int32_t s = 0; s < run; ++s) samples[s] = values[s * stride];
+        }
+        filled_ += run;
+        done += run;
+        if (filled_ == ChunkSamples) storeChunks();
+    }
+}
+
 void SessionWriter::lose(int64_t scans)
 {
     constexpr float noValue = std::numeric_limits<float>::quiet_NaN();

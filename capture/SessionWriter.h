@@ -24,6 +24,7 @@ public:
                   int32_t scansPerSecond);
 
     void write(const BlockView& block) override;
+    void writeValues(const ValueBlock& block) override;
     // Each lost scan is NaN in every channel, which PulseView draws as a gap, so every
     // later sample keeps its time (its index over the sample rate).
     void lose(int64_t scans) override;
