@@ -32,8 +32,9 @@ struct SpanExportEnd {
     std::string message;     // why nothing was written: one sentence naming the file
 };
 
-// Scans read from the file at a time: 2 MB for 32 channels.
-inline constexpr uint64_t ExportChunkScans = 16384;
+// Scans read from the file at a time: 8 MB for 32 channels. A CSV is found again from its
+// line index for every chunk, which costs less the longer the chunk.
+inline constexpr uint64_t ExportChunkScans = 65536;
 
 // Writes the span to span.path as NAME.part, renamed over NAME once whole. The file keeps
 // the recording's channel names, units, rate and time: a CSV's time column is the file's

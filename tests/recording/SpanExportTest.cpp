@@ -105,7 +105,7 @@ class ExportSources {
 public:
     ExportSources()
     {
-        auto volts = noise(3, 50000, 1);
+        auto volts = noise(3, 140000, 1);
         // One channel with no value for a while: a hole in one column is no gap.
         std::fill_n(volts[1].begin() + 7000, 50, NoValue);
         write("volts.csv", csvOf({"CH0", "CH1", "CH5"}, "V", volts));
@@ -120,7 +120,7 @@ public:
             codes[1][s] = float(65535 - s % 4096);
         }
         write("codes.csv", csvOf({"CH0", "CH1"}, "code", codes));
-        auto session = noise(3, 60000, 4);
+        auto session = noise(3, 150000, 4);
         leaveGap(session, 20000, 3000);
         sources_["gap.sr"] = writeSessionOf(folder_.file("gap.sr"), {"A0", "A1", "A2"}, session, 8192);
     }
@@ -147,7 +147,7 @@ struct ExportRow {
 void PrintTo(const ExportRow& row, std::ostream* out) { *out << row.name; }
 
 const ExportRow exportRows[] = {
-    {"CsvOfEveryChannelAcrossChunks", "volts.csv", CaptureFormat::Csv, {0, 1, 2}, 1000, 40000},
+    {"CsvOfEveryChannelAcrossChunks", "volts.csv", CaptureFormat::Csv, {0, 1, 2}, 1000, 135000},
     {"CsvOfTheShownChannelsOnly", "volts.csv", CaptureFormat::Csv, {0, 2}, 6990, 5000},
     {"CsvOfAHoleInOneColumn", "volts.csv", CaptureFormat::Csv, {1}, 6900, 200},
     {"CsvOfATriggeredFileKeepsItsTriggerAtZero", "triggered.csv", CaptureFormat::Csv, {0, 1}, 5000, 15000},
@@ -156,8 +156,8 @@ const ExportRow exportRows[] = {
     {"CsvEndingInAGap", "gap.csv", CaptureFormat::Csv, {0, 1}, 12000, 5000},
     {"CsvOfCodesKeepsCodes", "codes.csv", CaptureFormat::Csv, {0, 1}, 100, 19900},
     {"CsvOfASessionsGap", "gap.sr", CaptureFormat::Csv, {0, 1, 2}, 15000, 20000},
-    {"CsvPastTheFilesEndIsClipped", "gap.sr", CaptureFormat::Csv, {2}, 59000, 5000},
-    {"SessionOfASessionsGap", "gap.sr", CaptureFormat::Session, {0, 1, 2}, 10000, 30000},
+    {"CsvPastTheFilesEndIsClipped", "gap.sr", CaptureFormat::Csv, {2}, 149000, 5000},
+    {"SessionOfASessionsGapAcrossChunks", "gap.sr", CaptureFormat::Session, {0, 1, 2}, 10000, 130000},
     {"SessionOfTheShownChannelsOnly", "gap.sr", CaptureFormat::Session, {1}, 0, 60000},
     {"SessionOfACsvsGap", "gap.csv", CaptureFormat::Session, {0, 1}, 14000, 6000},
     {"SessionOfATriggeredFileStartsAtItsFirstScan", "triggered.csv", CaptureFormat::Session, {1}, 9000, 2000},
@@ -316,11 +316,11 @@ TEST_P(SpanExportTarget, IsLeftAsItWasWithNoPartAndOneSentence)
 {
     const RefusalRow& row = GetParam();
     ScratchFolder folder;
-    // Volts in CH0, codes in CH1, with a bad value 40 000 scans in when the row asks.
+    // Volts in CH0, codes in CH1, with a bad value in the second chunk when the row asks.
     std::string text = "time (s),CH0 (V),CH1 (code)\n";
-    for (int s = 0; s < 60000; ++s) {
+    for (int s = 0; s < 100000; ++s) {
         text += std::to_string(s / double(Rate)) + "," + std::to_string((s % 200) / 100.0) + "," +
-                (row.badValue && s == 40000 ? "x" : std::to_string(s % 65536)) + "\n";
+                (row.badValue && s == 80000 ? "x" : std::to_string(s % 65536)) + "\n";
     }
     const std::string sourcePath = writeText(folder.file("run.csv"), text);
     OpenedRecording source(sourcePath);
@@ -342,7 +342,7 @@ TEST_P(SpanExportTarget, IsLeftAsItWasWithNoPartAndOneSentence)
     limit.rlim_cur = row.fileSizeLimit;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     int chunks = 0;
-    const SpanExportEnd end = exportSpan(source, spanTo(target, row.format, row.channels, 0, 60000, row.existing),
+    const SpanExportEnd end = exportSpan(source, spanTo(target, row.format, row.channels, 0, 100000, row.existing),
                                          [&](uint64_t, uint64_t) { return !row.cancel || ++chunks < 1; });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedSignal);
