@@ -227,10 +227,6 @@
         <translation>Next ▶</translation>
     </message>
     <message>
-        <source>导出图片…</source>
-        <translation>Export picture…</translation>
-    </message>
-    <message>
         <source>屏幕在文件中的位置</source>
         <translation>Screen position in the file</translation>
     </message>
@@ -279,14 +275,6 @@
         <translation>Reading progress</translation>
     </message>
     <message>
-        <source>导出图片</source>
-        <translation>Export picture</translation>
-    </message>
-    <message>
-        <source>PNG 图片 (*.png)</source>
-        <translation>PNG pictures (*.png)</translation>
-    </message>
-    <message>
         <source>打开录制文件</source>
         <translation>Open a recording</translation>
     </message>
@@ -331,20 +319,60 @@
         <translation>Edge at %1</translation>
     </message>
     <message>
-        <source>无法写入 %1。</source>
-        <translation>Cannot write %1.</translation>
-    </message>
-    <message>
-        <source>已导出图片 %1。</source>
-        <translation>Picture exported to %1.</translation>
-    </message>
-    <message>
         <source>正在读取文件…</source>
         <translation>Reading the file…</translation>
     </message>
     <message>
         <source>A %1  B %2  Δt %3  1/Δt %4</source>
         <translation>A %1  B %2  Δt %3  1/Δt %4</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>把图保存为 PNG，或把显示跨度内显示的通道保存为 CSV 或 sigrok 会话（E 键）</source>
+        <translation>Save the picture as PNG, or the shown channels over the shown span as CSV or a sigrok session (E key)</translation>
+    </message>
+    <message>
+        <source>%1 未打开：导出尚未结束</source>
+        <translation>%1 not opened: an export is still running</translation>
+    </message>
+    <message>
+        <source>未导出：%1 已存在，保持原样</source>
+        <translation>Not exported: %1 exists, and is kept as it was</translation>
+    </message>
+    <message>
+        <source>导出失败：</source>
+        <translation>Export failed: </translation>
+    </message>
+    <message>
+        <source>已导出 %1</source>
+        <translation>Exported %1</translation>
+    </message>
+    <message>
+        <source>导出失败：文件尚未读完，读完后再导出</source>
+        <translation>Export failed: the file is still being read; export once it is read</translation>
+    </message>
+    <message>
+        <source>正在导出 %1…</source>
+        <translation>Exporting %1…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出已取消，未写入 %1</source>
+        <translation>Export cancelled; %1 not written</translation>
+    </message>
+    <message>
+        <source>已导出 %1：%2 个通道，%3 次扫描</source>
+        <translation>Exported %1: %2 channels, %3 scans</translation>
     </message>
 </context>
 <context>

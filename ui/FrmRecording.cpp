@@ -2,10 +2,12 @@
 // of its own, the picture read from the recording for every change of the view.
 #include "ui/FrmRecording.h"
 
+#include "recording/SpanExport.h"
 #include "ui/RecordingPlot.h"
 #include "ui/ScopePlot.h"
 #include "waveform/TimeBase.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -90,7 +93,10 @@ void FrmRecording::createControls()
     toolbar->addWidget(previousEdge_);
     toolbar->addWidget(nextEdge_);
     toolbar->addStretch(1);
-    export_ = new QPushButton(tr("导出图片…"), this);
+    export_ = new QPushButton(tr("导出…"), this);
+    export_->setObjectName(QStringLiteral("export"));
+    export_->setAccessibleName(tr("导出"));
+    export_->setToolTip(tr("把图保存为 PNG，或把显示跨度内显示的通道保存为 CSV 或 sigrok 会话（E 键）"));
     toolbar->addWidget(export_);
     column->addLayout(toolbar);
 
@@ -153,10 +159,7 @@ void FrmRecording::createControls()
     });
     connect(previousEdge_, &QPushButton::clicked, this, [this] { findEdge(false); });
     connect(nextEdge_, &QPushButton::clicked, this, [this] { findEdge(true); });
-    connect(export_, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tr("导出图片"), QString(), tr("PNG 图片 (*.png)"));
-        if (!path.isEmpty()) exportPicture(path);
-    });
+    connect(export_, &QPushButton::clicked, this, &FrmRecording::chooseExport);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (updatingControls_ || !view_) return;
         const uint64_t unit = std::max<uint64_t>(1, view_->fileScans() / 1'000'000);
@@ -179,6 +182,11 @@ void FrmRecording::setUpKeys()
     connect(nextKey, &QShortcut::activated, this, [this] { findEdge(true); });
     auto* previousKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_N), this);
     connect(previousKey, &QShortcut::activated, this, [this] { findEdge(false); });
+    // E as in the live view.
+    auto* exportKey = new QShortcut(QKeySequence(Qt::Key_E), this);
+    connect(exportKey, &QShortcut::activated, this, [this] {
+        if (export_->isEnabled()) chooseExport();
+    });
 }
 
 void FrmRecording::chooseFile()
@@ -192,6 +200,10 @@ void FrmRecording::chooseFile()
 
 bool FrmRecording::open(const QString& path)
 {
+    if (exporting_) {
+        say(tr("%1 未打开：导出尚未结束").arg(QFileInfo(path).fileName()), true);
+        return false;
+    }
     std::unique_ptr<OpenedRecording> opened;
     try {
         opened = std::make_unique<OpenedRecording>(QFile::encodeName(path).toStdString());
@@ -468,13 +480,98 @@ void FrmRecording::showGap(int row)
     redraw();
 }
 
-bool FrmRecording::exportPicture(const QString& path)
+// ---- Export ----
+
+namespace {
+
+const std::vector<ScopeFiles::Format>& exportFormats()
 {
-    if (!plot_->grab().save(path, "PNG")) {
-        say(tr("无法写入 %1。").arg(path), true);
+    static const std::vector<ScopeFiles::Format> offered{ScopeFiles::Format::Png, ScopeFiles::Format::Csv,
+                                                         ScopeFiles::Format::Session};
+    return offered;
+}
+
+}  // namespace
+
+void FrmRecording::chooseExport()
+{
+    if (!recording_) return;
+    QFileDialog* dialog = ScopeFiles::saveDialog(this, QStringLiteral("exportDialog"), tr("导出"), exportFormats());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString& name) {
+        const ScopeFiles::Format filtered = ScopeFiles::chosenFilter(*dialog, exportFormats());
+        ScopeFiles::confirmReplacing(
+            this, name, ScopeFiles::chosenFile(name, filtered, exportFormats()),
+            [this](const ScopeFiles::Choice& choice) { exportTo(choice.path, choice.format, choice.existing); },
+            [this](const ScopeFiles::Choice& choice) {
+                say(tr("未导出：%1 已存在，保持原样").arg(QFileInfo(choice.path).fileName()), false);
+            });
+    });
+    dialog->open();
+}
+
+bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, ExistingFile existing)
+{
+    if (!recording_ || !view_ || exporting_) return false;
+    const QString name = QFileInfo(path).fileName();
+    if (format == ScopeFiles::Format::Png) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        plot_->grab().save(&buffer, "PNG");
+        // Written as NAME.part and renamed over NAME once whole, as the recorder writes.
+        try {
+            OutputFile file(ScopeFiles::localPath(path), {}, existing);
+            try {
+                file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+                file.finish();
+            } catch (const WriteError&) {
+                file.discard();
+                throw;
+            }
+        } catch (const WriteError& error) {
+            say(tr("导出失败：") + ScopeFiles::messageText(error.what()), true);
+            return false;
+        }
+        say(tr("已导出 %1").arg(name), false);
+        return true;
+    }
+    if (passing_) {
+        say(tr("导出失败：文件尚未读完，读完后再导出"), true);
         return false;
     }
-    say(tr("已导出图片 %1。").arg(path), false);
+    SpanExport span;
+    span.path = ScopeFiles::localPath(path);
+    span.format = format == ScopeFiles::Format::Session ? CaptureFormat::Session : CaptureFormat::Csv;
+    for (size_t channel = 0; channel < shown_.size(); ++channel) {
+        if (shown_[channel]) span.channels.push_back(channel);
+    }
+    span.firstScan = view_->firstScan();
+    span.scans = view_->viewScans();
+    span.existing = existing;
+
+    // A span of minutes takes a while: its progress, and a way out, after half a second.
+    QProgressDialog progress(tr("正在导出 %1…").arg(name), tr("取消"), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    exporting_ = true;
+    const SpanExportEnd end = exportSpan(*recording_, span, [&progress](uint64_t done, uint64_t total) {
+        // A modal progress dialog takes the window's events as it moves on.
+        progress.setValue(static_cast<int>(done * 1000 / total));
+        return !progress.wasCanceled();
+    });
+    exporting_ = false;
+    if (end.cancelled) {
+        say(tr("导出已取消，未写入 %1").arg(name), false);
+        return false;
+    }
+    if (!end.written) {
+        say(tr("导出失败：") + QString::fromLocal8Bit(end.message.c_str()), true);
+        return false;
+    }
+    say(tr("已导出 %1：%2 个通道，%3 次扫描").arg(name).arg(span.channels.size()).arg(end.scans), false);
     return true;
 }
 

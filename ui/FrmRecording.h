@@ -7,6 +7,7 @@
 
 #include "recording/OpenedRecording.h"
 #include "recording/RecordingView.h"
+#include "ui/ScopeFiles.h"
 
 #include <QWidget>
 
@@ -94,8 +95,16 @@ public:
     bool findEdge(bool next);
     // The gap of the list on the screen.
     void showGap(int row);
-    // The plot as a PNG picture.
-    bool exportPicture(const QString& path);
+    // The save dialog, as 导出… and E open it: the plot as a PNG picture, or the shown
+    // span of the shown channels as CSV or a sigrok session.
+    void chooseExport();
+    // Writes the file and says in the status line what it holds or why it could not. A
+    // regular file at `path` is replaced once the export is whole, or with
+    // ExistingFile::Refuse kept and the export refused. A long span shows its progress
+    // and can be cancelled.
+    bool exportTo(const QString& path, ScopeFiles::Format format,
+                  ExistingFile existing = ExistingFile::Replace);
+    QPushButton* exportButton() const { return export_; }
 
 signals:
     // Drawn anew.
@@ -123,6 +132,7 @@ private:
     std::jthread pass_;
     uint64_t generation_ = 0;  // of the pass whose news the window takes
     bool passing_ = false;
+    bool exporting_ = false;  // an export reads the file, another may not replace it
     bool passFailed_ = false;
     std::vector<bool> shown_;
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
