@@ -374,6 +374,10 @@
         <source>已导出 %1：%2 个通道，%3 次扫描</source>
         <translation>Exported %1: %2 channels, %3 scans</translation>
     </message>
+    <message>
+        <source>导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出</source>
+        <translation>Export failed: no program reads the FIFO %1; start its reader first, then export</translation>
+    </message>
 </context>
 <context>
     <name>FrmScope</name>

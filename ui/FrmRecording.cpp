@@ -2,6 +2,7 @@
 // of its own, the picture read from the recording for every change of the view.
 #include "ui/FrmRecording.h"
 
+#include "common/ShutdownSignals.h"
 #include "recording/SpanExport.h"
 #include "ui/RecordingPlot.h"
 #include "ui/ScopePlot.h"
@@ -514,6 +515,15 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
 {
     if (!recording_ || !view_ || exporting_) return false;
     const QString name = QFileInfo(path).fileName();
+    const ScopeFiles::FifoReader reader(ScopeFiles::localPath(path));
+    if (reader.missing()) {
+        say(tr("导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出").arg(name), true);
+        return false;
+    }
+    // A reader that stops reading holds the export in write(): a signal that asks the
+    // program to end breaks it, and the event loop then ends the program.
+    const ShutdownSignals::InterruptingBlockedCalls interruptible;
+    const auto stopRequested = [] { return ShutdownSignals::requested(); };
     if (format == ScopeFiles::Format::Png) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -521,7 +531,7 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
         plot_->grab().save(&buffer, "PNG");
         // Written as NAME.part and renamed over NAME once whole, as the recorder writes.
         try {
-            OutputFile file(ScopeFiles::localPath(path), {}, existing);
+            OutputFile file(ScopeFiles::localPath(path), stopRequested, existing);
             try {
                 file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
                 file.finish();
@@ -549,6 +559,7 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
     span.firstScan = view_->firstScan();
     span.scans = view_->viewScans();
     span.existing = existing;
+    span.stopRequested = stopRequested;
 
     // A span of minutes takes a while: its progress, and a way out, after half a second.
     QProgressDialog progress(tr("正在导出 %1…").arg(name), tr("取消"), 0, 1000, this);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -163,6 +165,11 @@ TEST(RecordingWindowExportFaults, APathThatCannotBeWrittenIsOneSentenceInTheStat
         EXPECT_FALSE(said.contains('\n')) << said.toStdString();
         EXPECT_TRUE(window.statusLine()->styleSheet().contains(QStringLiteral("color"))) << "said as an error";
     }
+    // A FIFO nobody reads is said at once, not waited on with the window.
+    const std::string fifo = folder.file("nobody-reads");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(window.exportTo(QString::fromStdString(fifo), Format::Csv));
+    EXPECT_TRUE(window.statusLine()->text().contains(QStringLiteral("FIFO"))) << window.statusLine()->text().toStdString();
     // The window goes on: the next export to a good path is written.
     EXPECT_TRUE(window.exportTo(QString::fromStdString(folder.file("good.csv")), Format::Csv));
     EXPECT_EQ(OpenedRecording(folder.file("good.csv")).scans(), window.view()->viewScans());
