@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -123,6 +124,16 @@ public:
         auto session = noise(3, 150000, 4);
         leaveGap(session, 20000, 3000);
         sources_["gap.sr"] = writeSessionOf(folder_.file("gap.sr"), {"A0", "A1", "A2"}, session, 8192);
+        // Floats whose plain decimals are too long for a CSV field, the smallest ones,
+        // infinities and a negative zero: each must read back as itself.
+        const float big = std::numeric_limits<float>::max();
+        const float tiny = std::numeric_limits<float>::denorm_min();
+        const float infinite = std::numeric_limits<float>::infinity();
+        sources_["extremes.sr"] = writeSessionOf(
+            folder_.file("extremes.sr"), {"A0", "A1"},
+            {{big, -big, 1e-30f, -1.17549435e-38f, tiny, 123456789.0f, -0.0f, 0.1f},
+             {infinite, -infinite, 1e20f, -3.0e-7f, 7.0f, -123.456f, 1.0f / 3.0f, 65535.0f}},
+            8192);
     }
     const std::string& path(const std::string& name) const { return sources_.at(name); }
     std::string target(const std::string& name) const { return folder_.file(name); }
@@ -157,6 +168,7 @@ const ExportRow exportRows[] = {
     {"CsvOfCodesKeepsCodes", "codes.csv", CaptureFormat::Csv, {0, 1}, 100, 19900},
     {"CsvOfASessionsGap", "gap.sr", CaptureFormat::Csv, {0, 1, 2}, 15000, 20000},
     {"CsvPastTheFilesEndIsClipped", "gap.sr", CaptureFormat::Csv, {2}, 149000, 5000},
+    {"CsvOfExtremeFloats", "extremes.sr", CaptureFormat::Csv, {0, 1}, 0, 8},
     {"SessionOfASessionsGapAcrossChunks", "gap.sr", CaptureFormat::Session, {0, 1, 2}, 10000, 130000},
     {"SessionOfTheShownChannelsOnly", "gap.sr", CaptureFormat::Session, {1}, 0, 60000},
     {"SessionOfACsvsGap", "gap.csv", CaptureFormat::Session, {0, 1}, 14000, 6000},
