@@ -378,6 +378,10 @@
         <source>导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出</source>
         <translation>Export failed: no program reads the FIFO %1; start its reader first, then export</translation>
     </message>
+    <message>
+        <source>导出进度</source>
+        <translation>Export progress</translation>
+    </message>
 </context>
 <context>
     <name>FrmScope</name>

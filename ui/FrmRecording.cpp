@@ -564,6 +564,7 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
     // A span of minutes takes a while: its progress, and a way out, after half a second.
     QProgressDialog progress(tr("正在导出 %1…").arg(name), tr("取消"), 0, 1000, this);
     progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setAccessibleName(tr("导出进度"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
@@ -579,7 +580,7 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
         return false;
     }
     if (!end.written) {
-        say(tr("导出失败：") + QString::fromLocal8Bit(end.message.c_str()), true);
+        say(tr("导出失败：") + ScopeFiles::messageText(end.message), true);
         return false;
     }
     say(tr("已导出 %1：%2 个通道，%3 次扫描").arg(name).arg(span.channels.size()).arg(end.scans), false);
