@@ -74,9 +74,9 @@ void writeChunk(CaptureWriter& writer, const std::vector<float>& values, size_t 
         // The span's ends stay lines, so the file spans exactly the scans asked for.
         const uint64_t scan = chunkFirst + s;
         if (scan == spanFirst || scan + 1 == spanEnd) return false;
-        const float* values_ = values.data() + s * stride;
+        const float* scanValues = values.data() + s * stride;
         return std::all_of(columns.channels.begin(), columns.channels.end(),
-                           [&](int32_t c) { return std::isnan(values_[c]); });
+                           [&](int32_t c) { return std::isnan(scanValues[c]); });
     };
     for (uint64_t s = 0; s < scans;) {
         const bool gap = noValue(s);
