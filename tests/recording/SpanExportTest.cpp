@@ -297,6 +297,7 @@ struct RefusalRow {
     bool badValue;         // the source holds a value that is no number inside the span
     rlim_t fileSizeLimit;  // RLIM_INFINITY, or the bytes a write may reach before it fails
     const char* said;      // in the sentence
+    double rate = Rate;    // the source's scans a second
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.name; }
@@ -320,6 +321,8 @@ const RefusalRow refusalRows[] = {
      RLIM_INFINITY, "is not a number"},
     {"AWriteThatFails", Target::Kept, CaptureFormat::Csv, {0, 1}, ExistingFile::Replace, false, false, 200000,
      "File too large"},
+    {"ARateOfNoWholeHertzToASession", Target::Kept, CaptureFormat::Session, {0}, ExistingFile::Replace, false,
+     false, RLIM_INFINITY, "whole number of scans a second", 1000.0 / 3.0},
 };
 
 class SpanExportTarget : public ::testing::TestWithParam<RefusalRow> {};
@@ -331,7 +334,7 @@ TEST_P(SpanExportTarget, IsLeftAsItWasWithNoPartAndOneSentence)
     // Volts in CH0, codes in CH1, with a bad value in the second chunk when the row asks.
     std::string text = "time (s),CH0 (V),CH1 (code)\n";
     for (int s = 0; s < 100000; ++s) {
-        text += std::to_string(s / double(Rate)) + "," + std::to_string((s % 200) / 100.0) + "," +
+        text += std::to_string(s / row.rate) + "," + std::to_string((s % 200) / 100.0) + "," +
                 (row.badValue && s == 80000 ? "x" : std::to_string(s % 65536)) + "\n";
     }
     const std::string sourcePath = writeText(folder.file("run.csv"), text);
