@@ -208,6 +208,7 @@ bool ScopeExport::exportScans(const QString& path, Format format, ExistingFile e
     RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, rate);
     setup.existing = existing;
     setup.stopRequested = stopRequested;
+    setup.copyOfHeldScans = true;
     // The screen's time: a triggered frame has its trigger at 0, as the recorder's
     // triggered files have it; any other starts at 0 at its first scan.
     if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();
