@@ -49,20 +49,25 @@ std::optional<SessionWriter::LinearValues> SessionWriter::linearForm(const std::
 
 namespace {
 
-// Four floats and four codes in the processor's vector registers, in GCC's and Clang's
-// vector types, which name no instruction set: the compiler picks the target's.
+// Four floats, four 32-bit integers and eight codes in the processor's vector registers,
+// in GCC's and Clang's vector types, which name no instruction set: the compiler picks
+// the target's.
 using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = int32_t __attribute__((vector_size(16)));
-using Codes4 = uint16_t __attribute__((vector_size(8)));
+using Codes8 = uint16_t __attribute__((vector_size(16)));
+using Longs2 = uint64_t __attribute__((vector_size(16)));
 
 // The values of four codes side by side in a scan: LinearValues' float for each, the
 // same subtraction, conversion and multiply four at a time.
 Floats4 valuesOf4(const int16_t* words, SessionWriter::LinearValues form)
 {
-    Codes4 codes;
-    std::memcpy(&codes, words, sizeof codes);
-    const Ints4 distances = __builtin_convertvector(codes, Ints4) - form.zeroCode;
-    return __builtin_convertvector(distances, Floats4) * form.step;
+    uint64_t fourCodes;
+    std::memcpy(&fourCodes, words, sizeof fourCodes);
+    // Each code widened to 32 bits by zeros interleaved above it (little-endian lanes):
+    // one instruction, where a conversion of four 16-bit lanes takes GCC several.
+    const Codes8 codes = reinterpret_cast<Codes8>(Longs2{fourCodes, 0});
+    const Ints4 widened = reinterpret_cast<Ints4>(__builtin_shufflevector(codes, Codes8{}, 0, 8, 1, 9, 2, 10, 3, 11));
+    return __builtin_convertvector(widened - form.zeroCode, Floats4) * form.step;
 }
 
 // Four scans of four channels in, four channels of four scans out.
@@ -110,6 +115,9 @@ void SessionWriter::convertInGroups(const BlockView& scans)
     planFor(scans.channels);
     const LinearValues form = *linear_;
     const size_t stride = scans.channels;
+    // Held here, so the compiler need not read them again after every store.
+    const int16_t* const samples = scans.samples;
+    const int32_t count = scans.scans;
     for (const int32_t first : groups_) {
         float* lanes[4];
         for (int32_t lane = 0; lane < 4; ++lane) {
@@ -117,8 +125,8 @@ void SessionWriter::convertInGroups(const BlockView& scans)
             lanes[lane] = column >= 0 ? chunk(column) + filled_ : unused_.data();
         }
         int32_t s = 0;
-        for (; s + 4 <= scans.scans; s += 4) {
-            const int16_t* const scan = scans.samples + s * stride + first;
+        for (; s + 4 <= count; s += 4) {
+            const int16_t* const scan = samples + s * stride + first;
             Floats4 a = valuesOf4(scan, form);
             Floats4 b = valuesOf4(scan + stride, form);
             Floats4 c = valuesOf4(scan + 2 * stride, form);
@@ -129,21 +137,21 @@ void SessionWriter::convertInGroups(const BlockView& scans)
             std::memcpy(lanes[2] + s, &c, sizeof c);
             std::memcpy(lanes[3] + s, &d, sizeof d);
         }
-        for (; s < scans.scans; ++s) {
+        for (; s < count; ++s) {
             for (int32_t lane = 0; lane < 4; ++lane) {
-                lanes[lane][s] = form(codeOf(scans.samples[s * stride + first + lane]));
+                lanes[lane][s] = form(codeOf(samples[s * stride + first + lane]));
             }
         }
     }
     // Channels past the last group of four, one sample at a time.
     for (int32_t channel = scans.channels / 4 * 4; channel < scans.channels; ++channel) {
         if (firstColumn_[channel] < 0) continue;
-        float* const samples = chunk(firstColumn_[channel]) + filled_;
-        for (int32_t s = 0; s < scans.scans; ++s) samples[s] = form(codeOf(scans.samples[s * stride + channel]));
+        float* const values = chunk(firstColumn_[channel]) + filled_;
+        for (int32_t s = 0; s < count; ++s) values[s] = form(codeOf(samples[s * stride + channel]));
     }
     // A channel written twice: its samples again.
     for (const auto& [column, same] : repeats_) {
-        std::memcpy(chunk(column) + filled_, chunk(same) + filled_, scans.scans * sizeof(float));
+        std::memcpy(chunk(column) + filled_, chunk(same) + filled_, count * sizeof(float));
     }
 }
 
