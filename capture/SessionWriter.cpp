@@ -88,10 +88,9 @@ void transpose(Floats4& a, Floats4& b, Floats4& c, Floats4& d)
 void SessionWriter::write(const BlockView& block)
 {
     for (int32_t done = 0; done < block.scans;) {
-        const int32_t run = std::min(block.scans - done, ChunkSamples - filled_);
-        // A few hundred scans at a time, so the block's words read by the first group
-        // of channels are still in the cache for the last.
-        const int32_t piece = std::min(run, PieceScans);
+        // Up to the chunks' end, and a few hundred scans at a time, so that the block's
+        // words the first group of channels reads are still in the cache for the last.
+        const int32_t piece = std::min({block.scans - done, ChunkSamples - filled_, PieceScans});
         const BlockView scans{block.samples + size_t(done) * block.channels, block.channels, piece};
         if (linear_) {
             convertInGroups(scans);
