@@ -211,6 +211,7 @@ void SessionWriter::writeValues(const ValueBlock& block)
             float* const samples = chunk(k) + filled_;
             for (int32_t s = 0; s < run; ++s) samples[s] = values[s * stride];
         }
+        takeCrcs(run);
         filled_ += run;
         done += run;
         if (filled_ == ChunkSamples) storeChunks();
