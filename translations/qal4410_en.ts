@@ -366,14 +366,6 @@
         <translation>Display:</translation>
     </message>
     <message>
-        <source>全部</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>显示全部32个通道（Ctrl+A）</source>
-        <translation>Show all 32 channels (Ctrl+A)</translation>
-    </message>
-    <message>
         <source>频谱</source>
         <translation>Spectrum</translation>
     </message>
@@ -420,30 +412,6 @@
     <message>
         <source>两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）</source>
         <translation>Two time cursors: drag them, or move them with Shift/Ctrl and Left/Right (C key)</translation>
-    </message>
-    <message>
-        <source>/格</source>
-        <translation>/div</translation>
-    </message>
-    <message>
-        <source>屏幕中线的电压</source>
-        <translation>The voltage at the middle of the screen</translation>
-    </message>
-    <message>
-        <source>垂直刻度:</source>
-        <translation>Vertical:</translation>
-    </message>
-    <message>
-        <source>伏/格:</source>
-        <translation>V/div:</translation>
-    </message>
-    <message>
-        <source>偏移:</source>
-        <translation>Offset:</translation>
-    </message>
-    <message>
-        <source>显示通道:</source>
-        <translation>Show:</translation>
     </message>
     <message>
         <source>运行</source>
@@ -530,6 +498,21 @@
     <message>
         <source>录制文件波形</source>
         <translation>Recording waves</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeChannelToggles</name>
+    <message>
+        <source>显示通道:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示全部32个通道（Ctrl+A）</source>
+        <translation>Show all 32 channels (Ctrl+A)</translation>
     </message>
 </context>
 <context>
@@ -903,6 +886,29 @@
     <message>
         <source>录制 %1：已写 %2 块，丢失 %3 块</source>
         <translation>Recording %1: %2 blocks written, %3 lost</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeVerticalScale</name>
+    <message>
+        <source>/格</source>
+        <translation>/div</translation>
+    </message>
+    <message>
+        <source>屏幕中线的电压</source>
+        <translation>The voltage at the middle of the screen</translation>
+    </message>
+    <message>
+        <source>垂直刻度:</source>
+        <translation>Vertical:</translation>
+    </message>
+    <message>
+        <source>伏/格:</source>
+        <translation>V/div:</translation>
+    </message>
+    <message>
+        <source>偏移:</source>
+        <translation>Offset:</translation>
     </message>
 </context>
 <context>

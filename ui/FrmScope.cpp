@@ -3,8 +3,8 @@
 // of readings, and a row of channel toggles, all following the main window's ticks.
 #include "ui/FrmScope.h"
 
-#include "acquisition/ChannelValues.h"
 #include "ui/FrmMultiBuf.h"
+#include "ui/ScopeChannelToggles.h"
 #include "ui/ScopeExport.h"
 #include "ui/ScopeOpenFile.h"
 #include "ui/ScopePlot.h"
@@ -12,36 +12,25 @@
 #include "ui/ScopeReadings.h"
 #include "ui/ScopeRecorder.h"
 #include "ui/ScopeSpectrum.h"
+#include "ui/ScopeVerticalScale.h"
 #include "ui/TriggerPanel.h"
 #include "waveform/TimeBase.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
-
-// A toggle shows its channel's colour while the channel is drawn, like the legend.
-QString toggleStyle(const QColor& colour)
-{
-    return QStringLiteral("QToolButton { padding: 1px 2px; }"
-                          "QToolButton:checked { background-color: %1; color: white;"
-                          " border: 1px solid %1; }")
-        .arg(colour.name());
-}
 
 // The window as assistive tools see it: a window of its own, announced by its caption,
 // where a plain top-level widget would pass for a filler.
@@ -72,10 +61,6 @@ QLabel* captionFor(QWidget* control, const QString& caption, QWidget* parent)
     control->setAccessibleName(name);
     return label;
 }
-
-}  // namespace
-
-namespace {
 
 // The card's whole span over the ten divisions at first: VoltSpan / 10 a division.
 double startingVoltsPerDivision(const DllDef::WindowState& window)
@@ -108,10 +93,12 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     auto* column = new QVBoxLayout;
     createToolbar(column);
     column->addWidget(plot_, 1);
-    createVerticalRow(column);
+    verticalScale_ = new ScopeVerticalScale(model_, this);
+    column->addWidget(verticalScale_);
     readings_ = new ScopeReadings(model_, mainWindow.windowState(), this);
     column->addWidget(readings_);
-    createToggles(column);
+    toggles_ = new ScopeChannelToggles(model_, this);
+    column->addWidget(toggles_);
     sidePanel_ = new QVBoxLayout;
     views_ = new QHBoxLayout(this);
     views_->addLayout(column, 1);
@@ -155,7 +142,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         setCursor(cursor, scan - model_.viewZeroScan());
     });
     connect(plot_, &ScopePlot::cursorStepped, this, &FrmScope::stepCursor);
-    connect(plot_, &ScopePlot::lanePicked, this, [this](int channel) { scaleChannel_->setCurrentIndex(channel); });
+    connect(plot_, &ScopePlot::lanePicked, verticalScale_, &ScopeVerticalScale::pickChannel);
     connect(plot_, &ScopePlot::laneAutoscaleRequested, this, &FrmScope::autoscaleLane);
     connect(plot_, &ScopePlot::laneMoveRequested, this, &FrmScope::moveLane);
     connect(plot_, &ScopePlot::laneStepRequested, this, [this](int places) {
@@ -163,6 +150,8 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
         if (!channel) return;
         if (places < 0 ? model_.moveLaneUp(*channel) : model_.moveLaneDown(*channel)) channelsChanged();
     });
+    connect(verticalScale_, &ScopeVerticalScale::scaleEdited, plot_, &ScopePlot::channelsChanged);
+    connect(toggles_, &ScopeChannelToggles::shownChanged, this, &FrmScope::channelsChanged);
     connect(trigger_, &TriggerPanel::settingsChanged, this, &FrmScope::redraw);
     connect(trigger_, &TriggerPanel::rearmRequested, this, [this] {
         model_.rearm();
@@ -256,85 +245,6 @@ void FrmScope::createToolbar(QVBoxLayout* column)
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     column->addWidget(status_);
-}
-
-void FrmScope::createVerticalRow(QVBoxLayout* column)
-{
-    scaleChannel_ = new QComboBox(this);
-    scaleChannel_->setObjectName(QStringLiteral("scaleChannel"));
-    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
-        scaleChannel_->addItem(ScopePlot::channelName(channel));
-    }
-    perDivision_ = new QComboBox(this);
-    perDivision_->setObjectName(QStringLiteral("perDivision"));
-    for (const double volts : VerticalScale::steps()) {
-        perDivision_->addItem(text(shortQuantityText(volts, "V")) + tr("/格"));
-    }
-    offset_ = new QDoubleSpinBox(this);
-    offset_->setObjectName(QStringLiteral("offset"));
-    // The same decimal point in every locale, as every number the program shows.
-    offset_->setLocale(QLocale::c());
-    offset_->setDecimals(4);
-    offset_->setRange(-10.0, 10.0);
-    offset_->setSuffix(QStringLiteral(" V"));
-    offset_->setToolTip(tr("屏幕中线的电压"));
-
-    auto* row = new QHBoxLayout;
-    row->addWidget(captionFor(scaleChannel_, tr("垂直刻度:"), this));
-    row->addWidget(scaleChannel_);
-    row->addWidget(captionFor(perDivision_, tr("伏/格:"), this));
-    row->addWidget(perDivision_);
-    row->addWidget(captionFor(offset_, tr("偏移:"), this));
-    row->addWidget(offset_);
-    row->addStretch(1);
-    column->addLayout(row);
-
-    connect(scaleChannel_, &QComboBox::currentIndexChanged, this, [this](int channel) {
-        model_.setScaleChannel(channel);
-        showVerticalScaleOf(channel);
-        plot_->channelsChanged();
-    });
-    connect(perDivision_, &QComboBox::currentIndexChanged, this, &FrmScope::verticalScaleEdited);
-    connect(offset_, &QDoubleSpinBox::valueChanged, this, &FrmScope::verticalScaleEdited);
-    showVerticalScaleOf(0);
-}
-
-void FrmScope::createToggles(QVBoxLayout* column)
-{
-    // Two rows of sixteen keep the window narrow enough to stand beside the main one.
-    auto* toggleRows = new QGridLayout;
-    toggleRows->setSpacing(2);
-    toggleRows->addWidget(new QLabel(tr("显示通道:"), this), 0, 0);
-    for (int channel = 0; channel < static_cast<int>(toggles_.size()); ++channel) {
-        auto* toggle = new QToolButton(this);
-        toggle->setObjectName(QStringLiteral("toggle_%1").arg(channel));
-        toggle->setText(QString::number(channel + 1));
-        toggle->setToolTip(ScopePlot::channelName(channel));
-        toggle->setAccessibleName(ScopePlot::channelName(channel));
-        toggle->setCheckable(true);
-        // Tab reaches them too; a tool button takes no focus by default.
-        toggle->setFocusPolicy(Qt::StrongFocus);
-        // As wide as its column, so that the two rows line up.
-        toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        toggle->setChecked(model_.channelShown(channel));
-        toggle->setStyleSheet(toggleStyle(ScopePlot::channelColour(channel)));
-        connect(toggle, &QToolButton::toggled, this, [this, channel](bool shown) {
-            model_.setChannelShown(channel, shown);
-            channelsChanged();
-        });
-        toggleRows->addWidget(toggle, channel / 16, 1 + channel % 16);
-        toggles_[channel] = toggle;
-    }
-    // Every channel at once, as lanes of 32 want, in one press.
-    auto* all = new QPushButton(tr("全部"), this);
-    all->setObjectName(QStringLiteral("showAll"));
-    all->setAutoDefault(false);
-    all->setToolTip(tr("显示全部32个通道（Ctrl+A）"));
-    all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    connect(all, &QPushButton::clicked, this, &FrmScope::showAllChannels);
-    toggleRows->addWidget(all, 1, 0);
-    toggleRows->setColumnStretch(17, 1);
-    column->addLayout(toggleRows);
 }
 
 void FrmScope::setUpKeys()
@@ -447,7 +357,7 @@ void FrmScope::channelsChanged()
 {
     plot_->channelsChanged();
     readings_->rowsChanged();
-    showVerticalScaleOf(scaleChannel_->currentIndex());
+    verticalScale_->showScale();
     redraw();
 }
 
@@ -517,15 +427,14 @@ void FrmScope::stepCursor(int cursor, int columns)
 
 // ---- Display mode and lanes ----
 
+QToolButton* FrmScope::toggle(int channel) const
+{
+    return toggles_->toggle(channel);
+}
+
 void FrmScope::showAllChannels()
 {
-    // One change for all: the toggles follow the model without a redraw each.
-    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
-        model_.setChannelShown(channel, true);
-        const QSignalBlocker quiet(toggles_[channel]);
-        toggles_[channel]->setChecked(true);
-    }
-    channelsChanged();
+    toggles_->showAll();
 }
 
 void FrmScope::setDisplayMode(ScopeModel::DisplayMode mode)
@@ -545,7 +454,7 @@ void FrmScope::autoscaleLane(int channel)
 {
     model_.autoscaleChannel(channel, mainWindow_.windowState());
     plot_->channelsChanged();
-    showVerticalScaleOf(scaleChannel_->currentIndex());
+    verticalScale_->showScale();
 }
 
 FrmScope::~FrmScope() = default;
@@ -558,29 +467,9 @@ void FrmScope::setChannelScale(int channel, const VerticalScale::Scale& scale)
     channelsChanged();
 }
 
-void FrmScope::showVerticalScaleOf(int channel)
-{
-    const VerticalScale::Scale& scale = model_.channelScale(channel);
-    editingScale_ = true;
-    perDivision_->setCurrentIndex(VerticalScale::nearestStep(scale.voltsPerDivision));
-    offset_->setSingleStep(scale.voltsPerDivision / 10.0);
-    offset_->setValue(scale.offsetVolts);
-    editingScale_ = false;
-}
-
-void FrmScope::verticalScaleEdited()
-{
-    if (editingScale_) return;
-    const int channel = scaleChannel_->currentIndex();
-    const VerticalScale::Scale scale{VerticalScale::steps()[perDivision_->currentIndex()], offset_->value()};
-    offset_->setSingleStep(scale.voltsPerDivision / 10.0);
-    model_.setChannelScale(channel, scale);
-    plot_->channelsChanged();
-}
-
 void FrmScope::autoscale()
 {
     model_.autoscale(mainWindow_.windowState());
     plot_->channelsChanged();
-    showVerticalScaleOf(scaleChannel_->currentIndex());
+    verticalScale_->showScale();
 }

@@ -12,23 +12,21 @@
 
 #include <QWidget>
 
-#include <array>
-
 class FrmMultiBuf;
 class QComboBox;
-class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+class ScopeChannelToggles;
 class ScopeExport;
 class ScopePlot;
 class ScopeOpenFile;
 class ScopeReadings;
 class ScopeRecorder;
 class ScopeSpectrum;
+class ScopeVerticalScale;
 class TriggerPanel;
 
 class FrmScope : public QWidget {
@@ -43,7 +41,7 @@ public:
     // The trigger's controls, in the side panel.
     TriggerPanel* triggerPanel() const { return trigger_; }
     // The toggle of one channel, 0 to 31: "1" to "32", checked while the channel is shown.
-    QToolButton* toggle(int channel) const { return toggles_.at(channel); }
+    QToolButton* toggle(int channel) const;
 
     // The span per screen, in seconds: one of TimeBase::spans(), the nearest to `seconds`.
     void setSpan(double seconds);
@@ -119,8 +117,6 @@ private slots:
 
 private:
     void createToolbar(QVBoxLayout* column);
-    void createVerticalRow(QVBoxLayout* column);
-    void createToggles(QVBoxLayout* column);
     void setUpKeys();
 
     // Draws the model's view and brings the controls and texts in step with it.
@@ -130,8 +126,6 @@ private:
     void updateStatus();
 
     void stepCursor(int cursor, int columns);
-    void showVerticalScaleOf(int channel);
-    void verticalScaleEdited();
 
     FrmMultiBuf& mainWindow_;
     TickReader ticks_;  // each tick's new blocks, read once for the history and Record
@@ -148,9 +142,7 @@ private:
     QPushButton* spectrumToggle_ = nullptr;
     QHBoxLayout* views_ = nullptr;  // the time view's column, the spectrum, the side panel
     ScopeSpectrum* spectrum_ = nullptr;
-    QComboBox* scaleChannel_ = nullptr;
-    QComboBox* perDivision_ = nullptr;
-    QDoubleSpinBox* offset_ = nullptr;
+    ScopeVerticalScale* verticalScale_ = nullptr;
     QLabel* status_ = nullptr;
     ScopeReadings* readings_ = nullptr;
     QHBoxLayout* toolbarEnd_ = nullptr;
@@ -158,8 +150,7 @@ private:
     ScopeExport* export_ = nullptr;
     ScopeRecorder* recorder_ = nullptr;
     ScopeOpenFile* openFile_ = nullptr;
-    std::array<QToolButton*, ScopeModel::ChannelCount> toggles_{};
-    bool editingScale_ = false;  // the vertical controls being set from a scale
+    ScopeChannelToggles* toggles_ = nullptr;
 
     QComboBox* displayMode_ = nullptr;
     QLabel* displayModeCaption_ = nullptr;

@@ -100,6 +100,17 @@ protected:
 
     ScopePlot* plot() const { return scope->plot(); }
 
+    // A control of the window itself or of one of its rows of controls: the vertical
+    // scale, the readings, the channel toggles.
+    bool inWindowRow(const QWidget* control) const
+    {
+        const QWidget* parent = control->parentWidget();
+        return parent == scope.get() ||
+               (parent != nullptr && parent->parentWidget() == scope.get() &&
+                (parent->objectName() == QLatin1String("verticalScale") || parent == scope->readings() ||
+                 parent->objectName() == QLatin1String("channelToggles")));
+    }
+
     // The rows of the plot area's column `x` painted in `channel`'s colour.
     std::vector<int> rowsOf(int channel, int x) const
     {
@@ -680,10 +691,7 @@ TEST_F(ScopeTest, TheWindowIsAWindowAndEveryControlHasANameAndTakesTheKeyboard)
         const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
                                qobject_cast<QAbstractSpinBox*>(control) || control == plot() ||
                                control == scope->readings()->table();
-        // The window's own controls, and those of its readings under the plot.
-        const bool inWindow =
-            control->parentWidget() == scope.get() || control->parentWidget() == scope->readings();
-        if (!isControl || !inWindow) continue;
+        if (!isControl || !inWindowRow(control)) continue;
         ++checked;
         QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
         ASSERT_NE(interface, nullptr);
@@ -702,9 +710,7 @@ TEST_F(ScopeTest, ReadingsAndControlsStayWhollyInsideASmallWindow)
     QCoreApplication::processEvents();
     const QRect inside = scope->rect();
     for (QWidget* control : scope->findChildren<QWidget*>()) {
-        const bool inWindow =
-            control->parentWidget() == scope.get() || control->parentWidget() == scope->readings();
-        if (!control->isVisible() || !inWindow) continue;
+        if (!control->isVisible() || !inWindowRow(control)) continue;
         const QRect where(control->mapTo(scope.get(), QPoint()), control->size());
         EXPECT_TRUE(inside.contains(where)) << control->objectName().toStdString();
         // The texts fit their controls at this scale.
