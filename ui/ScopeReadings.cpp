@@ -154,7 +154,7 @@ ScopeReadings::ScopeReadings(ScopeModel& model, const DllDef::WindowState& scale
     connect(&due_, &QTimer::timeout, this, &ScopeReadings::measureWaiting);
     createTables();
     window()->installEventFilter(this);
-    rebuildRows();
+    rowsChanged();
     updateCursorTexts();
 }
 
@@ -269,11 +269,6 @@ bool ScopeReadings::eventFilter(QObject* watched, QEvent* event)
 // ---- Rows and cells ----
 
 void ScopeReadings::rowsChanged()
-{
-    rebuildRows();
-}
-
-void ScopeReadings::rebuildRows()
 {
     // The rows in the lanes' order, the columns as the user chose them.
     rows_ = model_.tableRows();
@@ -472,7 +467,7 @@ std::optional<int> ScopeReadings::measurementColumn(MeasurementKind kind) const
 void ScopeReadings::setMeasurementShown(MeasurementKind kind, bool shown)
 {
     model_.setMeasurementShown(kind, shown);
-    rebuildRows();
+    rowsChanged();
     updateCursorTexts();
     updateMeasurements();
 }
@@ -480,7 +475,7 @@ void ScopeReadings::setMeasurementShown(MeasurementKind kind, bool shown)
 void ScopeReadings::setMeasurementRow(int channel, bool row)
 {
     model_.setMeasurementRow(channel, row);
-    rebuildRows();
+    rowsChanged();
     updateCursorTexts();
     updateMeasurements();
 }

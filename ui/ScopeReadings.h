@@ -81,7 +81,6 @@ protected:
 
 private:
     void createTables();
-    void rebuildRows();
     void rebuildStatisticsRows();
     void setCell(int row, int column, const QString& text);
     void updateCursorTexts();
