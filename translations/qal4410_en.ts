@@ -402,86 +402,6 @@
         <translation>Display:</translation>
     </message>
     <message>
-        <source>统计</source>
-        <translation>Statistics</translation>
-    </message>
-    <message>
-        <source>每个测量自打开统计或重置以来的平均值、标准差、最小值、最大值和帧数</source>
-        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since statistics were switched on or reset</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>测量</source>
-        <translation>Measurement</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std dev</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>Minimum</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>Maximum</translation>
-    </message>
-    <message>
-        <source>计数</source>
-        <translation>Count</translation>
-    </message>
-    <message>
-        <source>全部</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>显示全部32个通道（Ctrl+A）</source>
-        <translation>Show all 32 channels (Ctrl+A)</translation>
-    </message>
-    <message>
-        <source>光标A</source>
-        <translation>Cursor A</translation>
-    </message>
-    <message>
-        <source>光标B</source>
-        <translation>Cursor B</translation>
-    </message>
-    <message>
-        <source>测量项</source>
-        <translation>Measurements</translation>
-    </message>
-    <message>
-        <source>选择表格显示的测量</source>
-        <translation>Choose the measurements the table shows</translation>
-    </message>
-    <message>
-        <source>表格行</source>
-        <translation>Table rows</translation>
-    </message>
-    <message>
-        <source>选择哪些显示的通道在表格中有一行</source>
-        <translation>Choose which shown channels have a row in the table</translation>
-    </message>
-    <message>
-        <source>各测量自打开或重置以来的平均值、标准差、最小值、最大值和帧数</source>
-        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since switched on or reset</translation>
-    </message>
-    <message>
-        <source>重置</source>
-        <translation>Reset</translation>
-    </message>
-    <message>
-        <source>统计从下一帧重新开始</source>
-        <translation>Statistics start again from the next frame</translation>
-    </message>
-    <message>
         <source>频谱</source>
         <translation>Spectrum</translation>
     </message>
@@ -528,38 +448,6 @@
     <message>
         <source>两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）</source>
         <translation>Two time cursors: drag them, or move them with Shift/Ctrl and Left/Right (C key)</translation>
-    </message>
-    <message>
-        <source>/格</source>
-        <translation>/div</translation>
-    </message>
-    <message>
-        <source>屏幕中线的电压</source>
-        <translation>The voltage at the middle of the screen</translation>
-    </message>
-    <message>
-        <source>垂直刻度:</source>
-        <translation>Vertical:</translation>
-    </message>
-    <message>
-        <source>伏/格:</source>
-        <translation>V/div:</translation>
-    </message>
-    <message>
-        <source>偏移:</source>
-        <translation>Offset:</translation>
-    </message>
-    <message>
-        <source>读数</source>
-        <translation>Readings</translation>
-    </message>
-    <message>
-        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
-        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
-    </message>
-    <message>
-        <source>显示通道:</source>
-        <translation>Show:</translation>
     </message>
     <message>
         <source>运行</source>
@@ -646,6 +534,21 @@
     <message>
         <source>录制文件波形</source>
         <translation>Recording waves</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeChannelToggles</name>
+    <message>
+        <source>显示通道:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示全部32个通道（Ctrl+A）</source>
+        <translation>Show all 32 channels (Ctrl+A)</translation>
     </message>
 </context>
 <context>
@@ -880,6 +783,89 @@
     </message>
 </context>
 <context>
+    <name>ScopeReadings</name>
+    <message>
+        <source>读数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
+        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>每个测量自打开统计或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since statistics were switched on or reset</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>测量项</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>选择表格显示的测量</source>
+        <translation>Choose the measurements the table shows</translation>
+    </message>
+    <message>
+        <source>表格行</source>
+        <translation>Table rows</translation>
+    </message>
+    <message>
+        <source>选择哪些显示的通道在表格中有一行</source>
+        <translation>Choose which shown channels have a row in the table</translation>
+    </message>
+    <message>
+        <source>各测量自打开或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since switched on or reset</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>统计从下一帧重新开始</source>
+        <translation>Statistics start again from the next frame</translation>
+    </message>
+    <message>
+        <source>光标A</source>
+        <translation>Cursor A</translation>
+    </message>
+    <message>
+        <source>光标B</source>
+        <translation>Cursor B</translation>
+    </message>
+</context>
+<context>
     <name>ScopeRecorder</name>
     <message>
         <source>未录制：%1 已存在，保持原样</source>
@@ -936,6 +922,29 @@
     <message>
         <source>录制 %1：已写 %2 块，丢失 %3 块</source>
         <translation>Recording %1: %2 blocks written, %3 lost</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeVerticalScale</name>
+    <message>
+        <source>/格</source>
+        <translation>/div</translation>
+    </message>
+    <message>
+        <source>屏幕中线的电压</source>
+        <translation>The voltage at the middle of the screen</translation>
+    </message>
+    <message>
+        <source>垂直刻度:</source>
+        <translation>Vertical:</translation>
+    </message>
+    <message>
+        <source>伏/格:</source>
+        <translation>V/div:</translation>
+    </message>
+    <message>
+        <source>偏移:</source>
+        <translation>Offset:</translation>
     </message>
 </context>
 <context>

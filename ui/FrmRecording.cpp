@@ -649,10 +649,8 @@ void FrmRecording::updateReadings()
         if (shown_[channel]) channels.push_back(channel);
     }
     readings_->setRowCount(static_cast<int>(channels.size()));
-    spanReadings_.clear();
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
-    const size_t fileChannels = recording_->channelCount();
     // A short span is read once for every channel, and measured exactly; a longer one
     // gives its lowest and highest value from the summary.
     std::vector<float> values;
@@ -667,36 +665,10 @@ void FrmRecording::updateReadings()
     } catch (const RecordingError&) {
         values.clear();  // the status line names the fault the picture met
     }
-    for (size_t row = 0; row < channels.size(); ++row) {
-        const size_t channel = channels[row];
-        SpanReading reading{channel};
-        MinMax range;
-        if (readWhole && !values.empty()) {
-            double sum = 0.0;
-            double squares = 0.0;
-            uint64_t counted = 0;
-            for (uint64_t s = 0; s < scans; ++s) {
-                const float value = values[s * fileChannels + channel];
-                if (std::isnan(value)) continue;
-                range.add(value);
-                sum += value;
-                squares += double(value) * value;
-                ++counted;
-            }
-            if (counted > 0) {
-                reading.mean = sum / counted;
-                reading.rms = std::sqrt(squares / counted);
-            }
-        } else if (row < ranges.size()) {
-            range = ranges[row];
-        }
-        if (!range.empty()) {
-            reading.minimum = range.min;
-            reading.maximum = range.max;
-        }
-        spanReadings_.push_back(reading);
-
-        const QString unit = unitOf(channel);
+    spanReadings_ = readWhole ? readSpan(values, recording_->channelCount(), channels) : rangeReadings(ranges, channels);
+    for (size_t row = 0; row < spanReadings_.size(); ++row) {
+        const SpanReading& reading = spanReadings_[row];
+        const QString unit = unitOf(reading.channel);
         const std::string unitText = unit == QStringLiteral("V") ? "V" : "";
         const auto text = [&](std::optional<double> value) {
             return QString::fromStdString(value ? quantityText(*value, unitText, 5) : "—");
@@ -709,13 +681,11 @@ void FrmRecording::updateReadings()
             }
             item->setText(cell);
         };
-        const std::optional<double> peakToPeak =
-            range.empty() ? std::nullopt : std::optional<double>(double(range.max) - range.min);
-        set(Name, QString::fromStdString(recording_->info().channelNames[channel]));
+        set(Name, QString::fromStdString(recording_->info().channelNames[reading.channel]));
         set(Unit, unit);
         set(Minimum, text(reading.minimum));
         set(Maximum, text(reading.maximum));
-        set(PeakToPeak, text(peakToPeak));
+        set(PeakToPeak, text(reading.peakToPeak()));
         set(Mean, text(reading.mean));
         set(Rms, text(reading.rms));
     }

@@ -7,6 +7,7 @@
 
 #include "recording/OpenedRecording.h"
 #include "recording/RecordingView.h"
+#include "recording/SpanReadings.h"
 #include "ui/ScopeFiles.h"
 
 #include <QWidget>
@@ -27,16 +28,6 @@ class QTableWidget;
 class QToolButton;
 class QHBoxLayout;
 class RecordingPlot;
-
-// One row of the readings: a shown channel's figures over the shown span, in its unit;
-// empty where the span holds no value or (mean, RMS) is too long to read whole.
-struct SpanReading {
-    size_t channel = 0;
-    std::optional<double> minimum;
-    std::optional<double> maximum;
-    std::optional<double> mean;
-    std::optional<double> rms;
-};
 
 class FrmRecording : public QWidget {
     Q_OBJECT

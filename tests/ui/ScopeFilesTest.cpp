@@ -11,6 +11,7 @@
 #include "ui/FrmScope.h"
 #include "ui/ScopeExport.h"
 #include "ui/ScopePlot.h"
+#include "ui/ScopeReadings.h"
 #include "ui/ScopeRecorder.h"
 #include "ui/TriggerPanel.h"
 
@@ -449,7 +450,7 @@ TEST_F(ExportScopeTest, ThePlotAsAPicture)
     // The plot as the screen shows it on top; under it the settings, the cursor readings
     // and the table, as a bench scope saves its screen.
     const QImage shown = scope->plot()->grab().toImage();
-    const QImage table = scope->readings()->grab().toImage();
+    const QImage table = scope->readings()->table()->grab().toImage();
     EXPECT_EQ(picture.width(), std::max(shown.width(), table.width()));
     EXPECT_GT(picture.height(), shown.height() + table.height()) << "a line of settings between them";
     EXPECT_EQ(picture.copy(0, 0, shown.width(), shown.height()).convertToFormat(QImage::Format_RGB32),
