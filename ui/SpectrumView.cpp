@@ -2,6 +2,8 @@
 // markers, and the figures' table.
 #include "ui/SpectrumView.h"
 
+#include "common/NumberText.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -293,7 +295,8 @@ void SpectrumView::fillTable()
             const FigureColumn& column = figureColumns[c];
             const std::optional<double>& value = figures.*column.figure;
             const QString unit = tr(column.unit);
-            const QString number = value ? QString::number(*value, 'f', column.decimals) : QStringLiteral("—");
+            const QString number = value ? QString::fromStdString(NumberText::fixedText(*value, column.decimals))
+                                         : QStringLiteral("—");
             auto* item = new QTableWidgetItem(number);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // Read out as the figure, the number and its unit, or why there is none.

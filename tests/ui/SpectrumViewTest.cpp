@@ -99,6 +99,30 @@ TEST(SpectrumView, AFigureLeftOutSaysWhyInTheWindowsLanguage)
     }
 }
 
+TEST(SpectrumView, AFigureTooSmallToShowReadsZeroWithNoSign)
+{
+    struct Case {
+        const char* name;
+        double offsetVolts;  // of a steady channel
+        const char* shown;   // the offset's cell, four decimals
+    };
+    const Case cases[] = {
+        {"a microvolt below zero", -0.000001, "0.0000"},
+        {"negative zero", -0.0, "0.0000"},
+        {"below zero by more than half the last decimal", -0.00006, "-0.0001"},
+        {"above zero", 0.00004, "0.0000"},
+    };
+    for (const Case& c : cases) {
+        SpectrumView view;
+        view.setRecord({0}, {std::vector<double>(Scans, c.offsetVolts)}, 200000, ConverterScale{});
+        QTableWidgetItem* offset = view.figuresTable()->item(0, 3);
+        EXPECT_EQ(offset->text(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(offset->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("通道1 偏移 %1 V").arg(QString::fromUtf8(c.shown)))
+            << c.name;
+    }
+}
+
 TEST(SpectrumView, AveragingSteadiesTheNoiseFloorAndAnotherWindowStartsAfresh)
 {
     SpectrumView single;
