@@ -186,17 +186,6 @@ std::string spectrumSvg(const ChannelSpectrum& spectrum, const ConverterScale& s
 
 }  // namespace
 
-std::optional<size_t> crosstalkSourceIndex(const std::vector<ChannelAnalysis>& analyses)
-{
-    std::optional<size_t> source;
-    for (size_t i = 0; i < analyses.size(); ++i) {
-        const ChannelSpectrum& spectrum = analyses[i].spectrum;
-        if (spectrum.fundamentalBin < 0) continue;
-        if (!source || spectrum.fundamentalPower > analyses[*source].spectrum.fundamentalPower) source = i;
-    }
-    return source;
-}
-
 std::string tableText(const TestRun& run)
 {
     const auto rows = tableCells(run);

@@ -223,21 +223,9 @@ TestRun analyse(const TestOptions& options, const Record& record)
     for (const auto& volts : record.volts) {
         run.analyses.push_back(analyzer.analyse(volts, record.scansPerSecond, record.scale));
     }
-    run.crosstalk.assign(run.channels.size(), std::nullopt);
-    if (const auto source = crosstalkSourceIndex(run.analyses)) {
-        run.crosstalkSource = run.channels[*source];
-        const int sourceBin = run.analyses[*source].spectrum.fundamentalBin;
-        for (size_t i = 0; i < run.analyses.size(); ++i) {
-            // A channel with a tone of its own at that frequency, within 20 dB of the
-            // source's, shows that tone, not what reaches it from the source.
-            const ChannelSpectrum& other = run.analyses[i].spectrum;
-            const bool ownTone = other.fundamentalBin >= 0 &&
-                                 std::abs(other.fundamentalBin - sourceBin) <= lobeHalfWidth(options.window) &&
-                                 other.fundamentalPower > 0.01 * run.analyses[*source].spectrum.fundamentalPower;
-            if (i == *source || ownTone) continue;
-            run.crosstalk[i] = crosstalkDb(run.analyses[*source].spectrum, run.analyses[i].spectrum, options.window);
-        }
-    }
+    const Crosstalk crosstalk = crosstalkOf(run.analyses, options.window);
+    run.crosstalk = crosstalk.levelsDb;
+    if (crosstalk.source) run.crosstalkSource = run.channels[*crosstalk.source];
     return run;
 }
 

@@ -31,6 +31,9 @@ constexpr double toneOverMean = 1e4;  // 40 dB
 // of the same density as the rest.
 constexpr int leakageGuardLobes = 16;
 
+// Tones this close to the strongest count as equally strong for the crosstalk's source.
+constexpr double sourceTieDb = 1.0;
+
 enum class BinClass : unsigned char { Noise, Dc, Fundamental, Harmonic, Leakage };
 
 // Where a harmonic of f falls in 0 .. rate / 2 once sampled.
@@ -268,6 +271,36 @@ std::optional<double> crosstalkDb(const ChannelSpectrum& source, const ChannelSp
         level += other.power[k];
     }
     return decibels(level / source.fundamentalPower);
+}
+
+Crosstalk crosstalkOf(const std::vector<ChannelAnalysis>& analyses, WindowKind window)
+{
+    Crosstalk crosstalk;
+    crosstalk.levelsDb.assign(analyses.size(), std::nullopt);
+    double strongest = 0.0;
+    for (const ChannelAnalysis& analysis : analyses) {
+        if (analysis.spectrum.fundamentalBin >= 0) strongest = std::max(strongest, analysis.spectrum.fundamentalPower);
+    }
+    // Tones of one level on several channels differ by their noise alone: the first of
+    // those within sourceTieDb of the strongest is the source, so that a live view does
+    // not move it from record to record.
+    for (size_t i = 0; i < analyses.size() && !crosstalk.source; ++i) {
+        const ChannelSpectrum& spectrum = analyses[i].spectrum;
+        if (spectrum.fundamentalBin >= 0 && decibels(strongest / spectrum.fundamentalPower) <= sourceTieDb) {
+            crosstalk.source = i;
+        }
+    }
+    if (!crosstalk.source) return crosstalk;
+    const ChannelSpectrum& source = analyses[*crosstalk.source].spectrum;
+    for (size_t i = 0; i < analyses.size(); ++i) {
+        const ChannelSpectrum& other = analyses[i].spectrum;
+        const bool ownTone = other.fundamentalBin >= 0 &&
+                             std::abs(other.fundamentalBin - source.fundamentalBin) <= lobeHalfWidth(window) &&
+                             other.fundamentalPower > 0.01 * source.fundamentalPower;
+        if (i == *crosstalk.source || ownTone) continue;
+        crosstalk.levelsDb[i] = crosstalkDb(source, other, window);
+    }
+    return crosstalk;
 }
 
 double toDbfs(double power, const ConverterScale& scale)

@@ -108,5 +108,17 @@ private:
 std::optional<double> crosstalkDb(const ChannelSpectrum& source, const ChannelSpectrum& other,
                                   WindowKind window);
 
+// The crosstalk of a set of channels analysed together: the channel with the strongest
+// tone is the source (the first of those within 1 dB of it), and every other channel's
+// level at its fundamental is measured.
+struct Crosstalk {
+    std::optional<size_t> source;  // index into the analyses; absent when none has a tone
+    // One per channel: absent for the source, for a channel with a tone of its own at
+    // the source's frequency (within 20 dB of it, which would be that tone, not what
+    // reaches it), and for all when there is no source.
+    std::vector<std::optional<double>> levelsDb;
+};
+Crosstalk crosstalkOf(const std::vector<ChannelAnalysis>& analyses, WindowKind window);
+
 // A power in V^2 as dB against full scale.
 double toDbfs(double power, const ConverterScale& scale);

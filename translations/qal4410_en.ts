@@ -992,6 +992,22 @@
         <source>%1 %2 无: %3</source>
         <translation>%1 %2 none: %3</translation>
     </message>
+    <message>
+        <source>串扰</source>
+        <translation>Crosstalk</translation>
+    </message>
+    <message>
+        <source>没有通道有单音</source>
+        <translation>no channel has a tone</translation>
+    </message>
+    <message>
+        <source>本通道是串扰的来源</source>
+        <translation>this channel is the crosstalk's source</translation>
+    </message>
+    <message>
+        <source>本通道在通道%1的频率上有自己的单音</source>
+        <translation>this channel has a tone of its own at channel %1's frequency</translation>
+    </message>
 </context>
 <context>
     <name>TriggerPanel</name>
