@@ -14,7 +14,8 @@ ScopeSpectrum::ScopeSpectrum(const ScopeModel& model, const DllDef::WindowState&
       model_(model),
       window_(window),
       view_(new SpectrumView(this)),
-      analyzer_(std::make_shared<std::unique_ptr<SpectrumAnalyzer>>())
+      analyzer_(std::make_shared<std::unique_ptr<SpectrumAnalyzer>>()),
+      record_(std::make_shared<SpectrumRecord>())
 {
     setObjectName(QStringLiteral("spectrum"));
     pool_.setMaxThreadCount(1);
@@ -56,22 +57,22 @@ void ScopeSpectrum::startAnalysis()
     }
     const std::optional<ConverterScale> scale = converterScaleOf(window_);
     const double rate = model_.shownRate();
-    auto record = std::make_shared<SpectrumRecord>();
+    // The record of the last analysis, done with by now (one runs at a time, and its
+    // task only drops its share of the record once it has handed the figures over):
+    // its storage is taken again, so a tick allocates no record of its own.
+    const std::shared_ptr<SpectrumRecord> record = record_;
     if (scale && rate > 0.0) {
         // A copy: the ticks go on filling the history while it is analysed.
-        *record = spectrumRecord(model_.shownHistory(), channels, model_.viewFirstScan(), model_.viewScans(),
-                                 rate, *scale, window_);
+        spectrumRecord(model_.shownHistory(), channels, model_.viewFirstScan(), model_.viewScans(), rate, *scale,
+                       window_, *record);
     } else {
         record->channels.assign(channels.begin(), channels.end());
         record->volts.assign(channels.size(), {});
     }
     const WindowKind window = view_->window();
-    // Running, the figures come from the spectrum alone, a fifth of a second at a time;
-    // a held picture gets the sine fit's frequency, amplitude and offset as well.
-    const bool withFit = !model_.running();
     busy_ = true;
     pending_ = false;
-    pool_.start([this, record, window, withFit, analyzer = analyzer_] {
+    pool_.start([this, record, window, analyzer = analyzer_] {
         const int scans = record->volts.empty() ? 0 : static_cast<int>(record->volts.front().size());
         std::unique_ptr<SpectrumAnalyzer>& plan = *analyzer;
         if (!plan || plan->scans() != scans || plan->window() != window) {
@@ -80,7 +81,7 @@ void ScopeSpectrum::startAnalysis()
         std::vector<ChannelAnalysis> analyses;
         analyses.reserve(record->volts.size());
         for (const std::vector<double>& volts : record->volts) {
-            analyses.push_back(plan->analyse(volts, record->scansPerSecond, record->scale, withFit));
+            analyses.push_back(plan->analyse(volts, record->scansPerSecond, record->scale));
         }
         QMetaObject::invokeMethod(
             this,

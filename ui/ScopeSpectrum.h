@@ -1,9 +1,10 @@
 // The waveform window's spectrum pane: a SpectrumView fed the shown span of the scope's
 // history, live on every redraw and on a held picture alike. The record is taken from the
 // model on the window's thread and analysed on a thread of its own; a redraw that comes
-// while one is being analysed waits for it, and only the newest is analysed next. Running,
-// the figures come from the spectrum (a tick's budget is 2 % of its 200 ms); held, the
-// four-parameter sine fit gives the frequency, amplitude and offset.
+// while one is being analysed waits for it, and only the newest is analysed next. Live
+// and held alike, the four-parameter sine fit gives the frequency, amplitude and offset:
+// with it, 4 channels of 65 536 scans take some 1.2 % of a tick's 200 ms (its budget is
+// 2 %, bench/SpectrumBench's WindowSpectrumTick).
 // The window side of the program; it only reads the model.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <memory>
 
 class ScopeModel;
+struct SpectrumRecord;
 class SpectrumView;
 
 class ScopeSpectrum : public QWidget {
@@ -49,6 +51,7 @@ private:
     // Touched only by the analysing thread, one task at a time: the plan is kept while
     // the record's length and the window stay.
     std::shared_ptr<std::unique_ptr<SpectrumAnalyzer>> analyzer_;
+    std::shared_ptr<SpectrumRecord> record_;  // the shown span, taken again for each analysis
     QThreadPool pool_;
     bool busy_ = false;     // a record is being analysed
     bool pending_ = false;  // a newer span is waiting for it
