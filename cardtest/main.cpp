@@ -173,7 +173,6 @@ int readFile(TestOptions& options, Record& record)
     record.source = options.input + " (" + info.format + ")";
     record.volts.assign(options.channels.size(), {});
     const size_t width = file->channelCount();
-    const double lsb = record.scale.lsbVolts();
     std::vector<float> values(4096 * width);
     try {
         for (int32_t held = 0; held < options.scans;) {
@@ -184,9 +183,8 @@ int readFile(TestOptions& options, Record& record)
                     const size_t column = static_cast<size_t>(options.channels[i]);
                     const double value = values[scan * width + column];
                     // A column of codes: the code's volts, as the card's scale has them.
-                    record.volts[i].push_back(info.units[column] == ValueUnit::Code
-                                                  ? (value - (1 << (options.bits - 1))) * lsb
-                                                  : value);
+                    record.volts[i].push_back(info.units[column] == ValueUnit::Code ? record.scale.voltsOfCode(value)
+                                                                                    : value);
                 }
             }
             held += static_cast<int32_t>(got);

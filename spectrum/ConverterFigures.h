@@ -21,6 +21,8 @@ struct ConverterScale {
     int bits = 16;
 
     double lsbVolts() const { return spanVolts / static_cast<double>(1L << bits); }
+    // The volts of a code, 0 to 2^bits - 1 (a NaN stays NaN).
+    double voltsOfCode(double code) const { return lowVolts + code * lsbVolts(); }
     // A sine's power at full scale, peak = FSR / 2: the reference of dBFS.
     double fullScalePower() const { return spanVolts * spanVolts / 8.0; }
 };

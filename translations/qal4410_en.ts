@@ -346,6 +346,14 @@
         <source>A %1  B %2  Δt %3  1/Δt %4</source>
         <translation>A %1  B %2  Δt %3  1/Δt %4</translation>
     </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>在波形下显示屏幕上各通道的频谱和转换器指标（F 键）</source>
+        <translation>Show each channel's spectrum and converter figures over the screen, below the waves (F key)</translation>
+    </message>
 </context>
 <context>
     <name>FrmScope</name>
@@ -610,6 +618,29 @@
     <message>
         <source>录制文件波形</source>
         <translation>Recording waves</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSpectrum</name>
+    <message>
+        <source>频谱的扫描</source>
+        <translation>Scans of the spectrum</translation>
+    </message>
+    <message>
+        <source>没有打开的文件。</source>
+        <translation>No file is open.</translation>
+    </message>
+    <message>
+        <source>正在读取文件，读完后显示频谱。</source>
+        <translation>Reading the file; the spectrum follows once it is read.</translation>
+    </message>
+    <message>
+        <source>频谱：屏幕开头的 %1 个扫描（屏幕上共 %2 个），从 %3 起</source>
+        <translation>Spectrum: the first %1 scans of the screen (of %2 on it), from %3 on</translation>
+    </message>
+    <message>
+        <source>频谱：屏幕上的全部 %1 个扫描，从 %2 起</source>
+        <translation>Spectrum: all %1 scans of the screen, from %2 on</translation>
     </message>
 </context>
 <context>
@@ -1002,11 +1033,11 @@
     </message>
     <message>
         <source>本通道是串扰的来源</source>
-        <translation>this channel is the crosstalk's source</translation>
+        <translation>this channel is the crosstalk&apos;s source</translation>
     </message>
     <message>
         <source>本通道在通道%1的频率上有自己的单音</source>
-        <translation>this channel has a tone of its own at channel %1's frequency</translation>
+        <translation>this channel has a tone of its own at channel %1&apos;s frequency</translation>
     </message>
 </context>
 <context>
