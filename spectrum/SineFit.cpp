@@ -13,7 +13,7 @@ constexpr int maxIterations = 12;
 // small error in them only slows the next step a little: every 16th sample is enough.
 constexpr size_t firstPassStride = 16;
 // The cosine and sine run by rotation, set again from the library's every this many
-// samples so that their rounding cannot build up over a long record.
+// pairs of samples so that their rounding cannot build up over a long record.
 constexpr int exactEvery = 4096;
 
 using Row = std::array<double, 5>;  // four unknowns and the right-hand side
@@ -45,16 +45,16 @@ bool solve(std::array<Row, 4>& system, std::array<double, 4>& solution)
 // counted from the record's middle, so the samples pair up about it: at -t the cosine is
 // the same and the sine changes sign, and one rotation serves both samples of a pair.
 // Sums of odd functions of t then vanish (sum cos sin, sum sin, sum t cos^2, ...), and
-// those left need a multiply-add each per pair, a quarter of the work of taking each
-// sample alone.
+// those left take a multiply-add each per pair: half the work of taking each sample
+// alone. Every sum is over the whole record.
 struct PairSums {
-    double visited = 0;       // samples taken in
-    double cc = 0, ss = 0, c = 0;          // sum cos^2, sin^2, cos
-    double tcs = 0, ts = 0;                // sum t cos sin, t sin
-    double ttcc = 0, ttss = 0;             // sum t^2 cos^2, t^2 sin^2
-    double cy = 0, sy = 0, y = 0;          // sum cos y, sin y, y
-    double tcy = 0, tsy = 0;               // sum t cos y, t sin y
-    double yy = 0;                         // sum y^2
+    double visited = 0;            // samples taken in
+    double cc = 0, ss = 0, c = 0;  // sum cos^2, sin^2, cos
+    double tcs = 0, ts = 0;        // sum t cos sin, t sin
+    double ttcc = 0, ttss = 0;     // sum t^2 cos^2, t^2 sin^2
+    double cy = 0, sy = 0, y = 0;  // sum cos y, sin y, y
+    double tcy = 0, tsy = 0;       // sum t cos y, t sin y
+    double yy = 0;                 // sum y^2
 };
 
 // Every stride-th pair of samples (index middle + t and middle - t), and the middle
