@@ -1,7 +1,7 @@
 // A spectrum view: the shown channels' spectra in dBFS or dBV under a chosen window,
 // averaged over N records, with the peak and the harmonics marked, and below it a table
-// of each channel's converter figures, read over the accessibility bus as numbers with
-// units. It only draws what spectrum/ works out; it stands alone, fed its records.
+// of each channel's converter figures and its crosstalk from the strongest tone, read
+// over the accessibility bus as numbers with units. It only draws what spectrum/ works out; it stands alone, fed its records.
 #pragma once
 
 #include "spectrum/ConverterFigures.h"

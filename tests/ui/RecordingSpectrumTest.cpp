@@ -186,6 +186,9 @@ TEST_P(RecordingSpectrumOfATone, GivesQal4410TestsFiguresOnTheSameFile)
     EXPECT_EQ(shown.cell(2, Offset), QStringLiteral("0.0000"));
     for (int row : {4, 5}) EXPECT_NEAR(shown.cell(row, CrosstalkDb).toDouble(), -80.0, 0.5) << "row " << row;
     EXPECT_EQ(shown.read(0, CrosstalkDb), QStringLiteral("通道1 串扰 无: 本通道是串扰的来源"));
+    if (const QByteArray picture = qgetenv("QAL_RECORDING_SPECTRUM_PICTURE"); !picture.isEmpty()) {
+        shown.window.grab().save(QString::fromUtf8(picture));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingSpectrumOfATone, ::testing::ValuesIn(fileCases),
