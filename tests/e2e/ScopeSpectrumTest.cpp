@@ -10,6 +10,9 @@
 
 #include <QTableWidget>
 
+#include <charconv>
+#include <string>
+
 namespace {
 
 // A tone well inside the span, its noise and harmonics far enough apart that one
@@ -48,9 +51,14 @@ struct SpectrumSession {
     // crosstalk: QALSIM_CROSSTALK's value, if any.
     void open(const char* crosstalk = nullptr)
     {
-        char tone[80];
-        std::snprintf(tone, sizeof tone, "%g:%g:%g:%g:%g", Frequency, Amplitude, Noise, H2, H3);
-        std::vector<Setting> settings{{"QALSIM_TONE", tone}, {"QALSIM_SEED", "17"}};
+        // With "." whatever the locale the window's tests run in: the card reads "." alone.
+        std::string tone;
+        for (const double value : {Frequency, Amplitude, Noise, H2, H3}) {
+            char text[32];
+            tone += (tone.empty() ? "" : ":") +
+                    std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+        }
+        std::vector<Setting> settings{{"QALSIM_TONE", tone.c_str()}, {"QALSIM_SEED", "17"}};
         if (crosstalk != nullptr) settings.emplace_back("QALSIM_CROSSTALK", crosstalk);
         user.open(settings);
         scope = std::make_unique<FrmScope>(*user.window);
