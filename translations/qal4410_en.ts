@@ -382,6 +382,14 @@
         <source>导出进度</source>
         <translation>Export progress</translation>
     </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>在波形下显示屏幕上各通道的频谱和转换器指标（F 键）</source>
+        <translation>Show each channel&apos;s spectrum and converter figures over the screen, below the waves (F key)</translation>
+    </message>
 </context>
 <context>
     <name>FrmScope</name>
@@ -534,6 +542,29 @@
     <message>
         <source>录制文件波形</source>
         <translation>Recording waves</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSpectrum</name>
+    <message>
+        <source>频谱的扫描</source>
+        <translation>Scans of the spectrum</translation>
+    </message>
+    <message>
+        <source>没有打开的文件。</source>
+        <translation>No file is open.</translation>
+    </message>
+    <message>
+        <source>正在读取文件，读完后显示频谱。</source>
+        <translation>Reading the file; the spectrum follows once it is read.</translation>
+    </message>
+    <message>
+        <source>频谱：屏幕开头的 %1 个扫描（屏幕上共 %2 个），从 %3 起</source>
+        <translation>Spectrum: the first %1 scans of the screen (of %2 on it), from %3 on</translation>
+    </message>
+    <message>
+        <source>频谱：屏幕上的全部 %1 个扫描，从 %2 起</source>
+        <translation>Spectrum: all %1 scans of the screen, from %2 on</translation>
     </message>
 </context>
 <context>
@@ -1036,6 +1067,22 @@
     <message>
         <source>%1 %2 无: %3</source>
         <translation>%1 %2 none: %3</translation>
+    </message>
+    <message>
+        <source>串扰</source>
+        <translation>Crosstalk</translation>
+    </message>
+    <message>
+        <source>没有通道有单音</source>
+        <translation>no channel has a tone</translation>
+    </message>
+    <message>
+        <source>本通道是串扰的来源</source>
+        <translation>this channel is the crosstalk&apos;s source</translation>
+    </message>
+    <message>
+        <source>本通道在通道%1的频率上有自己的单音</source>
+        <translation>this channel has a tone of its own at channel %1&apos;s frequency</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "common/ShutdownSignals.h"
 #include "recording/SpanExport.h"
 #include "ui/RecordingPlot.h"
+#include "ui/RecordingSpectrum.h"
 #include "ui/ScopePlot.h"
 #include "waveform/TimeBase.h"
 
@@ -73,6 +74,10 @@ void FrmRecording::createControls()
     cursors_ = new QPushButton(tr("光标"), this);
     cursors_->setCheckable(true);
     toolbar->addWidget(cursors_);
+    spectrumToggle_ = new QPushButton(tr("频谱"), this);
+    spectrumToggle_->setCheckable(true);
+    spectrumToggle_->setToolTip(tr("在波形下显示屏幕上各通道的频谱和转换器指标（F 键）"));
+    toolbar->addWidget(spectrumToggle_);
     toolbar->addSpacing(12);
     toolbar->addWidget(new QLabel(tr("查找边沿"), this));
     edgeSource_ = new QComboBox(this);
@@ -133,6 +138,22 @@ void FrmRecording::createControls()
     splitter->addWidget(lower);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    // The file is read on the window's thread, and by the pass alone while it runs.
+    spectrum_ = new RecordingSpectrum([this] {
+        RecordingSpectrum::ShownSpan span;
+        span.recording = recording_.get();
+        span.passing = passing_;
+        if (!view_) return span;
+        for (size_t channel = 0; channel < shown_.size(); ++channel) {
+            if (shown_[channel]) span.channels.push_back(channel);
+        }
+        span.firstScan = view_->firstScan();
+        span.scans = view_->viewScans();
+        return span;
+    }, splitter);
+    spectrum_->hide();
+    splitter->addWidget(spectrum_);
+    splitter->setStretchFactor(2, 2);
     column->addWidget(splitter, 1);
 
     auto* statusRow = new QHBoxLayout;
@@ -155,6 +176,8 @@ void FrmRecording::createControls()
         if (!updatingControls_ && index >= 0) setSpanStep(index);
     });
     connect(autoscale_, &QPushButton::clicked, this, &FrmRecording::autoscale);
+    connect(spectrumToggle_, &QPushButton::toggled, spectrum_, &QWidget::setVisible);
+    connect(this, &FrmRecording::viewChanged, spectrum_, &SpectrumPane::analyseShownSpan);
     connect(cursors_, &QPushButton::toggled, this, [this](bool shown) {
         if (!updatingControls_) setCursorsShown(shown);
     });
@@ -188,6 +211,8 @@ void FrmRecording::setUpKeys()
     connect(exportKey, &QShortcut::activated, this, [this] {
         if (export_->isEnabled()) chooseExport();
     });
+    auto* spectrumKey = new QShortcut(QKeySequence(Qt::Key_F), this);
+    connect(spectrumKey, &QShortcut::activated, spectrumToggle_, &QPushButton::toggle);
 }
 
 void FrmRecording::chooseFile()

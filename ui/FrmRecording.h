@@ -28,6 +28,7 @@ class QTableWidget;
 class QToolButton;
 class QHBoxLayout;
 class RecordingPlot;
+class RecordingSpectrum;
 
 class FrmRecording : public QWidget {
     Q_OBJECT
@@ -69,6 +70,10 @@ public:
     QComboBox* edgeSource() const { return edgeSource_; }
     QComboBox* edgeSlope() const { return edgeSlope_; }
     QDoubleSpinBox* edgeLevel() const { return edgeLevel_; }
+    // The spectra and figures of the shown channels over the shown span, below the plot
+    // while 频谱 is checked (F key).
+    RecordingSpectrum* spectrum() const { return spectrum_; }
+    QPushButton* spectrumToggle() const { return spectrumToggle_; }
 
     // The view's acts, as the plot, the keys and the controls ask for them.
     void setSpanStep(int step);
@@ -135,6 +140,8 @@ private:
     QComboBox* timeBase_ = nullptr;
     QPushButton* autoscale_ = nullptr;
     QPushButton* cursors_ = nullptr;
+    QPushButton* spectrumToggle_ = nullptr;
+    RecordingSpectrum* spectrum_ = nullptr;
     QPushButton* export_ = nullptr;
     QComboBox* edgeSource_ = nullptr;
     QComboBox* edgeSlope_ = nullptr;

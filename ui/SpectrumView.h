@@ -1,7 +1,7 @@
 // A spectrum view: the shown channels' spectra in dBFS or dBV under a chosen window,
 // averaged over N records, with the peak and the harmonics marked, and below it a table
-// of each channel's converter figures, read over the accessibility bus as numbers with
-// units. It only draws what spectrum/ works out; it stands alone, fed its records.
+// of each channel's converter figures and its crosstalk from the strongest tone, read
+// over the accessibility bus as numbers with units. It only draws what spectrum/ works out; it stands alone, fed its records.
 #pragma once
 
 #include "spectrum/ConverterFigures.h"
@@ -16,6 +16,7 @@
 class QComboBox;
 class QSpinBox;
 class QTableWidget;
+class QTableWidgetItem;
 
 class SpectrumView : public QWidget {
     Q_OBJECT
@@ -64,6 +65,13 @@ private:
     void fillTable();
     // Why a channel's figures are left out, in a sentence in the window's language.
     static QString leftOutText(const ChannelFigures& figures);
+    // Why row's crosstalk is left out: it is the source, has a tone of its own there, ...
+    QString crosstalkLeftOutText(const Crosstalk& crosstalk, size_t row) const;
+    // A figure's cell: the number, read with the channel, the figure and the unit; or
+    // "—", read with why there is none.
+    static QTableWidgetItem* figureItem(const QString& channel, const QString& heading,
+                                        const std::optional<double>& value, int decimals,
+                                        const QString& unit, const QString& leftOut);
     // The level of a power in V^2 in the unit shown.
     double levelOf(double power) const;
 
