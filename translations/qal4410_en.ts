@@ -1081,8 +1081,8 @@
         <translation>this channel is the crosstalk&apos;s source</translation>
     </message>
     <message>
-        <source>本通道在通道%1的频率上有自己的单音</source>
-        <translation>this channel has a tone of its own at channel %1&apos;s frequency</translation>
+        <source>本通道在%1的频率上有自己的单音</source>
+        <translation>this channel has a tone of its own at %1&apos;s frequency</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "ui/RecordingPlot.h"
 #include "ui/RecordingSpectrum.h"
 #include "ui/ScopePlot.h"
+#include "ui/SpectrumView.h"
 #include "waveform/TimeBase.h"
 
 #include <QBuffer>
@@ -151,6 +152,11 @@ void FrmRecording::createControls()
         span.scans = view_->viewScans();
         return span;
     }, splitter);
+    // The file's own names, as its table and legend have them.
+    spectrum_->view()->setChannelNames([this](int channel) {
+        return recording_ ? QString::fromStdString(recording_->info().channelNames.at(size_t(channel)))
+                          : QString::number(channel);
+    });
     spectrum_->hide();
     splitter->addWidget(spectrum_);
     splitter->setStretchFactor(2, 2);

@@ -291,7 +291,7 @@ void SpectrumView::fillTable()
     table_->setHorizontalHeaderLabels(headings);
     const Crosstalk crosstalk = crosstalkOf(analyses_, window_);
     for (size_t row = 0; row < channels_.size(); ++row) {
-        const QString channel = tr("通道%1").arg(channels_[row] + 1);
+        const QString channel = nameOf(channels_[row]);
         table_->setItem(int(row), 0, new QTableWidgetItem(channel));
         const ChannelFigures& figures = analyses_[row].figures;
         for (size_t c = 0; c < std::size(figureColumns); ++c) {
@@ -316,7 +316,12 @@ QString SpectrumView::crosstalkLeftOutText(const Crosstalk& crosstalk, size_t ro
         figures.leftOut != FiguresLeftOut::FitUnsettled) {
         return leftOutText(figures);
     }
-    return tr("本通道在通道%1的频率上有自己的单音").arg(channels_[*crosstalk.source] + 1);
+    return tr("本通道在%1的频率上有自己的单音").arg(nameOf(channels_[*crosstalk.source]));
+}
+
+QString SpectrumView::nameOf(int channel) const
+{
+    return nameOf_ ? nameOf_(channel) : tr("通道%1").arg(channel + 1);
 }
 
 QTableWidgetItem* SpectrumView::figureItem(const QString& channel, const QString& heading,

@@ -46,6 +46,9 @@ public:
     // Each channel's colour, as the window beside it draws the channel; by default a
     // colour of four by row.
     void setChannelColours(std::function<QColor(int channel)> colourOf) { colourOf_ = std::move(colourOf); }
+    // Each channel's name in the table, as the window beside it names the channel; by
+    // default the waveform window's 通道N.
+    void setChannelNames(std::function<QString(int channel)> nameOf) { nameOf_ = std::move(nameOf); }
     void setUnit(Unit unit);
 
     // What the plot draws for row i: the averaged spectrum in the unit shown, a level
@@ -65,6 +68,7 @@ private:
     void fillTable();
     // Why a channel's figures are left out, in a sentence in the window's language.
     static QString leftOutText(const ChannelFigures& figures);
+    QString nameOf(int channel) const;
     // Why row's crosstalk is left out: it is the source, has a tone of its own there, ...
     QString crosstalkLeftOutText(const Crosstalk& crosstalk, size_t row) const;
     // A figure's cell: the number, read with the channel, the figure and the unit; or
@@ -85,6 +89,7 @@ private:
     std::vector<SpectrumAverage> averages_;
     std::unique_ptr<SpectrumAnalyzer> analyzer_;
     std::function<QColor(int)> colourOf_;
+    std::function<QString(int)> nameOf_;
 
     QComboBox* windowChoice_;
     QComboBox* unitChoice_;

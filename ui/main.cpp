@@ -365,6 +365,12 @@ int main(int argc, char* argv[])
     if (parser.isSet(options.open)) {
         FrmRecording recording;
         windowToClose = &recording;
+        // The program's only window: most of the screen, so that the plot, the readings
+        // and the spectrum's table each have room, never below what its controls need.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize room = screen->availableGeometry().size() * 0.9;
+            recording.resize(room.expandedTo(recording.minimumSizeHint()));
+        }
         recording.show();
         recording.open(parser.value(options.open));
         const int status = application->exec();

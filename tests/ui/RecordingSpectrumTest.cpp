@@ -185,7 +185,9 @@ TEST_P(RecordingSpectrumOfATone, GivesQal4410TestsFiguresOnTheSameFile)
     EXPECT_NEAR(shown.cell(1, Volts).toDouble(), tone.amplitudeVolts, 0.0005);
     EXPECT_EQ(shown.cell(2, Offset), QStringLiteral("0.0000"));
     for (int row : {4, 5}) EXPECT_NEAR(shown.cell(row, CrosstalkDb).toDouble(), -80.0, 0.5) << "row " << row;
-    EXPECT_EQ(shown.read(0, CrosstalkDb), QStringLiteral("通道1 串扰 无: 本通道是串扰的来源"));
+    // The file's own names, as the readings above have them.
+    EXPECT_EQ(shown.cell(0, Channel), QStringLiteral("CH0"));
+    EXPECT_EQ(shown.read(0, CrosstalkDb), QStringLiteral("CH0 串扰 无: 本通道是串扰的来源"));
     if (const QByteArray picture = qgetenv("QAL_RECORDING_SPECTRUM_PICTURE"); !picture.isEmpty()) {
         shown.window.grab().save(QString::fromUtf8(picture));
     }
@@ -236,7 +238,7 @@ TEST(RecordingSpectrumLeftOut, AGapAShortSpanAndAFileBeingReadGiveADashAndASente
         for (Column column : {Hertz, Volts, Offset, Snr, Enob, NoiseLsb}) {
             EXPECT_EQ(shown.cell(0, column), QStringLiteral("—")) << column;
         }
-        EXPECT_EQ(shown.read(0, Snr), QStringLiteral("通道1 SNR 无: 记录有间隙，缺少 12 个样本，无指标"));
+        EXPECT_EQ(shown.read(0, Snr), QStringLiteral("CH0 SNR 无: 记录有间隙，缺少 12 个样本，无指标"));
         // The other channels keep their figures.
         EXPECT_NE(shown.cell(1, Snr), QStringLiteral("—"));
         EXPECT_NE(shown.cell(4, CrosstalkDb), QStringLiteral("—"));
@@ -247,7 +249,7 @@ TEST(RecordingSpectrumLeftOut, AGapAShortSpanAndAFileBeingReadGiveADashAndASente
         SpectrumWindow shown(shortFile);
         ASSERT_TRUE(shown.opened && shown.passed);
         EXPECT_EQ(shown.cell(0, Snr), QStringLiteral("—"));
-        EXPECT_EQ(shown.read(0, Snr), QStringLiteral("通道1 SNR 无: 记录太短：800 次扫描，至少需要 1024 次，无指标"));
+        EXPECT_EQ(shown.read(0, Snr), QStringLiteral("CH0 SNR 无: 记录太短：800 次扫描，至少需要 1024 次，无指标"));
     }
     const std::string whole = writeToneSession(folder.file("whole.sr"), toneRecord(Scans));
     SpectrumWindow shown(whole);
