@@ -312,16 +312,28 @@ void OpenedRecording::addScans(uint64_t begin, uint64_t end, const std::vector<s
 {
     const size_t fileChannels = channelCount();
     end = std::min(end, scans());
+    if (begin >= end) return;
+    // Scan after scan as the block holds them; std::min and std::max keep their first
+    // argument when the second is NaN, so a gap's NaN is passed over with no test.
+    constexpr float None = std::numeric_limits<float>::infinity();
+    std::vector<float>& lowest = lowest_;
+    std::vector<float>& highest = highest_;
+    lowest.assign(channels.size(), None);
+    highest.assign(channels.size(), -None);
     for (uint64_t scan = begin; scan < end;) {
         uint64_t run = 0;
         const float* values = scanRun(scan, run);
         run = std::min(run, end - scan);
-        for (size_t k = 0; k < channels.size(); ++k) {
-            MinMax& range = into[k];
-            const float* value = values + channels[k];
-            for (uint64_t s = 0; s < run; ++s, value += fileChannels) range.add(*value);
+        for (uint64_t s = 0; s < run; ++s, values += fileChannels) {
+            for (size_t k = 0; k < channels.size(); ++k) {
+                lowest[k] = std::min(lowest[k], values[channels[k]]);
+                highest[k] = std::max(highest[k], values[channels[k]]);
+            }
         }
         scan += run;
+    }
+    for (size_t k = 0; k < channels.size(); ++k) {
+        if (lowest[k] <= highest[k]) into[k].add(MinMax{lowest[k], highest[k]});
     }
 }
 
@@ -489,6 +501,32 @@ std::vector<MinMax> OpenedRecording::spans(const std::vector<size_t>& channels, 
     std::vector<MinMax> result(channels.size());
     count = std::min(count, scans() - std::min(first, scans()));
     addRange(summarised_ ? static_cast<int>(LevelCount) - 1 : -1, first, first + count, channels, result.data());
+    return result;
+}
+
+std::vector<SpanSums> OpenedRecording::sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
+{
+    std::vector<SpanSums> result(channels.size());
+    const size_t fileChannels = channelCount();
+    count = std::min(count, scans() - std::min(first, scans()));
+    for (uint64_t done = 0; done < count;) {
+        uint64_t run = 0;
+        const float* values = scanRun(first + done, run);
+        run = std::min(run, count - done);
+        // Scan after scan as the block holds them, so that it is read from the cache once.
+        for (uint64_t s = 0; s < run; ++s, values += fileChannels) {
+            for (size_t k = 0; k < channels.size(); ++k) {
+                const float value = values[channels[k]];
+                if (std::isnan(value)) continue;
+                SpanSums& into = result[k];
+                into.range.add(value);
+                into.sum += value;
+                into.squares += double(value) * value;
+                ++into.values;
+            }
+        }
+        done += run;
+    }
     return result;
 }
 

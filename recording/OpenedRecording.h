@@ -38,6 +38,20 @@ struct EdgeSearch {
     float hysteresis = 0.0f;  // at or above 0
 };
 
+// What a span's mean and RMS are made of, for one channel: its values' sum and sum of
+// squares, NaN left out.
+struct SpanSums {
+    MinMax range;
+    uint64_t values = 0;
+    double sum = 0.0;
+    double squares = 0.0;
+    std::optional<double> mean() const { return values > 0 ? std::optional(sum / values) : std::nullopt; }
+    std::optional<double> rms() const
+    {
+        return values > 0 ? std::optional(std::sqrt(squares / values)) : std::nullopt;
+    }
+};
+
 class OpenedRecording {
 public:
     // Scans per entry of each summary level, finest first. The two finest are kept on
@@ -99,6 +113,10 @@ public:
     MinMax span(size_t channel, uint64_t first, uint64_t count);
     // The same for several channels, the scans at the ends read once for all of them.
     std::vector<MinMax> spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
+
+    // Every value of a span of each channel taken in, read once for all of them: what a
+    // short span's mean and RMS are measured from.
+    std::vector<SpanSums> sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
 
     // The first edge at or after scan `from`, or the last one before it, through the whole
     // file: the summary skips what cannot hold one.
@@ -181,6 +199,7 @@ private:
     // passedScreens may read.
     std::atomic<uint64_t> passedScans_ = 0;
     std::vector<float> piece_;  // scans as the pass reads them, all channels
+    std::vector<float> lowest_, highest_;  // addScans's, kept for the next call
     std::vector<Block<float>> scanBlocks_;
     std::vector<Block<MinMax>> entryBlocks_;
     uint64_t uses_ = 0;

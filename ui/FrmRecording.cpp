@@ -543,41 +543,28 @@ void FrmRecording::updateReadings()
     spanReadings_.clear();
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
-    const size_t fileChannels = recording_->channelCount();
     // A short span is read once for every channel, and measured exactly; a longer one
     // gives its lowest and highest value from the summary.
-    std::vector<float> values;
+    std::vector<SpanSums> sums;
     const bool readWhole = !passing_ && scans <= MostMeasuredScans;
     std::vector<MinMax> ranges;
     try {
         if (readWhole) {
-            recording_->scanValues(first, scans, values);
+            sums = recording_->sums(channels, first, scans);
         } else if (!passing_ && !passFailed_) {
             ranges = recording_->spans(channels, first, scans);
         }
     } catch (const RecordingError&) {
-        values.clear();  // the status line names the fault the picture met
+        sums.clear();  // the status line names the fault the picture met
     }
     for (size_t row = 0; row < channels.size(); ++row) {
         const size_t channel = channels[row];
         SpanReading reading{channel};
         MinMax range;
-        if (readWhole && !values.empty()) {
-            double sum = 0.0;
-            double squares = 0.0;
-            uint64_t counted = 0;
-            for (uint64_t s = 0; s < scans; ++s) {
-                const float value = values[s * fileChannels + channel];
-                if (std::isnan(value)) continue;
-                range.add(value);
-                sum += value;
-                squares += double(value) * value;
-                ++counted;
-            }
-            if (counted > 0) {
-                reading.mean = sum / counted;
-                reading.rms = std::sqrt(squares / counted);
-            }
+        if (readWhole && row < sums.size()) {
+            range = sums[row].range;
+            reading.mean = sums[row].mean();
+            reading.rms = sums[row].rms();
         } else if (row < ranges.size()) {
             range = ranges[row];
         }
