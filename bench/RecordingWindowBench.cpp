@@ -217,7 +217,7 @@ void Redraw(benchmark::State& state)
     state.SetLabel(std::to_string(window.view()->span()) + " s a screen");
     state.counters["columns"] = window.plot()->columns();
 }
-BENCHMARK(Redraw)->DenseRange(0, 24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Redraw)->DenseRange(0, 24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void PanOneScreen(benchmark::State& state)
 {

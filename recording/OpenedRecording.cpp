@@ -10,11 +10,11 @@
 
 namespace {
 
-// Scans read from the file at a time, and held together once read.
-constexpr uint64_t PieceScans = OpenedRecording::BlockScans;
+// Scans the pass reads at a time.
+constexpr uint64_t PieceScans = 4096;
 // Blocks of scans held: 256 Ki scans, two screens of the finest drawn ones and the
 // readings of a span beside them (32 MB for 32 channels).
-constexpr size_t MostScanBlocks = 64;
+constexpr size_t MostScanBlocks = 256 * 1024 / OpenedRecording::BlockScans;
 // Blocks of the summary's disk levels held: 12 MB for 32 channels, two screens' worth.
 constexpr size_t MostEntryBlocks = 48;
 
@@ -237,15 +237,22 @@ bool OpenedRecording::summarise(std::stop_token stop,
 
 const float* OpenedRecording::scanRun(uint64_t scan, uint64_t& run)
 {
-    const uint64_t index = scan / PieceScans;
-    const uint64_t first = index * PieceScans;
+    const ScanBlock& block = scanBlock(scan / BlockScans);
+    const uint64_t offset = scan - block.index * BlockScans;
+    run = block.values.size() / channelCount() - offset;
+    return block.values.data() + offset * channelCount();
+}
+
+const OpenedRecording::ScanBlock& OpenedRecording::scanBlock(uint64_t index)
+{
+    const uint64_t first = index * BlockScans;
     const size_t channels = channelCount();
     auto held = std::find_if(scanBlocks_.begin(), scanBlocks_.end(),
-                             [index](const Block<float>& block) { return block.index == index && !block.values.empty(); });
+                             [index](const ScanBlock& block) { return block.index == index && !block.values.empty(); });
     if (held == scanBlocks_.end()) {
-        Block<float>& block = placeFor(scanBlocks_, MostScanBlocks);
+        ScanBlock& block = placeFor(scanBlocks_, MostScanBlocks);
         block.values.clear();
-        const uint64_t count = std::min(PieceScans, scans() - first);
+        const uint64_t count = std::min(BlockScans, scans() - first);
         std::vector<float> values(count * channels);
         try {
             file_->seek(first);
@@ -260,11 +267,33 @@ const float* OpenedRecording::scanRun(uint64_t scan, uint64_t& run)
         scansRead_ += count;
         block.index = index;
         block.values = std::move(values);
+        // Summed while the block is fresh in the processor's cache: a span of whole
+        // blocks is measured from these.
+        block.sums.assign(channels, SpanSums{});
+        for (size_t c = 0; c < channels; ++c) addSums(block.values.data() + c, count, block.sums[c]);
         held = scanBlocks_.begin() + (&block - scanBlocks_.data());
     }
     held->lastUse = ++uses_;
-    run = held->values.size() / channels - (scan - first);
-    return held->values.data() + (scan - first) * channels;
+    return *held;
+}
+
+void OpenedRecording::addSums(const float* values, uint64_t count, SpanSums& into) const
+{
+    // A channel at a time, its sums in registers; a NaN adds 0 and is not counted.
+    const size_t stride = channelCount();
+    double sum = 0.0;
+    double squares = 0.0;
+    uint64_t counted = 0;
+    for (uint64_t s = 0; s < count; ++s, values += stride) {
+        const bool isValue = !std::isnan(*values);
+        const double taken = isValue ? *values : 0.0;
+        sum += taken;
+        squares += taken * taken;
+        counted += isValue;
+    }
+    into.sum += sum;
+    into.squares += squares;
+    into.values += counted;
 }
 
 const MinMax* OpenedRecording::entryRun(size_t level, uint64_t entry, uint64_t& run)
@@ -312,28 +341,25 @@ void OpenedRecording::addScans(uint64_t begin, uint64_t end, const std::vector<s
 {
     const size_t fileChannels = channelCount();
     end = std::min(end, scans());
-    if (begin >= end) return;
-    // Scan after scan as the block holds them; std::min and std::max keep their first
-    // argument when the second is NaN, so a gap's NaN is passed over with no test.
+    // A channel at a time over what a block holds of the stretch, its lowest and highest
+    // in registers; std::min and std::max keep their first argument when the second is
+    // NaN, so a gap's NaN is passed over with no test.
     constexpr float None = std::numeric_limits<float>::infinity();
-    std::vector<float>& lowest = lowest_;
-    std::vector<float>& highest = highest_;
-    lowest.assign(channels.size(), None);
-    highest.assign(channels.size(), -None);
     for (uint64_t scan = begin; scan < end;) {
         uint64_t run = 0;
         const float* values = scanRun(scan, run);
         run = std::min(run, end - scan);
-        for (uint64_t s = 0; s < run; ++s, values += fileChannels) {
-            for (size_t k = 0; k < channels.size(); ++k) {
-                lowest[k] = std::min(lowest[k], values[channels[k]]);
-                highest[k] = std::max(highest[k], values[channels[k]]);
+        for (size_t k = 0; k < channels.size(); ++k) {
+            const float* value = values + channels[k];
+            float lowest = None;
+            float highest = -None;
+            for (uint64_t s = 0; s < run; ++s, value += fileChannels) {
+                lowest = std::min(lowest, *value);
+                highest = std::max(highest, *value);
             }
+            if (lowest <= highest) into[k].add(MinMax{lowest, highest});
         }
         scan += run;
-    }
-    for (size_t k = 0; k < channels.size(); ++k) {
-        if (lowest[k] <= highest[k]) into[k].add(MinMax{lowest[k], highest[k]});
     }
 }
 
@@ -507,26 +533,26 @@ std::vector<MinMax> OpenedRecording::spans(const std::vector<size_t>& channels, 
 std::vector<SpanSums> OpenedRecording::sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
 {
     std::vector<SpanSums> result(channels.size());
-    const size_t fileChannels = channelCount();
     count = std::min(count, scans() - std::min(first, scans()));
+    // The range from the summary, as a span's; the sums of whole blocks as they were
+    // made when read, of the rest from their values.
+    const std::vector<MinMax> ranges = spans(channels, first, count);
     for (uint64_t done = 0; done < count;) {
-        uint64_t run = 0;
-        const float* values = scanRun(first + done, run);
-        run = std::min(run, count - done);
-        // Scan after scan as the block holds them, so that it is read from the cache once.
-        for (uint64_t s = 0; s < run; ++s, values += fileChannels) {
-            for (size_t k = 0; k < channels.size(); ++k) {
-                const float value = values[channels[k]];
-                if (std::isnan(value)) continue;
-                SpanSums& into = result[k];
-                into.range.add(value);
-                into.sum += value;
-                into.squares += double(value) * value;
-                ++into.values;
+        const ScanBlock& block = scanBlock((first + done) / BlockScans);
+        const uint64_t offset = first + done - block.index * BlockScans;
+        const uint64_t run = std::min(block.values.size() / channelCount() - offset, count - done);
+        for (size_t k = 0; k < channels.size(); ++k) {
+            if (offset == 0 && run == block.values.size() / channelCount()) {
+                result[k].sum += block.sums[channels[k]].sum;
+                result[k].squares += block.sums[channels[k]].squares;
+                result[k].values += block.sums[channels[k]].values;
+            } else {
+                addSums(block.values.data() + offset * channelCount() + channels[k], run, result[k]);
             }
         }
         done += run;
     }
+    for (size_t k = 0; k < channels.size(); ++k) result[k].range = ranges[k];
     return result;
 }
 

@@ -64,7 +64,7 @@ public:
     // The level the edge search walks, which also marks the entries that hold a NaN.
     static constexpr size_t EdgeLevel = 1;
     // The file's scans are read, and held, in blocks of this many.
-    static constexpr uint64_t BlockScans = 4096;
+    static constexpr uint64_t BlockScans = 1024;
 
     // Opens the file and reads its header or directory, not its samples. Throws
     // RecordingError. Nothing is ever written, to the file or beside it.
@@ -158,6 +158,10 @@ private:
         uint64_t lastUse = 0;
         std::vector<T> values;
     };
+    // A block of scans, all channels, and each channel's sums over it.
+    struct ScanBlock : Block<float> {
+        std::vector<SpanSums> sums;
+    };
 
     uint64_t levelEntries(size_t level) const { return (scans() + LevelScans[level] - 1) / LevelScans[level]; }
     // The coarsest level no coarser than a column of the screen, if the summary has one.
@@ -168,6 +172,10 @@ private:
     const MinMax* entryRun(size_t level, uint64_t entry, uint64_t& run);
     // The file's scans from `scan` on, all channels, up to the end of their block.
     const float* scanRun(uint64_t scan, uint64_t& run);
+    // Block `index` of BlockScans scans, read if it is not held.
+    const ScanBlock& scanBlock(uint64_t index);
+    // Adds `count` values a scan apart (a channel's, in a block) into a channel's sums.
+    void addSums(const float* values, uint64_t count, SpanSums& into) const;
     // Adds the exact lowest and highest value of scans [begin, end) of each channel into
     // into[k]: whole entries of `level` and finer ones at the ends, down to the scans.
     void addRange(int level, uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into);
@@ -199,8 +207,7 @@ private:
     // passedScreens may read.
     std::atomic<uint64_t> passedScans_ = 0;
     std::vector<float> piece_;  // scans as the pass reads them, all channels
-    std::vector<float> lowest_, highest_;  // addScans's, kept for the next call
-    std::vector<Block<float>> scanBlocks_;
+    std::vector<ScanBlock> scanBlocks_;
     std::vector<Block<MinMax>> entryBlocks_;
     uint64_t uses_ = 0;
     uint64_t scansRead_ = 0;
