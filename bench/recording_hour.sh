@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opening an hour of 32 channels: memory that stays flat with length, and the first
 # picture at once. Records a 10-minute and a 1-hour session (1.5 GB and 9.2 GB) with
-# qal4410-capture on the simulated card at QALSIM_SPEED=100 into a folder of its own,
+# qal4410-capture on the simulated card at QALSIM_SPEED=20 into a folder of its own,
 # opens each, and removes only what it made.
 #   bash bench/recording_hour.sh [build folder] [minutes...]   (defaults: build, 10 60)
 # It builds qal4410, qal4410-capture, libadcard.so and bench_recording_window in that
@@ -56,9 +56,9 @@ printf '|---|---|---|---|---|---|---|---|\n'
 declare -A program_mb bench_mb
 for m in "${minutes[@]}"; do
   file=$work/run-${m}min.sr
-  echo "recording $m min of 32 channels at QALSIM_SPEED=100 ..." >&2
+  echo "recording $m min of 32 channels at QALSIM_SPEED=20 ..." >&2
   set +e
-  LD_LIBRARY_PATH=$build QALSIM_SPEED=100 "$build/qal4410-capture" -q --seconds $((m * 60)) -o "$file"
+  LD_LIBRARY_PATH=$build QALSIM_SPEED=20 "$build/qal4410-capture" -q --seconds $((m * 60)) -o "$file"
   status=$?
   set -e
   # 3: blocks were lost, the file has gaps with its time kept: still a recording to open.
