@@ -103,7 +103,10 @@ struct OpenedRecording::Pass {
             for (size_t c = 0; c < channels; ++c) building[level + 1][c].add(row[c]);
         }
         if (level == EdgeLevel) {
-            std::copy(gapRow.begin(), gapRow.end(), recording.gapEntries_.begin() + entry[level] * channels);
+            for (size_t c = 0; c < channels; ++c) {
+                const uint64_t bit = entry[level] * channels + c;
+                if (gapRow[c]) recording.gapEntries_[bit / 64] |= uint64_t{1} << (bit % 64);
+            }
             std::fill(gapRow.begin(), gapRow.end(), 0);
         }
         if (level < DiskLevels) {
@@ -137,7 +140,7 @@ bool OpenedRecording::loadCachedSummary()
     if (!summaryFile_->openCached(tail)) return false;
     // A cache of another length or number of channels is no cache of this file.
     if (tail.memoryLevels.size() != LevelCount - DiskLevels ||
-        tail.gapEntries.size() != levelEntries(EdgeLevel) * channelCount()) {
+        tail.gapEntries.size() != gapWords()) {
         return false;
     }
     for (size_t level = DiskLevels; level < LevelCount; ++level) {
@@ -179,7 +182,7 @@ bool OpenedRecording::summarise(std::stop_token stop,
     for (size_t level = DiskLevels; level < LevelCount; ++level) {
         memoryLevels_.emplace_back(levelEntries(level) * channels);
     }
-    gapEntries_.assign(levelEntries(EdgeLevel) * channels, 0);
+    gapEntries_.assign(gapWords(), 0);
 
     Pass pass(*this);
     bool inGap = false;
@@ -228,7 +231,7 @@ bool OpenedRecording::summarise(std::stop_token stop,
     }
     if (inGap) gaps_.push_back({gapStart, total - gapStart});
     // Kept for the next opening if it can be; this one reads it as it is either way.
-    if (key) summaryFile_->finish({memoryLevels_, gapEntries_, gaps_});
+    if (key) summaryFile_->finish(memoryLevels_, gapEntries_, gaps_);
     summarised_ = true;
     return true;
 }

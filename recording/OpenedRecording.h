@@ -164,6 +164,7 @@ private:
     };
 
     uint64_t levelEntries(size_t level) const { return (scans() + LevelScans[level] - 1) / LevelScans[level]; }
+    uint64_t gapWords() const { return (levelEntries(EdgeLevel) * channelCount() + 63) / 64; }
     // The coarsest level no coarser than a column of the screen, if the summary has one.
     std::optional<size_t> screenLevel(uint64_t count, size_t columns, bool summarisedOnly) const;
     std::vector<uint64_t> edgesAt(uint64_t first, uint64_t count, size_t columns, std::optional<size_t> level) const;
@@ -180,7 +181,11 @@ private:
     // into[k]: whole entries of `level` and finer ones at the ends, down to the scans.
     void addRange(int level, uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into);
     void addScans(uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into);
-    bool entryHasGap(uint64_t entry, size_t channel) const { return gapEntries_[entry * channelCount() + channel] != 0; }
+    bool entryHasGap(uint64_t entry, size_t channel) const
+    {
+        const uint64_t bit = entry * channelCount() + channel;
+        return (gapEntries_[bit / 64] >> (bit % 64)) & 1u;
+    }
     MinMax edgeEntry(uint64_t entry, size_t channel);
     // The pass's work on what it has read: entries made and written as their scans end.
     struct Pass;
@@ -199,7 +204,9 @@ private:
     // The levels kept in memory, LevelScans[DiskLevels] on: entry e of channel c at
     // [e * channels + c].
     std::vector<std::vector<MinMax>> memoryLevels_;
-    std::vector<uint8_t> gapEntries_;  // of EdgeLevel, same order: 1 where a NaN lies
+    // Of EdgeLevel, bit e * channels + c: 1 where a NaN lies; a bit each, so that it takes
+    // 280 kB for an hour of 32 channels.
+    std::vector<uint64_t> gapEntries_;
     std::vector<RecordingGap> gaps_;
     bool summarised_ = false;
     bool fromCache_ = false;

@@ -68,30 +68,49 @@ bool writeAll(int fd, const void* bytes, size_t count, uint64_t offset)
     return true;
 }
 
-// The tail is a row of arrays, each after its count of elements.
-template <typename T>
-void appendArray(std::vector<char>& bytes, const std::vector<T>& values)
-{
-    const uint64_t count = values.size();
-    const auto* countBytes = reinterpret_cast<const char*>(&count);
-    bytes.insert(bytes.end(), countBytes, countBytes + sizeof count);
-    const auto* valueBytes = reinterpret_cast<const char*>(values.data());
-    bytes.insert(bytes.end(), valueBytes, valueBytes + values.size() * sizeof(T));
-}
+// The tail is a row of arrays, each after its count of elements, written and read in
+// place with the checksum running over them, so that no second copy of it is made.
+struct TailWriter {
+    int fd;
+    uint64_t offset;
+    uint32_t crc = 0;
+    bool good = true;
+    void put(const void* bytes, size_t count)
+    {
+        good = good && writeAll(fd, bytes, count, offset);
+        crc = crcOf(bytes, count, crc);
+        offset += count;
+    }
+    template <typename T>
+    void array(const std::vector<T>& values)
+    {
+        const uint64_t count = values.size();
+        put(&count, sizeof count);
+        put(values.data(), values.size() * sizeof(T));
+    }
+};
 
-template <typename T>
-bool takeArray(const std::vector<char>& bytes, size_t& at, std::vector<T>& values)
-{
-    uint64_t count = 0;
-    if (bytes.size() - at < sizeof count) return false;
-    std::memcpy(&count, bytes.data() + at, sizeof count);
-    at += sizeof count;
-    if (count > (bytes.size() - at) / sizeof(T)) return false;
-    values.resize(count);
-    std::memcpy(values.data(), bytes.data() + at, count * sizeof(T));
-    at += count * sizeof(T);
-    return true;
-}
+struct TailReader {
+    int fd;
+    uint64_t offset;
+    uint64_t end;
+    uint32_t crc = 0;
+    bool take(void* bytes, size_t count)
+    {
+        if (end - offset < count || !readAll(fd, bytes, count, offset)) return false;
+        crc = crcOf(bytes, count, crc);
+        offset += count;
+        return true;
+    }
+    template <typename T>
+    bool array(std::vector<T>& values)
+    {
+        uint64_t count = 0;
+        if (!take(&count, sizeof count) || count > (end - offset) / sizeof(T)) return false;
+        values.resize(count);
+        return take(values.data(), count * sizeof(T));
+    }
+};
 
 // FNV-1a: a name that stays the same from one run and one build to the next.
 std::string nameOf(const std::string& path)
@@ -208,25 +227,20 @@ bool SummaryFile::openCached(SummaryTail& tail)
     std::vector<char> bytes(expected.size());
     if (!readAll(fd, bytes.data(), bytes.size(), 0) || bytes != expected) return refuse();
     if (static_cast<uint64_t>(status.st_size) != tailOffset() + found.tailBytes) return refuse();
-    std::vector<char> tailBytes(found.tailBytes);
-    if (!readAll(fd, tailBytes.data(), tailBytes.size(), tailOffset()) ||
-        crcOf(tailBytes.data(), tailBytes.size()) != found.tailCrc) {
-        return refuse();
-    }
-    size_t at = 0;
+    TailReader reader{fd, tailOffset(), tailOffset() + found.tailBytes};
     SummaryTail loaded;
     std::vector<std::vector<uint32_t>> crcs(levelEntries_.size());
     for (size_t level = 0; level < levelEntries_.size(); ++level) {
-        if (!takeArray(tailBytes, at, crcs[level]) || crcs[level].size() != blocks(level)) return refuse();
+        if (!reader.array(crcs[level]) || crcs[level].size() != blocks(level)) return refuse();
     }
     std::vector<uint64_t> memoryLevels;
-    if (!takeArray(tailBytes, at, memoryLevels)) return refuse();
-    loaded.memoryLevels.resize(memoryLevels.size() == 1 ? memoryLevels[0] : 0);
+    if (!reader.array(memoryLevels) || memoryLevels.size() != 1 || memoryLevels[0] > MostLevels) return refuse();
+    loaded.memoryLevels.resize(memoryLevels[0]);
     for (auto& level : loaded.memoryLevels) {
-        if (!takeArray(tailBytes, at, level)) return refuse();
+        if (!reader.array(level)) return refuse();
     }
-    if (!takeArray(tailBytes, at, loaded.gapEntries) || !takeArray(tailBytes, at, loaded.gaps) ||
-        at != tailBytes.size()) {
+    if (!reader.array(loaded.gapEntries) || !reader.array(loaded.gaps) || reader.offset != reader.end ||
+        reader.crc != found.tailCrc) {
         return refuse();
     }
     if (fd_ >= 0) ::close(fd_);
@@ -273,16 +287,17 @@ bool SummaryFile::write(size_t level, uint64_t first, const MinMax* entries, uin
     return true;
 }
 
-bool SummaryFile::finish(const SummaryTail& tail)
+bool SummaryFile::finish(const std::vector<std::vector<MinMax>>& memoryLevels,
+                         const std::vector<uint64_t>& gapEntries, const std::vector<RecordingGap>& gaps)
 {
-    std::vector<char> bytes;
-    for (const auto& crcs : blockCrcs_) appendArray(bytes, crcs);
-    appendArray(bytes, std::vector<uint64_t>{tail.memoryLevels.size()});
-    for (const auto& level : tail.memoryLevels) appendArray(bytes, level);
-    appendArray(bytes, tail.gapEntries);
-    appendArray(bytes, tail.gaps);
-    const std::vector<char> header = headerBytes(bytes.size(), crcOf(bytes.data(), bytes.size()));
-    if (!writeAll(fd_, bytes.data(), bytes.size(), tailOffset()) || ftruncate(fd_, static_cast<off_t>(tailOffset() + bytes.size())) != 0 ||
+    TailWriter writer{fd_, tailOffset()};
+    for (const auto& crcs : blockCrcs_) writer.array(crcs);
+    writer.array(std::vector<uint64_t>{memoryLevels.size()});
+    for (const auto& level : memoryLevels) writer.array(level);
+    writer.array(gapEntries);
+    writer.array(gaps);
+    const std::vector<char> header = headerBytes(writer.offset - tailOffset(), writer.crc);
+    if (!writer.good || ftruncate(fd_, static_cast<off_t>(writer.offset)) != 0 ||
         !writeAll(fd_, header.data(), header.size(), 0)) {
         return false;
     }

@@ -32,7 +32,7 @@ struct SummaryKey {
 // opened and written to it when the pass ends.
 struct SummaryTail {
     std::vector<std::vector<MinMax>> memoryLevels;  // entry e of channel c at [e * channels + c]
-    std::vector<uint8_t> gapEntries;                // of the edge level: 1 where a NaN lies
+    std::vector<uint64_t> gapEntries;               // of the edge level: bit 1 where a NaN lies
     std::vector<RecordingGap> gaps;
 };
 
@@ -57,7 +57,8 @@ public:
     // Entries [first, first + count) x channels of a disk level, as the pass makes them.
     bool write(size_t level, uint64_t first, const MinMax* entries, uint64_t count);
     // The pass has ended: the tail and the header written, the file put in place.
-    bool finish(const SummaryTail& tail);
+    bool finish(const std::vector<std::vector<MinMax>>& memoryLevels, const std::vector<uint64_t>& gapEntries,
+                const std::vector<RecordingGap>& gaps);
     // The pass stopped or failed: the unfinished file removed.
     void discard();
 

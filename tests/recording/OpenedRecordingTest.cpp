@@ -685,7 +685,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Each stretch a whole number of the summary's 1024-scan entries.
         GapEdgeCase{"BelowOnlyInWholeEntriesAfterAGapThenUp", {{10240, 3}, {2048, Gap}, {8192, -3}, {4096, 3}}, {20480}},
         GapEdgeCase{"UpAcrossAGapIsNoEdge", {{4096, -3}, {2048, Gap}, {4096, 3}}, {}},
-        GapEdgeCase{"UpRightAfterAGapIsNoEdge", {{4096, 3}, {1000, Gap}, {3000, 3}, {2000, -3}, {100, 3}}, {10096}}),
+        GapEdgeCase{"UpRightAfterAGapIsNoEdge", {{4096, 3}, {1000, Gap}, {3000, 3}, {2000, -3}, {100, 3}}, {10096}},
+        // The gap at the end of an entry below the band: the summary alone would arm.
+        GapEdgeCase{"UpAfterAGapThatEndsAnEntryIsNoEdge", {{1000, -3}, {24, Gap}, {1024, 3}, {1024, -3}, {10, 3}}, {3072}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Time and gaps ----
