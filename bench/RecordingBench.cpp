@@ -3,7 +3,7 @@
 // run opens it, makes the summary in one pass and draws the whole file in 1000 columns of
 // every channel. peak_rss_growth_kB is the most resident memory that took beyond what the
 // process held before (the peak is reset first): it should stay the same for any length,
-// the summary's coarse levels (1/8192 of the samples) apart; run each length in a process
+// the summary's coarse levels (1/131072 of the samples) apart; run each length in a process
 // of its own (--benchmark_filter=OpenAndSummarise/120) so that no earlier run's heap is
 // reused.
 // The summary's fine levels go to a cache folder of the benchmark's own (XDG_CACHE_HOME

@@ -54,13 +54,13 @@ struct SpanSums {
 
 class OpenedRecording {
 public:
-    // Scans per entry of each summary level, finest first. The two finest are kept on
-    // disk, 1/32 and 1/512 of the file's size, and read a block at a time; the others, at
-    // most 1/8192 of the samples (1.1 MB for an hour of 32 channels at 20 000 scans a
-    // second), in memory.
+    // Scans per entry of each summary level, finest first. The three finest are kept on
+    // disk, 1/32, 1/512 and 1/8192 of the file's size, and read a block at a time; the
+    // others, at most 1/131072 of the samples (70 kB for an hour of 32 channels at
+    // 20 000 scans a second), in memory.
     static constexpr uint64_t LevelScans[] = {64, 1024, 16 * 1024, 256 * 1024, 4 * 1024 * 1024};
     static constexpr size_t LevelCount = std::size(LevelScans);
-    static constexpr size_t DiskLevels = 2;
+    static constexpr size_t DiskLevels = 3;
     // The level the edge search walks, which also marks the entries that hold a NaN.
     static constexpr size_t EdgeLevel = 1;
     // The file's scans are read, and held, in blocks of this many.
