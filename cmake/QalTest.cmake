@@ -20,13 +20,11 @@ function(qal_add_test name)
   # Qt aborts without a display; the offscreen platform is set for listing too. The
   # program's driver search reads LD_LIBRARY_PATH first: tests that load the simulated
   # card as the program does find it in the build folder, their own being build/tests.
-  # Recordings opened by a test keep their summaries in the build folder, never in the
-  # home folder of whoever runs the tests.
   # Each case is a CTest test of its own, so a case that hangs is stopped and named.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=set:${CMAKE_BINARY_DIR};XDG_CACHE_HOME=set:${CMAKE_BINARY_DIR}/test-cache"
+               ENVIRONMENT_MODIFICATION "LD_LIBRARY_PATH=set:${CMAKE_BINARY_DIR}"
                LABELS "${ARG_LABELS}" ${timeout})
 endfunction()

@@ -49,6 +49,17 @@ std::string contentsOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The summaries of every test's recordings go to a folder of the tests' own, gone at the
+// end, never to the home folder of whoever runs them.
+class CacheOfTheTests : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("XDG_CACHE_HOME", folder_.file("").c_str(), 1); }
+
+private:
+    ScratchFolder folder_;
+};
+const auto* const cacheOfTheTests = ::testing::AddGlobalTestEnvironment(new CacheOfTheTests);
+
 // Two screens alike, an empty column (NaN) equal to an empty one.
 bool sameScreens(const std::vector<std::vector<MinMax>>& a, const std::vector<std::vector<MinMax>>& b)
 {
