@@ -3,8 +3,11 @@
 // run opens it, makes the summary in one pass and draws the whole file in 1000 columns of
 // every channel. peak_rss_growth_kB is the most resident memory that took beyond what the
 // process held before (the peak is reset first): it should stay the same for any length,
-// the summary's 1/1024 of the samples apart; run each length in a process of its own
-// (--benchmark_filter=OpenAndSummarise/120) so that no earlier run's heap is reused.
+// the summary's coarse levels (1/131072 of the samples) apart; run each length in a process
+// of its own (--benchmark_filter=OpenAndSummarise/120) so that no earlier run's heap is
+// reused.
+// The summary's fine levels go to a cache folder of the benchmark's own (XDG_CACHE_HOME
+// unless set), emptied before each run.
 // pass_scans_per_s is the pass's pace.
 // ExportSpan/<seconds>/<0: CSV, 1: session> writes the whole of such a session, every
 // channel, through exportSpan: its peak_rss_growth_kB should stay the same for any length
@@ -131,13 +134,19 @@ double cpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The summaries' cache, a folder of the benchmark's own emptied before each run, so that
+// each one makes its summary by the pass; unless XDG_CACHE_HOME is set.
+std::string cacheFolder;
+
 void openAndSummarise(benchmark::State& state, const std::string& path)
 {
     long growth = 0;
     double passSeconds = 0.0;
     double cpu = 0.0;
     uint64_t scans = 0;
+    bool fromCache = false;
     for (auto _ : state) {
+        if (!cacheFolder.empty()) std::filesystem::remove_all(cacheFolder + "/qal4410");
         // Resets the peak of the resident memory to what it is now.
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = statusKilobytes("VmRSS:");
@@ -145,6 +154,7 @@ void openAndSummarise(benchmark::State& state, const std::string& path)
         const auto start = std::chrono::steady_clock::now();
         OpenedRecording recording(path);
         recording.summarise();
+        fromCache = recording.summaryFromCache();
         passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::vector<size_t> every(recording.channelCount());
         for (size_t c = 0; c < every.size(); ++c) every[c] = c;
@@ -158,6 +168,7 @@ void openAndSummarise(benchmark::State& state, const std::string& path)
     state.counters["peak_rss_growth_kB"] = static_cast<double>(growth);
     state.counters["pass_scans_per_s"] = static_cast<double>(scans) / passSeconds;
     state.counters["cpu_s_to_whole_view"] = cpu;
+    state.counters["from_cache"] = fromCache;
 }
 
 void OpenAndSummarise(benchmark::State& state) { openAndSummarise(state, sessionOfSeconds(state.range(0))); }
@@ -212,8 +223,16 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }
+    if (std::getenv("XDG_CACHE_HOME") == nullptr) {
+        char folder[] = "/tmp/qal-bench-cache-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            cacheFolder = folder;
+            setenv("XDG_CACHE_HOME", folder, 1);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!cacheFolder.empty()) std::filesystem::remove_all(cacheFolder);
     return 0;
 }

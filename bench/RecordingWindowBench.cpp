@@ -1,11 +1,16 @@
-// The recording window, offscreen, on a session of 32 channels at 20 000 scans a second as
-// the recorder writes it (stored chunks of 131 072 samples), every channel shown:
+// The recording window, offscreen at 1920 x 1080 (its plot about 1400 columns wide), on a
+// recording of 32 channels at 20 000 scans a second, every channel shown:
 // - Redraw/step: one redraw at each span, from single scans (step 0) to the whole file,
-//   the readings and the repaint included, the screen in the file's middle;
+//   the readings and the repaint included, each a screen on from the last;
 // - PanOneScreen: the finest span moved one screen on, and painted;
-// - FirstPicture: from open() until the plot holds a picture of the file, while the pass
-//   goes on.
-// QAL_BENCH_RECORDING_SECONDS sets the file's length, 120 s unless given.
+// - FirstPicture/cached: from open() until the plot holds a picture of the file, while
+//   the pass goes on (0), or from the summary the last opening left in the cache (1);
+// - Memory: the process's peak resident memory (VmHWM) after all of the above.
+// The recording is a session as the recorder writes it (stored chunks of 131 072
+// samples), or with QAL_BENCH_RECORDING_FORMAT=csv the recorder's CSV of the same scans;
+// QAL_BENCH_RECORDING_SECONDS sets its length, 120 s unless given. QAL_RECORDING_FILE
+// opens that file instead. The summaries go to a cache folder of the benchmark's own,
+// removed at its end, unless XDG_CACHE_HOME is set.
 #include "ui/FrmRecording.h"
 #include "ui/RecordingPlot.h"
 
@@ -18,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -79,45 +85,92 @@ int64_t fileSeconds()
     return text != nullptr && std::atoll(text) > 0 ? std::atoll(text) : 120;
 }
 
-// The session, made once by a child process and removed at the end.
-struct Session {
+bool csvWanted()
+{
+    const char* format = std::getenv("QAL_BENCH_RECORDING_FORMAT");
+    return format != nullptr && std::string(format) == "csv";
+}
+
+void writeSession(const std::string& path)
+{
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    static const std::string version = "2";
+    std::string metadata = "[device 1]\nsamplerate=20000 Hz\ntotal analog=32\n";
+    for (int c = 0; c < Channels; ++c) metadata += "analog" + std::to_string(c + 1) + "=CH" + std::to_string(c) + "\n";
+    zip_file_add(archive, "version", zip_source_buffer(archive, version.data(), version.size(), 0), 0);
+    zip_file_add(archive, "metadata", zip_source_buffer(archive, metadata.data(), metadata.size(), 0), 0);
+    const int64_t scans = fileSeconds() * ScansPerSecond;
+    for (int64_t first = 0, number = 1; first < scans; first += ChunkSamples, ++number) {
+        for (int c = 0; c < Channels; ++c) {
+            auto* chunk = new ChunkSource{c, first, std::min(ChunkSamples, scans - first)};
+            const std::string name = "analog-1-" + std::to_string(c + 1) + "-" + std::to_string(number);
+            const zip_int64_t index =
+                zip_file_add(archive, name.c_str(), zip_source_function(archive, readChunk, chunk), 0);
+            zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+        }
+    }
+    if (zip_close(archive) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+// The recorder's CSV: a time column, then one column of volts a channel.
+void writeCsv(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) return;
+    std::fputs("time (s)", file);
+    for (int c = 0; c < Channels; ++c) std::fprintf(file, ",CH%d (V)", c);
+    std::fputc('\n', file);
+    const int64_t scans = fileSeconds() * ScansPerSecond;
+    for (int64_t s = 0; s < scans; ++s) {
+        std::fprintf(file, "%.6f", static_cast<double>(s) / ScansPerSecond);
+        for (int c = 0; c < Channels; ++c) std::fprintf(file, ",%.6f", sampleOf(c, s));
+        std::fputc('\n', file);
+    }
+    std::fclose(file);
+}
+
+// The recording, made once by a child process and removed at the end; or the one named.
+struct Recording {
     std::string path;
-    Session()
+    bool made = false;
+    Recording()
     {
+        if (const char* given = std::getenv("QAL_RECORDING_FILE"); given != nullptr && given[0] != '\0') {
+            path = given;
+            return;
+        }
+        made = true;
         path = (std::filesystem::temp_directory_path() /
-                ("qal-bench-recording-window-" + std::to_string(fileSeconds()) + "s.sr")).string();
+                ("qal-bench-recording-window-" + std::to_string(fileSeconds()) + (csvWanted() ? "s.csv" : "s.sr")))
+                   .string();
         const pid_t child = fork();
         if (child != 0) {
             int status = 0;
             waitpid(child, &status, 0);
             return;
         }
-        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-        static const std::string version = "2";
-        std::string metadata = "[device 1]\nsamplerate=20000 Hz\ntotal analog=32\n";
-        for (int c = 0; c < Channels; ++c) metadata += "analog" + std::to_string(c + 1) + "=CH" + std::to_string(c) + "\n";
-        zip_file_add(archive, "version", zip_source_buffer(archive, version.data(), version.size(), 0), 0);
-        zip_file_add(archive, "metadata", zip_source_buffer(archive, metadata.data(), metadata.size(), 0), 0);
-        const int64_t scans = fileSeconds() * ScansPerSecond;
-        for (int64_t first = 0, number = 1; first < scans; first += ChunkSamples, ++number) {
-            for (int c = 0; c < Channels; ++c) {
-                auto* chunk = new ChunkSource{c, first, std::min(ChunkSamples, scans - first)};
-                const std::string name = "analog-1-" + std::to_string(c + 1) + "-" + std::to_string(number);
-                const zip_int64_t index =
-                    zip_file_add(archive, name.c_str(), zip_source_function(archive, readChunk, chunk), 0);
-                zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
-            }
-        }
-        if (zip_close(archive) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        csvWanted() ? writeCsv(path) : writeSession(path);
         _exit(0);
     }
-    ~Session() { std::filesystem::remove(path); }
+    ~Recording()
+    {
+        if (made) std::filesystem::remove(path);
+    }
 };
 
-Session& session()
+Recording& session()
 {
-    static Session made;
+    static Recording made;
     return made;
+}
+
+// The summaries' cache, a folder of the benchmark's own unless one is set.
+std::string cacheFolder;
+
+void useCacheFolder(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    setenv("XDG_CACHE_HOME", folder.c_str(), 1);
 }
 
 // The window on the session, its pass done, at a screen's usual size; ended before the
@@ -128,7 +181,7 @@ FrmRecording& openWindow()
 {
     if (!window) {
         window = std::make_unique<FrmRecording>();
-        window->resize(1280, 800);
+        window->resize(1920, 1080);
         window->show();
         window->open(QString::fromStdString(session().path));
         while (window->passing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -143,24 +196,28 @@ void Redraw(benchmark::State& state)
     const int steps = static_cast<int>(window.view()->spans().size());
     const int step = std::min(static_cast<int>(state.range(0)), steps - 1);
     window.setSpanStep(step);
-    const uint64_t middle = window.view()->fileScans() / 2;
+    // From a quarter into the file, each redraw a screen further on, so that each one
+    // reads what it shows anew; back the other way from the file's end.
     window.goToEnd(false);
-    window.pan(static_cast<int64_t>(middle - std::min(middle, window.view()->viewScans() / 2)));
-    // Each redraw moves on one screen and back, so that it reads the file anew each time.
+    window.pan(static_cast<int64_t>(window.view()->fileScans() / 4));
     int64_t direction = 1;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const uint64_t before = window.view()->firstScan();
         window.setSpanStep(step);
-        window.pan(direction);
+        window.pan(direction * static_cast<int64_t>(window.view()->viewScans()));
+        if (window.view()->firstScan() == before) {
+            direction = -direction;
+            window.pan(direction * static_cast<int64_t>(window.view()->viewScans()));
+        }
         window.plot()->repaint();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        direction = -direction;
     }
     state.SetLabel(std::to_string(window.view()->span()) + " s a screen");
     state.counters["columns"] = window.plot()->columns();
 }
-BENCHMARK(Redraw)->DenseRange(0, 24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(Redraw)->DenseRange(0, 24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void PanOneScreen(benchmark::State& state)
 {
@@ -181,9 +238,14 @@ BENCHMARK(PanOneScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 void FirstPicture(benchmark::State& state)
 {
     session();
+    const bool cached = state.range(0) != 0;
+    int run = 0;
     for (auto _ : state) {
+        // A cache folder with no summary of the file in it, or the one the last
+        // opening filled.
+        if (!cached && !cacheFolder.empty()) useCacheFolder(cacheFolder + "/first-" + std::to_string(run++));
         FrmRecording window;
-        window.resize(1280, 800);
+        window.resize(1920, 1080);
         window.show();
         QCoreApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
@@ -200,20 +262,50 @@ void FirstPicture(benchmark::State& state)
         window.plot()->repaint();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.PauseTiming();
+        // The pass ended before the next opening, so that one opening runs at a time.
+        while (window.passing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        state.ResumeTiming();
     }
+    if (!cacheFolder.empty()) useCacheFolder(cacheFolder + "/main");
 }
-BENCHMARK(FirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FirstPicture)->ArgName("cached")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The most resident memory the process has held, in MB, from /proc/self/status.
+double peakResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+void Memory(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(peakResidentMegabytes());
+    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(session().path)) / 1e6;
+}
+BENCHMARK(Memory)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME")) {
+        char folder[] = "/tmp/qal-bench-cache-XXXXXX";
+        if (mkdtemp(folder) != nullptr) cacheFolder = folder;
+        if (!cacheFolder.empty()) useCacheFolder(cacheFolder + "/main");
+    }
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     window.reset();
     benchmark::Shutdown();
+    if (!cacheFolder.empty()) std::filesystem::remove_all(cacheFolder);
     return 0;
 }

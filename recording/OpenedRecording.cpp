@@ -1,21 +1,37 @@
-// Viewing a recording lazily. The summary's finest level is made by the one pass over
-// the file, the coarser ones from it; what the summary cannot answer exactly (the ends of
-// a span, a screen finer than its finest level, the stretch around an edge) is read from
-// the file, a bounded number of scans each time.
+// Viewing a recording lazily. The summary's finest levels are made by the one pass over
+// the file, the coarser ones from them; what the summary cannot answer exactly (the ends
+// of a span or a screen, a screen finer than its finest level, the stretch around an
+// edge) is read from the file, a bounded number of scans each time.
 #include "recording/OpenedRecording.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
-// Scans read from the file at a time.
+// Scans the pass reads at a time.
 constexpr uint64_t PieceScans = 4096;
+// Blocks of scans held: 256 Ki scans, two screens of the finest drawn ones and the
+// readings of a span beside them (32 MB for 32 channels).
+constexpr size_t MostScanBlocks = 256 * 1024 / OpenedRecording::BlockScans;
+// Blocks of the summary's disk levels held: 12 MB for 32 channels, two screens' worth.
+constexpr size_t MostEntryBlocks = 48;
 
 // The first scan of column k of a screen: first + k x count / columns, in parts, since
 // count x k can pass 64 bits.
 uint64_t columnStart(uint64_t first, uint64_t count, size_t columns, size_t k)
 {
     return first + count / columns * k + count % columns * k / columns;
+}
+
+// The block to fill: a free place, or the one used longest ago.
+template <typename Blocks>
+auto& placeFor(Blocks& blocks, size_t most)
+{
+    if (blocks.size() < most) return blocks.emplace_back();
+    return *std::min_element(blocks.begin(), blocks.end(),
+                             [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
 }
 
 }  // namespace
@@ -49,42 +65,150 @@ void OpenedRecording::fail(const std::string& reason) const
     throw RecordingError(path_ + ": " + reason);
 }
 
+// ---- The pass ----
+
+// Entries of every level, each made as its last scan is read: a level's entry ends the
+// entry it belongs to of the next level. Disk levels' entries wait in `written` until the
+// piece is done, then go to the file together.
+struct OpenedRecording::Pass {
+    OpenedRecording& recording;
+    size_t channels;
+    std::vector<std::vector<MinMax>> building;  // each level's entry being made
+    std::vector<uint64_t> entry;                // its number
+    std::vector<std::vector<MinMax>> written;   // disk levels' entries not yet written
+    std::vector<uint64_t> writtenFrom;
+    std::vector<uint8_t> gapRow;                // NaN met in EdgeLevel's entry being made
+
+    explicit Pass(OpenedRecording& opened)
+        : recording(opened), channels(opened.channelCount()),
+          building(LevelCount, std::vector<MinMax>(channels)), entry(LevelCount, 0),
+          written(DiskLevels), writtenFrom(DiskLevels, 0), gapRow(channels, 0)
+    {
+    }
+
+    // Scan `scan`'s values have been added to building[0].
+    void scanDone(uint64_t scan)
+    {
+        const uint64_t total = recording.scans();
+        for (size_t level = 0; level < LevelCount; ++level) {
+            if ((scan + 1) % LevelScans[level] != 0 && scan + 1 != total) return;
+            endEntry(level);
+        }
+    }
+
+    void endEntry(size_t level)
+    {
+        std::vector<MinMax>& row = building[level];
+        if (level + 1 < LevelCount) {
+            for (size_t c = 0; c < channels; ++c) building[level + 1][c].add(row[c]);
+        }
+        if (level == EdgeLevel) {
+            for (size_t c = 0; c < channels; ++c) {
+                const uint64_t bit = entry[level] * channels + c;
+                if (gapRow[c]) recording.gapEntries_[bit / 64] |= uint64_t{1} << (bit % 64);
+            }
+            std::fill(gapRow.begin(), gapRow.end(), 0);
+        }
+        if (level < DiskLevels) {
+            written[level].insert(written[level].end(), row.begin(), row.end());
+        } else {
+            std::copy(row.begin(), row.end(),
+                      recording.memoryLevels_[level - DiskLevels].begin() + entry[level] * channels);
+        }
+        std::fill(row.begin(), row.end(), MinMax{});
+        ++entry[level];
+    }
+
+    void write()
+    {
+        for (size_t level = 0; level < DiskLevels; ++level) {
+            const uint64_t count = written[level].size() / channels;
+            if (count == 0) continue;
+            if (!recording.summaryFile_->write(level, writtenFrom[level], written[level].data(), count)) {
+                recording.fail("its summary cannot be written to " + recording.summaryFile_->path() + " (" +
+                               std::strerror(errno) + ")");
+            }
+            writtenFrom[level] += count;
+            written[level].clear();
+        }
+    }
+};
+
+bool OpenedRecording::loadCachedSummary()
+{
+    SummaryTail tail;
+    if (!summaryFile_->openCached(tail)) return false;
+    // A cache of another length or number of channels is no cache of this file.
+    if (tail.memoryLevels.size() != LevelCount - DiskLevels ||
+        tail.gapEntries.size() != gapWords()) {
+        return false;
+    }
+    for (size_t level = DiskLevels; level < LevelCount; ++level) {
+        if (tail.memoryLevels[level - DiskLevels].size() != levelEntries(level) * channelCount()) return false;
+    }
+    memoryLevels_ = std::move(tail.memoryLevels);
+    gapEntries_ = std::move(tail.gapEntries);
+    gaps_ = std::move(tail.gaps);
+    return true;
+}
+
 bool OpenedRecording::summarise(std::stop_token stop,
                                 const std::function<void(uint64_t, uint64_t)>& progress)
 {
     const size_t channels = channelCount();
     const uint64_t total = scans();
-    const uint64_t fineScans = LevelScans[0];
-    Level& fine = levels_[0];
-    const uint64_t entries = (total + fineScans - 1) / fineScans;
     // Before the entries are made anew: passedScreens reads none of them meanwhile.
     passedScans_.store(0, std::memory_order_release);
-    fine.entries.assign(entries * channels, MinMax{});
-    fine.hasGap.assign(entries * channels, 0);
-    gaps_.clear();
     summarised_ = false;
+    fromCache_ = false;
+    entryBlocks_.clear();
+    gaps_.clear();
+    std::vector<uint64_t> diskEntries;
+    std::vector<uint64_t> layout(std::begin(LevelScans), std::end(LevelScans));
+    for (size_t level = 0; level < DiskLevels; ++level) diskEntries.push_back(levelEntries(level));
+    const auto key = SummaryKey::of(path_, total, static_cast<uint32_t>(channels));
+    // A file that cannot be seen by its path is summarised all the same, into a file of
+    // no name.
+    summaryFile_ = std::make_unique<SummaryFile>(key.value_or(SummaryKey{}), diskEntries, layout);
+    if (key && loadCachedSummary()) {
+        fromCache_ = summarised_ = true;
+        passedScans_.store(total, std::memory_order_release);
+        if (progress) progress(total, total);
+        return true;
+    }
+    if (!key) summaryFile_ = std::make_unique<SummaryFile>(SummaryKey{{}, 0, 0, 0, total, static_cast<uint32_t>(channels)}, diskEntries, layout);
+    if (const std::string fault = summaryFile_->create(); !fault.empty()) fail(fault);
+    memoryLevels_.clear();
+    for (size_t level = DiskLevels; level < LevelCount; ++level) {
+        memoryLevels_.emplace_back(levelEntries(level) * channels);
+    }
+    gapEntries_.assign(gapWords(), 0);
 
+    Pass pass(*this);
     bool inGap = false;
     uint64_t gapStart = 0;
     try {
         file_->seek(0);
         for (uint64_t done = 0; done < total;) {
-            if (stop.stop_requested()) return false;
+            if (stop.stop_requested()) {
+                summaryFile_->discard();
+                return false;
+            }
             const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, total - done));
             if (got == 0) fail("it ends before the scans it promised");
             for (uint64_t s = 0; s < got; ++s) {
                 const uint64_t scan = done + s;
-                const uint64_t entry = scan / fineScans * channels;
                 bool anyValue = false;
                 for (size_t c = 0; c < channels; ++c) {
                     const float value = piece_[s * channels + c];
                     if (std::isnan(value)) {
-                        fine.hasGap[entry + c] = 1;
+                        pass.gapRow[c] = 1;
                     } else {
-                        fine.entries[entry + c].add(value);
+                        pass.building[0][c].add(value);
                         anyValue = true;
                     }
                 }
+                pass.scanDone(scan);
                 if (!anyValue && !inGap) {
                     inGap = true;
                     gapStart = scan;
@@ -94,36 +218,183 @@ bool OpenedRecording::summarise(std::stop_token stop,
                 }
             }
             done += got;
-            // Whole entries only: the one being filled is still written to.
-            passedScans_.store(done == total ? total : done / fineScans * fineScans,
-                               std::memory_order_release);
+            pass.write();
+            passedScans_.store(done, std::memory_order_release);
             if (progress) progress(done, total);
         }
     } catch (const ReplayFileError& error) {
+        summaryFile_->discard();
         throw RecordingError(error.what());
+    } catch (...) {
+        summaryFile_->discard();
+        throw;
     }
     if (inGap) gaps_.push_back({gapStart, total - gapStart});
-    buildCoarserLevels();
+    // Kept for the next opening if it can be; this one reads it as it is either way.
+    if (key) summaryFile_->finish(memoryLevels_, gapEntries_, gaps_);
     summarised_ = true;
     return true;
 }
 
-void OpenedRecording::buildCoarserLevels()
+// ---- Reading, a block at a time ----
+
+const float* OpenedRecording::scanRun(uint64_t scan, uint64_t& run)
+{
+    const ScanBlock& block = scanBlock(scan / BlockScans);
+    const uint64_t offset = scan - block.index * BlockScans;
+    run = block.values.size() / channelCount() - offset;
+    return block.values.data() + offset * channelCount();
+}
+
+const OpenedRecording::ScanBlock& OpenedRecording::scanBlock(uint64_t index)
+{
+    const uint64_t first = index * BlockScans;
+    const size_t channels = channelCount();
+    auto held = std::find_if(scanBlocks_.begin(), scanBlocks_.end(),
+                             [index](const ScanBlock& block) { return block.index == index && !block.values.empty(); });
+    if (held == scanBlocks_.end()) {
+        ScanBlock& block = placeFor(scanBlocks_, MostScanBlocks);
+        block.values.clear();
+        const uint64_t count = std::min(BlockScans, scans() - first);
+        std::vector<float> values(count * channels);
+        try {
+            file_->seek(first);
+            for (uint64_t done = 0; done < count;) {
+                const uint64_t got = file_->read(values.data() + done * channels, count - done);
+                if (got == 0) fail("it ends before the scans it promised");
+                done += got;
+            }
+        } catch (const ReplayFileError& error) {
+            throw RecordingError(error.what());
+        }
+        scansRead_ += count;
+        block.index = index;
+        block.values = std::move(values);
+        // Summed while the block is fresh in the processor's cache: a span of whole
+        // blocks is measured from these.
+        block.sums.assign(channels, SpanSums{});
+        for (size_t c = 0; c < channels; ++c) addSums(block.values.data() + c, count, block.sums[c]);
+        held = scanBlocks_.begin() + (&block - scanBlocks_.data());
+    }
+    held->lastUse = ++uses_;
+    return *held;
+}
+
+void OpenedRecording::addSums(const float* values, uint64_t count, SpanSums& into) const
+{
+    // A channel at a time, its sums in registers; a NaN adds 0 and is not counted.
+    const size_t stride = channelCount();
+    double sum = 0.0;
+    double squares = 0.0;
+    uint64_t counted = 0;
+    for (uint64_t s = 0; s < count; ++s, values += stride) {
+        const bool isValue = !std::isnan(*values);
+        const double taken = isValue ? *values : 0.0;
+        sum += taken;
+        squares += taken * taken;
+        counted += isValue;
+    }
+    into.sum += sum;
+    into.squares += squares;
+    into.values += counted;
+}
+
+const MinMax* OpenedRecording::entryRun(size_t level, uint64_t entry, uint64_t& run)
 {
     const size_t channels = channelCount();
-    for (size_t level = 1; level < LevelCount; ++level) {
-        const Level& finer = levels_[level - 1];
-        const uint64_t factor = LevelScans[level] / LevelScans[level - 1];
-        const uint64_t finerEntries = finer.entries.size() / channels;
-        const uint64_t entries = (finerEntries + factor - 1) / factor;
-        Level& coarser = levels_[level];
-        coarser.entries.assign(entries * channels, MinMax{});
-        for (uint64_t e = 0; e < finerEntries; ++e) {
-            for (size_t c = 0; c < channels; ++c) {
-                coarser.entries[e / factor * channels + c].add(finer.entries[e * channels + c]);
-            }
-        }
+    if (level >= DiskLevels) {
+        run = levelEntries(level) - entry;
+        return memoryLevels_[level - DiskLevels].data() + entry * channels;
     }
+    const uint64_t index = entry / SummaryFile::BlockEntries;
+    const uint64_t first = index * SummaryFile::BlockEntries;
+    auto held = std::find_if(entryBlocks_.begin(), entryBlocks_.end(), [&](const Block<MinMax>& block) {
+        return block.level == level && block.index == index && !block.values.empty();
+    });
+    if (held == entryBlocks_.end()) {
+        Block<MinMax>& block = placeFor(entryBlocks_, MostEntryBlocks);
+        block.values.clear();
+        std::vector<MinMax> values;
+        if (!summaryFile_->readBlock(level, index, values)) {
+            // A damaged cache: the block summarised anew from the file, and put right.
+            const uint64_t count = std::min(SummaryFile::BlockEntries, levelEntries(level) - first);
+            const std::vector<size_t> all = [channels] {
+                std::vector<size_t> every(channels);
+                for (size_t c = 0; c < channels; ++c) every[c] = c;
+                return every;
+            }();
+            values.assign(count * channels, MinMax{});
+            for (uint64_t e = 0; e < count; ++e) {
+                const uint64_t begin = (first + e) * LevelScans[level];
+                addScans(begin, std::min(begin + LevelScans[level], scans()), all, values.data() + e * channels);
+            }
+            summaryFile_->repairBlock(level, index, values);
+        }
+        block.level = level;
+        block.index = index;
+        block.values = std::move(values);
+        held = entryBlocks_.begin() + (&block - entryBlocks_.data());
+    }
+    held->lastUse = ++uses_;
+    run = held->values.size() / channels - (entry - first);
+    return held->values.data() + (entry - first) * channels;
+}
+
+void OpenedRecording::addScans(uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into)
+{
+    const size_t fileChannels = channelCount();
+    end = std::min(end, scans());
+    // A channel at a time over what a block holds of the stretch, its lowest and highest
+    // in registers; std::min and std::max keep their first argument when the second is
+    // NaN, so a gap's NaN is passed over with no test.
+    constexpr float None = std::numeric_limits<float>::infinity();
+    for (uint64_t scan = begin; scan < end;) {
+        uint64_t run = 0;
+        const float* values = scanRun(scan, run);
+        run = std::min(run, end - scan);
+        for (size_t k = 0; k < channels.size(); ++k) {
+            const float* value = values + channels[k];
+            float lowest = None;
+            float highest = -None;
+            for (uint64_t s = 0; s < run; ++s, value += fileChannels) {
+                lowest = std::min(lowest, *value);
+                highest = std::max(highest, *value);
+            }
+            if (lowest <= highest) into[k].add(MinMax{lowest, highest});
+        }
+        scan += run;
+    }
+}
+
+void OpenedRecording::addRange(int level, uint64_t begin, uint64_t end, const std::vector<size_t>& channels,
+                               MinMax* into)
+{
+    end = std::min(end, scans());
+    if (begin >= end) return;
+    if (level < 0) {
+        addScans(begin, end, channels, into);
+        return;
+    }
+    const uint64_t entryScans = LevelScans[level];
+    // The last entry of a level ends at the file's end.
+    const uint64_t wholeBegin = (begin + entryScans - 1) / entryScans;
+    const uint64_t wholeEnd = end == scans() ? (end + entryScans - 1) / entryScans : end / entryScans;
+    if (wholeBegin >= wholeEnd) {
+        addRange(level - 1, begin, end, channels, into);
+        return;
+    }
+    addRange(level - 1, begin, wholeBegin * entryScans, channels, into);
+    const size_t fileChannels = channelCount();
+    for (uint64_t entry = wholeBegin; entry < wholeEnd;) {
+        uint64_t run = 0;
+        const MinMax* entries = entryRun(static_cast<size_t>(level), entry, run);
+        run = std::min(run, wholeEnd - entry);
+        for (uint64_t e = 0; e < run; ++e) {
+            for (size_t k = 0; k < channels.size(); ++k) into[k].add(entries[e * fileChannels + channels[k]]);
+        }
+        entry += run;
+    }
+    addRange(level - 1, wholeEnd * entryScans, end, channels, into);
 }
 
 void OpenedRecording::readChannel(size_t channel, uint64_t first, uint64_t count,
@@ -131,35 +402,57 @@ void OpenedRecording::readChannel(size_t channel, uint64_t first, uint64_t count
 {
     const size_t channels = channelCount();
     values.resize(count);
-    try {
-        file_->seek(first);
-        for (uint64_t done = 0; done < count;) {
-            const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, count - done));
-            if (got == 0) fail("it ends before the scans it promised");
-            for (uint64_t s = 0; s < got; ++s) values[done + s] = piece_[s * channels + channel];
-            done += got;
-        }
-    } catch (const ReplayFileError& error) {
-        throw RecordingError(error.what());
+    for (uint64_t done = 0; done < count;) {
+        uint64_t run = 0;
+        const float* scan = scanRun(first + done, run);
+        run = std::min(run, count - done);
+        for (uint64_t s = 0; s < run; ++s) values[done + s] = scan[s * channels + channel];
+        done += run;
     }
-    scansRead_ += count;
 }
 
 void OpenedRecording::scanValues(uint64_t first, uint64_t count, std::vector<float>& into)
 {
+    const size_t channels = channelCount();
     count = std::min(count, scans() - std::min(first, scans()));
-    into.resize(count * channelCount());
-    try {
-        file_->seek(first);
-        for (uint64_t done = 0; done < count;) {
-            const uint64_t got = file_->read(into.data() + done * channelCount(), count - done);
-            if (got == 0) fail("it ends before the scans it promised");
-            done += got;
-        }
-    } catch (const ReplayFileError& error) {
-        throw RecordingError(error.what());
+    into.resize(count * channels);
+    for (uint64_t done = 0; done < count;) {
+        uint64_t run = 0;
+        const float* scan = scanRun(first + done, run);
+        run = std::min(run, count - done);
+        std::copy(scan, scan + run * channels, into.begin() + done * channels);
+        done += run;
     }
-    scansRead_ += count;
+}
+
+// ---- Screens and spans ----
+
+std::optional<size_t> OpenedRecording::screenLevel(uint64_t count, size_t columns, bool summarisedOnly) const
+{
+    std::optional<size_t> level;
+    for (size_t l = 0; l < LevelCount && (summarised_ || !summarisedOnly); ++l) {
+        if (LevelScans[l] * columns <= count) level = l;
+    }
+    return level;
+}
+
+std::vector<uint64_t> OpenedRecording::edgesAt(uint64_t first, uint64_t count, size_t columns,
+                                               std::optional<size_t> level) const
+{
+    std::vector<uint64_t> edges(columns + 1);
+    for (size_t k = 0; k <= columns; ++k) edges[k] = columnStart(first, count, columns, k);
+    if (level) {
+        // A column is at least an entry wide, so no two edges meet.
+        const uint64_t entryScans = LevelScans[*level];
+        for (size_t k = 1; k < columns; ++k) edges[k] = std::max(first, edges[k] / entryScans * entryScans);
+    }
+    return edges;
+}
+
+std::vector<uint64_t> OpenedRecording::columnEdges(uint64_t first, uint64_t count, size_t columns) const
+{
+    if (columns == 0) return {first};
+    return edgesAt(first, count, columns, screenLevel(count, columns, true));
 }
 
 std::vector<MinMax> OpenedRecording::screen(size_t channel, uint64_t first, uint64_t count,
@@ -176,45 +469,16 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
     // screen of a file is drawn at the scale of all the others.
     const uint64_t inFile = std::min(count, scans() - std::min(first, scans()));
     if (inFile == 0 || columns == 0) return result;
-    // The coarsest level no coarser than a column.
-    std::optional<size_t> level;
-    for (size_t l = 0; l < LevelCount && summarised_; ++l) {
-        if (LevelScans[l] * columns <= count) level = l;
-    }
-    const size_t fileChannels = channelCount();
-    if (!level) {
-        // The scans shown, read once for every channel asked for.
-        try {
-            file_->seek(first);
-            uint64_t column = 0;
-            uint64_t columnEnd = columnStart(0, count, columns, 1);
-            for (uint64_t done = 0; done < inFile;) {
-                const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, inFile - done));
-                if (got == 0) fail("it ends before the scans it promised");
-                for (uint64_t s = 0; s < got; ++s, ++done) {
-                    while (done >= columnEnd) columnEnd = columnStart(0, count, columns, ++column + 1);
-                    for (size_t k = 0; k < channels.size(); ++k) {
-                        result[k][column].add(piece_[s * fileChannels + channels[k]]);
-                    }
-                }
-            }
-        } catch (const ReplayFileError& error) {
-            throw RecordingError(error.what());
-        }
-        scansRead_ += inFile;
-        return result;
-    }
-    // Every entry a column touches, so that no scan is left out.
-    const Level& summary = levels_[*level];
-    const uint64_t entryScans = LevelScans[*level];
-    for (size_t column = 0; column < columns; ++column) {
-        const uint64_t begin = columnStart(first, count, columns, column);
-        const uint64_t end = std::min(columnStart(first, count, columns, column + 1), first + inFile);
-        for (uint64_t e = begin / entryScans; e * entryScans < end; ++e) {
-            for (size_t k = 0; k < channels.size(); ++k) {
-                result[k][column].add(summary.entries[e * fileChannels + channels[k]]);
-            }
-        }
+    const std::optional<size_t> level = screenLevel(count, columns, true);
+    const std::vector<uint64_t> edges = edgesAt(first, count, columns, level);
+    // Whole entries of the screen's level in every column, finer ones and the file's
+    // scans only where the screen starts and ends.
+    const int finest = level ? static_cast<int>(*level) : -1;
+    std::vector<MinMax> column(channels.size());
+    for (size_t k = 0; k < columns && edges[k] < first + inFile; ++k) {
+        std::fill(column.begin(), column.end(), MinMax{});
+        addRange(finest, edges[k], std::min(edges[k + 1], first + inFile), channels, column.data());
+        for (size_t c = 0; c < channels.size(); ++c) result[c][k] = column[c];
     }
     return result;
 }
@@ -226,17 +490,30 @@ std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vecto
     std::vector<std::vector<MinMax>> result(channels.size(), std::vector<MinMax>(columns));
     const uint64_t passed = passedScans();
     const uint64_t end = first + std::min(count, scans() - std::min(first, scans()));
-    if (passed == 0 || columns == 0 || count < LevelScans[0] * columns) return result;
-    const Level& fine = levels_[0];
-    const uint64_t fineScans = LevelScans[0];
-    const uint64_t passedEntries = (passed + fineScans - 1) / fineScans;
+    const std::optional<size_t> level = screenLevel(count, columns, false);
+    if (passed == 0 || columns == 0 || !level || first >= end) return result;
+    const uint64_t entryScans = LevelScans[*level];
+    // The entries whole so far, each in the column it starts in or the one it reaches.
+    const uint64_t firstEntry = first / entryScans;
+    const uint64_t passedEntries = passed == scans() ? levelEntries(*level) : passed / entryScans;
+    const uint64_t lastEntry = std::min((end + entryScans - 1) / entryScans, passedEntries);
+    if (firstEntry >= lastEntry) return result;
     const size_t fileChannels = channelCount();
+    std::vector<MinMax> read;
+    const MinMax* entries = nullptr;
+    if (*level < DiskLevels) {
+        read.resize((lastEntry - firstEntry) * fileChannels);
+        if (!summaryFile_->readWritten(*level, firstEntry, lastEntry - firstEntry, read.data())) return result;
+        entries = read.data();
+    } else {
+        entries = memoryLevels_[*level - DiskLevels].data() + firstEntry * fileChannels;
+    }
+    const std::vector<uint64_t> edges = edgesAt(first, count, columns, level);
     for (size_t column = 0; column < columns; ++column) {
-        const uint64_t begin = columnStart(first, count, columns, column);
-        const uint64_t columnEnd = std::min(columnStart(first, count, columns, column + 1), end);
-        for (uint64_t e = begin / fineScans; e * fineScans < columnEnd && e < passedEntries; ++e) {
+        const uint64_t columnEnd = std::min(edges[column + 1], end);
+        for (uint64_t e = edges[column] / entryScans; e * entryScans < columnEnd && e < lastEntry; ++e) {
             for (size_t k = 0; k < channels.size(); ++k) {
-                result[k][column].add(fine.entries[e * fileChannels + channels[k]]);
+                result[k][column].add(entries[(e - firstEntry) * fileChannels + channels[k]]);
             }
         }
     }
@@ -245,53 +522,49 @@ std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vecto
 
 MinMax OpenedRecording::span(size_t channel, uint64_t first, uint64_t count)
 {
-    MinMax result;
-    count = std::min(count, scans() - std::min(first, scans()));
-    const uint64_t fineScans = LevelScans[0];
-    const uint64_t end = first + count;
-    // Whole entries of the finest level inside the span, the rest read.
-    const uint64_t innerBegin = (first + fineScans - 1) / fineScans * fineScans;
-    const uint64_t innerEnd = end / fineScans * fineScans;
-    std::vector<float> values;
-    if (!summarised_ || innerBegin >= innerEnd) {
-        readChannel(channel, first, count, values);
-        for (const float value : values) result.add(value);
-        return result;
-    }
-    readChannel(channel, first, innerBegin - first, values);
-    for (const float value : values) result.add(value);
-    const size_t channels = channelCount();
-    for (uint64_t e = innerBegin / fineScans; e < innerEnd / fineScans; ++e) {
-        result.add(levels_[0].entries[e * channels + channel]);
-    }
-    readChannel(channel, innerEnd, end - innerEnd, values);
-    for (const float value : values) result.add(value);
-    return result;
+    return spans({channel}, first, count).front();
 }
 
 std::vector<MinMax> OpenedRecording::spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
 {
     std::vector<MinMax> result(channels.size());
     count = std::min(count, scans() - std::min(first, scans()));
-    const uint64_t fineScans = LevelScans[0];
-    const uint64_t end = first + count;
-    uint64_t innerBegin = (first + fineScans - 1) / fineScans * fineScans;
-    uint64_t innerEnd = end / fineScans * fineScans;
-    if (!summarised_ || innerBegin >= innerEnd) innerBegin = innerEnd = end;
-    const size_t fileChannels = channelCount();
-    std::vector<float> values;
-    const auto addScans = [&](uint64_t from, uint64_t to) {
-        scanValues(from, to - from, values);
-        for (size_t s = 0; s < to - from; ++s) {
-            for (size_t k = 0; k < channels.size(); ++k) result[k].add(values[s * fileChannels + channels[k]]);
-        }
-    };
-    addScans(first, innerBegin);
-    for (uint64_t e = innerBegin / fineScans; e < innerEnd / fineScans; ++e) {
-        for (size_t k = 0; k < channels.size(); ++k) result[k].add(levels_[0].entries[e * fileChannels + channels[k]]);
-    }
-    if (innerEnd < end) addScans(innerEnd, end);
+    addRange(summarised_ ? static_cast<int>(LevelCount) - 1 : -1, first, first + count, channels, result.data());
     return result;
+}
+
+std::vector<SpanSums> OpenedRecording::sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
+{
+    std::vector<SpanSums> result(channels.size());
+    count = std::min(count, scans() - std::min(first, scans()));
+    // The range from the summary, as a span's; the sums of whole blocks as they were
+    // made when read, of the rest from their values.
+    const std::vector<MinMax> ranges = spans(channels, first, count);
+    for (uint64_t done = 0; done < count;) {
+        const ScanBlock& block = scanBlock((first + done) / BlockScans);
+        const uint64_t offset = first + done - block.index * BlockScans;
+        const uint64_t run = std::min(block.values.size() / channelCount() - offset, count - done);
+        for (size_t k = 0; k < channels.size(); ++k) {
+            if (offset == 0 && run == block.values.size() / channelCount()) {
+                result[k].sum += block.sums[channels[k]].sum;
+                result[k].squares += block.sums[channels[k]].squares;
+                result[k].values += block.sums[channels[k]].values;
+            } else {
+                addSums(block.values.data() + offset * channelCount() + channels[k], run, result[k]);
+            }
+        }
+        done += run;
+    }
+    for (size_t k = 0; k < channels.size(); ++k) result[k].range = ranges[k];
+    return result;
+}
+
+// ---- Edges ----
+
+MinMax OpenedRecording::edgeEntry(uint64_t entry, size_t channel)
+{
+    uint64_t run = 0;
+    return entryRun(EdgeLevel, entry, run)[channel];
 }
 
 std::optional<uint64_t> OpenedRecording::nextEdge(const EdgeSearch& search, uint64_t from)
@@ -323,16 +596,14 @@ std::optional<uint64_t> OpenedRecording::previousEdge(const EdgeSearch& search, 
 std::optional<uint64_t> OpenedRecording::nextRising(const Side& side, uint64_t from)
 {
     const uint64_t total = scans();
-    const uint64_t fineScans = LevelScans[0];
-    const size_t channels = channelCount();
+    const uint64_t fineScans = LevelScans[EdgeLevel];
     bool armed = armedBefore(side, from);
     std::vector<float> values;
     for (uint64_t scan = from; scan < total;) {
         const uint64_t entry = scan / fineScans;
         const uint64_t entryEnd = std::min((entry + 1) * fineScans, total);
-        const size_t index = entry * channels + side.channel;
-        if (summarised_ && scan == entry * fineScans && !levels_[0].hasGap[index]) {
-            const MinMax range = side.range(levels_[0].entries[index]);
+        if (summarised_ && scan == entry * fineScans && !entryHasGap(entry, side.channel)) {
+            const MinMax range = side.range(edgeEntry(entry, side.channel));
             // Never at the level: no edge, and armed after it if it went below the band.
             if (range.max < side.level) {
                 armed = armed || range.min < side.low;
@@ -365,16 +636,14 @@ bool OpenedRecording::armedBefore(const Side& side, uint64_t scan)
 {
     // The last scan before that says a side decides: below the band arms, at or above
     // the level disarms, a gap disarms.
-    const uint64_t fineScans = LevelScans[0];
-    const size_t channels = channelCount();
+    const uint64_t fineScans = LevelScans[EdgeLevel];
     std::vector<float> values;
     for (uint64_t end = std::min(scan, scans()); end > 0;) {
         const uint64_t entry = (end - 1) / fineScans;
         const uint64_t entryBegin = entry * fineScans;
-        const size_t index = entry * channels + side.channel;
         const bool whole = end == std::min(entryBegin + fineScans, scans());
-        if (summarised_ && whole && !levels_[0].hasGap[index]) {
-            const MinMax range = side.range(levels_[0].entries[index]);
+        if (summarised_ && whole && !entryHasGap(entry, side.channel)) {
+            const MinMax range = side.range(edgeEntry(entry, side.channel));
             if (range.min >= side.low && range.max < side.level) {
                 end = entryBegin;
                 continue;
@@ -393,16 +662,14 @@ bool OpenedRecording::armedBefore(const Side& side, uint64_t scan)
 
 std::optional<uint64_t> OpenedRecording::previousRising(const Side& side, uint64_t from)
 {
-    const uint64_t fineScans = LevelScans[0];
-    const size_t channels = channelCount();
+    const uint64_t fineScans = LevelScans[EdgeLevel];
     std::vector<float> values;
     for (uint64_t end = std::min(from, scans()); end > 0;) {
         const uint64_t entry = (end - 1) / fineScans;
         const uint64_t entryBegin = entry * fineScans;
-        const size_t index = entry * channels + side.channel;
         const bool whole = end == std::min(entryBegin + fineScans, scans());
-        if (summarised_ && whole && !levels_[0].hasGap[index] &&
-            side.range(levels_[0].entries[index]).max < side.level) {
+        if (summarised_ && whole && !entryHasGap(entry, side.channel) &&
+            side.range(edgeEntry(entry, side.channel)).max < side.level) {
             end = entryBegin;  // never at the level: no edge in it
             continue;
         }

@@ -1,9 +1,11 @@
 // A recording opened for viewing, never loaded whole: one streaming pass keeps a min/max
-// summary of every channel at a few levels, coarse screens are drawn from it and fine ones
-// read only the scans they show. Toolkit-free; the files are read by the replay's readers
+// summary of every channel at a few levels, its fine levels on disk (SummaryFile), coarse
+// screens are drawn from it and fine ones read only the scans they show. Toolkit-free; the files are read by the replay's readers
 // (the recorder's CSV through its line index, sigrok sessions through libzip).
 #pragma once
 
+#include "recording/MinMax.h"
+#include "recording/SummaryFile.h"
 #include "simcard/ReplayFile.h"
 #include "waveform/Trigger.h"
 
@@ -26,33 +28,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The lowest and highest value of a stretch of one channel, in the file's unit; both NaN
-// when the stretch holds no value (a gap).
-struct MinMax {
-    float min = std::numeric_limits<float>::quiet_NaN();
-    float max = std::numeric_limits<float>::quiet_NaN();
-    bool empty() const { return std::isnan(min); }
-    void add(float value)
-    {
-        if (std::isnan(value)) return;
-        if (empty() || value < min) min = value;
-        if (std::isnan(max) || value > max) max = value;
-    }
-    void add(const MinMax& other)
-    {
-        if (other.empty()) return;
-        add(other.min);
-        add(other.max);
-    }
-};
-
-// Scans with no value in any channel: the recorder's lost blocks, a CSV's jump in time,
-// a session's NaN.
-struct RecordingGap {
-    uint64_t firstScan = 0;
-    uint64_t scans = 0;
-};
-
 // What an edge search looks for, as the trigger panel sets it: a rising edge is the first
 // scan at or above `level` after the channel was below level - hysteresis; a falling one
 // the mirror image. A gap forgets which side the channel was on.
@@ -63,24 +38,49 @@ struct EdgeSearch {
     float hysteresis = 0.0f;  // at or above 0
 };
 
+// What a span's mean and RMS are made of, for one channel: its values' sum and sum of
+// squares, NaN left out.
+struct SpanSums {
+    MinMax range;
+    uint64_t values = 0;
+    double sum = 0.0;
+    double squares = 0.0;
+    std::optional<double> mean() const { return values > 0 ? std::optional(sum / values) : std::nullopt; }
+    std::optional<double> rms() const
+    {
+        return values > 0 ? std::optional(std::sqrt(squares / values)) : std::nullopt;
+    }
+};
+
 class OpenedRecording {
 public:
-    // Scans per entry of each summary level, finest first. The finest keeps 1/1024 of the
-    // samples: an hour of 32 channels at 20 000 scans a second in 18 MB.
-    static constexpr uint64_t LevelScans[] = {1024, 32 * 1024, 1024 * 1024};
+    // Scans per entry of each summary level, finest first. The three finest are kept on
+    // disk, 1/32, 1/512 and 1/8192 of the file's size, and read a block at a time; the
+    // others, at most 1/131072 of the samples (70 kB for an hour of 32 channels at
+    // 20 000 scans a second), in memory.
+    static constexpr uint64_t LevelScans[] = {64, 1024, 16 * 1024, 256 * 1024, 4 * 1024 * 1024};
     static constexpr size_t LevelCount = std::size(LevelScans);
+    static constexpr size_t DiskLevels = 3;
+    // The level the edge search walks, which also marks the entries that hold a NaN.
+    static constexpr size_t EdgeLevel = 1;
+    // The file's scans are read, and held, in blocks of this many.
+    static constexpr uint64_t BlockScans = 1024;
 
     // Opens the file and reads its header or directory, not its samples. Throws
     // RecordingError. Nothing is ever written, to the file or beside it.
     explicit OpenedRecording(const std::string& path);
 
     // The streaming pass that builds the summary and finds the gaps, every value read
-    // once. progress(scans done, scans in all) is called every few thousand scans; the
-    // pass stops at the next one once `stop` is asked, and returns false. Throws
-    // RecordingError when the file fails (a damaged chunk, a CSV value that is no number).
+    // once; or, when the cache holds this file's summary as the file is now, that summary
+    // with no scan read. progress(scans done, scans in all) is called every few thousand
+    // scans; the pass stops at the next one once `stop` is asked, and returns false.
+    // Throws RecordingError when the file fails (a damaged chunk, a CSV value that is no
+    // number) or no file can be made for the summary.
     bool summarise(std::stop_token stop = {},
                    const std::function<void(uint64_t, uint64_t)>& progress = {});
     bool summarised() const { return summarised_; }
+    // Whether the last summarise() took the cached summary instead of reading the file.
+    bool summaryFromCache() const { return fromCache_; }
 
     const std::string& path() const { return path_; }
     const ReplayFileInfo& info() const { return file_->info(); }
@@ -93,11 +93,17 @@ public:
     // The gaps the pass found, in order.
     const std::vector<RecordingGap>& gaps() const { return gaps_; }
 
+    // Where the columns of a screen of scans [first, first + count) split: columns + 1
+    // scans, column k holding [edges[k], edges[k + 1]). They are first + k x count /
+    // columns, except that a screen drawn from the summary moves each inner edge back to
+    // the start of the summary entry it falls in (less than a column), so that every
+    // column is made of whole entries and holds exactly the scans it says.
+    std::vector<uint64_t> columnEdges(uint64_t first, uint64_t count, size_t columns) const;
     // One channel over scans [first, first + count) as `columns` min/max pairs, column k
-    // holding scans first + k x count / columns on; columns past the file's end stay
-    // empty, so a screen reaching past it keeps its scale. Coarse screens come from the summary
-    // (a column may take in a few scans of its neighbour's, never lose one); a screen of
-    // fewer than LevelScans[0] scans a column reads the file's scans.
+    // the exact lowest and highest value of the scans columnEdges gives it; columns past
+    // the file's end stay empty, so a screen reaching past it keeps its scale. Coarse
+    // screens come from the summary, scans read only at the screen's two ends; a screen
+    // of fewer than LevelScans[0] scans a column reads the file's scans.
     std::vector<MinMax> screen(size_t channel, uint64_t first, uint64_t count, size_t columns);
     // The same for several channels at once, the file's scans read once for all of them.
     std::vector<std::vector<MinMax>> screens(const std::vector<size_t>& channels, uint64_t first,
@@ -107,6 +113,10 @@ public:
     MinMax span(size_t channel, uint64_t first, uint64_t count);
     // The same for several channels, the scans at the ends read once for all of them.
     std::vector<MinMax> spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
+
+    // Every value of a span of each channel taken in, read once for all of them: what a
+    // short span's mean and RMS are measured from.
+    std::vector<SpanSums> sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
 
     // The first edge at or after scan `from`, or the last one before it, through the whole
     // file: the summary skips what cannot hold one.
@@ -131,21 +141,57 @@ public:
                                                    uint64_t count, size_t columns) const;
     uint64_t passedScans() const { return passedScans_.load(std::memory_order_acquire); }
 
-    // Scans read from the file since the pass, by screens, spans and searches.
+    // Scans read from the file since it was opened, by screens, spans and searches; a
+    // scan still held from an earlier read is not read again.
     uint64_t scansRead() const { return scansRead_; }
 
 private:
-    struct Level {
-        std::vector<MinMax> entries;  // entry e of channel c at [e * channels + c]
-        std::vector<uint8_t> hasGap;  // the finest level only: a NaN among its scans
-    };
     // A rising edge on value x sign, against level x sign: falling edges are rising ones
     // of the mirrored channel.
     struct Side;
+    // The last few blocks read, of the file's scans or of the summary's disk levels, so
+    // that a redraw or a pan of one screen reads only what is new.
+    template <typename T>
+    struct Block {
+        size_t level = 0;
+        uint64_t index = 0;
+        uint64_t lastUse = 0;
+        std::vector<T> values;
+    };
+    // A block of scans, all channels, and each channel's sums over it.
+    struct ScanBlock : Block<float> {
+        std::vector<SpanSums> sums;
+    };
 
+    uint64_t levelEntries(size_t level) const { return (scans() + LevelScans[level] - 1) / LevelScans[level]; }
+    uint64_t gapWords() const { return (levelEntries(EdgeLevel) * channelCount() + 63) / 64; }
+    // The coarsest level no coarser than a column of the screen, if the summary has one.
+    std::optional<size_t> screenLevel(uint64_t count, size_t columns, bool summarisedOnly) const;
+    std::vector<uint64_t> edgesAt(uint64_t first, uint64_t count, size_t columns, std::optional<size_t> level) const;
+    // The entries of `level` from entry e on, all channels, up to the end of their block:
+    // valid until the next call.
+    const MinMax* entryRun(size_t level, uint64_t entry, uint64_t& run);
+    // The file's scans from `scan` on, all channels, up to the end of their block.
+    const float* scanRun(uint64_t scan, uint64_t& run);
+    // Block `index` of BlockScans scans, read if it is not held.
+    const ScanBlock& scanBlock(uint64_t index);
+    // Adds `count` values a scan apart (a channel's, in a block) into a channel's sums.
+    void addSums(const float* values, uint64_t count, SpanSums& into) const;
+    // Adds the exact lowest and highest value of scans [begin, end) of each channel into
+    // into[k]: whole entries of `level` and finer ones at the ends, down to the scans.
+    void addRange(int level, uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into);
+    void addScans(uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into);
+    bool entryHasGap(uint64_t entry, size_t channel) const
+    {
+        const uint64_t bit = entry * channelCount() + channel;
+        return (gapEntries_[bit / 64] >> (bit % 64)) & 1u;
+    }
+    MinMax edgeEntry(uint64_t entry, size_t channel);
+    // The pass's work on what it has read: entries made and written as their scans end.
+    struct Pass;
+    bool loadCachedSummary();
     // Reads scans [first, first + count) of one channel into values.
     void readChannel(size_t channel, uint64_t first, uint64_t count, std::vector<float>& values);
-    void buildCoarserLevels();
     std::optional<uint64_t> nextRising(const Side& side, uint64_t from);
     std::optional<uint64_t> previousRising(const Side& side, uint64_t from);
     // Whether the channel is below the band (armed for an edge) just before `scan`.
@@ -154,11 +200,22 @@ private:
 
     std::string path_;
     std::unique_ptr<ReplayFile> file_;
-    Level levels_[LevelCount];
+    std::unique_ptr<SummaryFile> summaryFile_;
+    // The levels kept in memory, LevelScans[DiskLevels] on: entry e of channel c at
+    // [e * channels + c].
+    std::vector<std::vector<MinMax>> memoryLevels_;
+    // Of EdgeLevel, bit e * channels + c: 1 where a NaN lies; a bit each, so that it takes
+    // 280 kB for an hour of 32 channels.
+    std::vector<uint64_t> gapEntries_;
     std::vector<RecordingGap> gaps_;
     bool summarised_ = false;
-    // Scans the pass has summarised into whole finest entries: what passedScreens may read.
+    bool fromCache_ = false;
+    // Scans the pass has summarised, every entry that ends within them written: what
+    // passedScreens may read.
     std::atomic<uint64_t> passedScans_ = 0;
-    std::vector<float> piece_;  // scans as read, all channels
+    std::vector<float> piece_;  // scans as the pass reads them, all channels
+    std::vector<ScanBlock> scanBlocks_;
+    std::vector<Block<MinMax>> entryBlocks_;
+    uint64_t uses_ = 0;
     uint64_t scansRead_ = 0;
 };

@@ -53,6 +53,23 @@ std::vector<SpanReading> readSpan(std::span<const float> values, size_t fileChan
     return readings;
 }
 
+std::vector<SpanReading> sumReadings(std::span<const SpanSums> sums, std::span<const size_t> shown)
+{
+    std::vector<SpanReading> readings;
+    readings.reserve(shown.size());
+    for (size_t row = 0; row < shown.size(); ++row) {
+        SpanReading reading;
+        reading.channel = shown[row];
+        if (row < sums.size()) {
+            putRange(reading, sums[row].range);
+            reading.mean = sums[row].mean();
+            reading.rms = sums[row].rms();
+        }
+        readings.push_back(reading);
+    }
+    return readings;
+}
+
 std::vector<SpanReading> rangeReadings(std::span<const MinMax> ranges, std::span<const size_t> shown)
 {
     std::vector<SpanReading> readings;

@@ -27,6 +27,9 @@ struct SpanReading {
 // values a scan in the file's order.
 std::vector<SpanReading> readSpan(std::span<const float> values, size_t fileChannels,
                                   std::span<const size_t> shown);
+// Every figure from the sums a span was read into (OpenedRecording::sums), one a channel
+// of `shown` in its order; a channel past the sums given reads none.
+std::vector<SpanReading> sumReadings(std::span<const SpanSums> sums, std::span<const size_t> shown);
 // The lowest and highest values alone, from the summary's `ranges` of a span too long to
 // read whole, one range a channel of `shown` in its order; a channel past the ranges
 // given reads none.

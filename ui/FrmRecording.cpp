@@ -684,19 +684,19 @@ void FrmRecording::updateReadings()
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
     // A short span is read once for every channel, and measured exactly; a longer one
     // gives its lowest and highest value from the summary.
-    std::vector<float> values;
+    std::vector<SpanSums> sums;
     const bool readWhole = !passing_ && scans <= MostMeasuredScans;
     std::vector<MinMax> ranges;
     try {
         if (readWhole) {
-            recording_->scanValues(first, scans, values);
+            sums = recording_->sums(channels, first, scans);
         } else if (!passing_ && !passFailed_) {
             ranges = recording_->spans(channels, first, scans);
         }
     } catch (const RecordingError&) {
-        values.clear();  // the status line names the fault the picture met
+        sums.clear();  // the status line names the fault the picture met
     }
-    spanReadings_ = readWhole ? readSpan(values, recording_->channelCount(), channels) : rangeReadings(ranges, channels);
+    spanReadings_ = readWhole ? sumReadings(sums, channels) : rangeReadings(ranges, channels);
     for (size_t row = 0; row < spanReadings_.size(); ++row) {
         const SpanReading& reading = spanReadings_[row];
         const QString unit = unitOf(reading.channel);

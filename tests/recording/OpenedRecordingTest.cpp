@@ -8,7 +8,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -45,6 +49,62 @@ std::string contentsOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The summaries of every test's recordings go to a folder of the tests' own, gone at the
+// end, never to the home folder of whoever runs them.
+class CacheOfTheTests : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("XDG_CACHE_HOME", folder_.file("").c_str(), 1); }
+
+private:
+    ScratchFolder folder_;
+};
+const auto* const cacheOfTheTests = ::testing::AddGlobalTestEnvironment(new CacheOfTheTests);
+
+// Two screens alike, an empty column (NaN) equal to an empty one.
+bool sameScreens(const std::vector<std::vector<MinMax>>& a, const std::vector<std::vector<MinMax>>& b)
+{
+    const auto same = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k].size() != b[k].size()) return false;
+        for (size_t c = 0; c < a[k].size(); ++c) {
+            if (!same(a[k][c].min, b[k][c].min) || !same(a[k][c].max, b[k][c].max)) return false;
+        }
+    }
+    return true;
+}
+
+// Summaries kept in a folder of the test's own while it lives, so that each opening of
+// it starts with no cache, then finds the one the last opening left.
+class FreshCache {
+public:
+    FreshCache() : before_(std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "")
+    {
+        ::setenv("XDG_CACHE_HOME", folder_.file("").c_str(), 1);
+    }
+    ~FreshCache()
+    {
+        if (before_.empty()) {
+            ::unsetenv("XDG_CACHE_HOME");
+        } else {
+            ::setenv("XDG_CACHE_HOME", before_.c_str(), 1);
+        }
+    }
+    // Every file the summaries' folder holds.
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        const std::filesystem::path folder = std::filesystem::path(folder_.file("")) / "qal4410" / "summaries";
+        if (!std::filesystem::exists(folder)) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().string());
+        return names;
+    }
+
+private:
+    ScratchFolder folder_;
+    std::string before_;
+};
+
 // ---- A spike of one scan, at every zoom ----
 
 struct SpikeScreen {
@@ -63,9 +123,11 @@ constexpr uint64_t SpikeScan = 611 * 4096 - 1;
 constexpr float SpikeVolts = 4.5f;
 
 const SpikeScreen spikeScreens[] = {
-    {"WholeFileFromTheCoarsestLevel", 0, 2, true},
-    {"WholeFileFromTheMiddleLevel", 0, 100, true},
-    {"WholeFileFromTheFinestLevel", 0, 4000, true},
+    {"WholeFileFrom4MiScanEntries", 0, 1, true},
+    {"WholeFileFrom256KiScanEntries", 0, 2, true},
+    {"WholeFileFrom16KiScanEntries", 0, 100, true},
+    {"WholeFileFrom1KiScanEntries", 0, 4000, true},
+    {"FiveSecondsFrom64ScanEntries", 100000, 1400, true},
     {"ATenthOfASecondFromTheFileItself", 2000, 1000, false},
     {"SingleScans", 11, 11, false},
 };
@@ -91,27 +153,37 @@ std::string RecordingSpike::path;
 TEST_P(RecordingSpike, IsDrawnInTheColumnThatHoldsIt)
 {
     const SpikeScreen& row = GetParam();
-    OpenedRecording recording(path);
-    ASSERT_TRUE(recording.summarise());
-    const uint64_t first = row.around == 0 ? 0 : SpikeScan - row.around / 2;
-    const uint64_t count = row.around == 0 ? recording.scans() : row.around;
-    const uint64_t readBefore = recording.scansRead();
-    const std::vector<MinMax> columns = recording.screen(0, first, count, row.columns);
-    EXPECT_EQ(recording.scansRead() == readBefore, row.fromSummary) << recording.scansRead() - readBefore;
-    EXPECT_LE(recording.scansRead() - readBefore, count) << "only the scans shown are read";
+    FreshCache cache;
+    // Summarised by the pass, then by the cache it left.
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "from the cache" : "from the pass");
+        OpenedRecording recording(path);
+        ASSERT_TRUE(recording.summarise());
+        EXPECT_EQ(recording.summaryFromCache(), cached);
+        const uint64_t first = row.around == 0 ? 0 : SpikeScan - row.around / 2;
+        const uint64_t count = row.around == 0 ? recording.scans() : row.around;
+        const uint64_t readBefore = recording.scansRead();
+        const std::vector<MinMax> columns = recording.screen(0, first, count, row.columns);
+        const uint64_t read = recording.scansRead() - readBefore;
+        if (row.fromSummary) {
+            // Nothing, or the screen's two ends where they fall inside an entry.
+            EXPECT_LE(read, row.around == 0 ? 0 : 4 * OpenedRecording::BlockScans);
+        } else {
+            // Only the blocks that hold the scans shown.
+            EXPECT_GT(read, 0u);
+            EXPECT_LE(read, count + 2 * OpenedRecording::BlockScans);
+        }
 
-    const auto spikeColumn = static_cast<size_t>((SpikeScan - first) * row.columns / count);
-    size_t highest = 0;
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (columns[k].max > columns[highest].max) highest = k;
-    }
-    EXPECT_EQ(columns[highest].max, SpikeVolts);
-    // A summary entry a column touches may lend it a neighbour's scan, never lose one.
-    EXPECT_LE(std::max(highest, spikeColumn) - std::min(highest, spikeColumn), row.fromSummary ? 1u : 0u);
-    EXPECT_EQ(columns[spikeColumn].max, SpikeVolts);
-    for (size_t k = 0; k < columns.size(); ++k) {
-        if (k + 1 < spikeColumn || k > spikeColumn + 1) {
-            ASSERT_LT(columns[k].max, 1.0f) << "column " << k;
+        const std::vector<uint64_t> edges = recording.columnEdges(first, count, row.columns);
+        ASSERT_EQ(edges.size(), row.columns + 1);
+        const auto spikeColumn =
+            static_cast<size_t>(std::upper_bound(edges.begin(), edges.end(), SpikeScan) - edges.begin() - 1);
+        ASSERT_LT(spikeColumn, row.columns);
+        EXPECT_EQ(columns[spikeColumn].max, SpikeVolts);
+        for (size_t k = 0; k < columns.size(); ++k) {
+            if (k != spikeColumn) {
+                ASSERT_LT(columns[k].max, 1.0f) << "column " << k;
+            }
         }
     }
 }
@@ -207,16 +279,22 @@ TEST(RecordingScreens, AFineScreenOfSeveralChannelsHoldsEachColumnsExactSpan)
         uint64_t first, count;
         size_t columns;
     };
-    for (const Screen& screen : {Screen{0, 20000, 300}, Screen{1234, 777, 100}, Screen{19990, 10, 40}}) {
+    for (const Screen& screen : {Screen{0, 20000, 400}, Screen{1234, 777, 100}, Screen{19990, 10, 40}}) {
         const uint64_t readBefore = recording.scansRead();
         const auto columns = recording.screens({2, 0, 1}, screen.first, screen.count, screen.columns);
-        EXPECT_EQ(recording.scansRead() - readBefore, screen.count) << "the scans shown, read once";
+        EXPECT_LE(recording.scansRead() - readBefore, screen.count + 2 * OpenedRecording::BlockScans)
+            << "the blocks of the scans shown, read once";
+        const uint64_t readOnce = recording.scansRead();
+        EXPECT_TRUE(sameScreens(recording.screens({2, 0, 1}, screen.first, screen.count, screen.columns), columns));
+        EXPECT_EQ(recording.scansRead(), readOnce) << "drawn again from the scans held";
         ASSERT_EQ(columns.size(), 3u);
         const size_t order[] = {2, 0, 1};
+        const std::vector<uint64_t> edges = recording.columnEdges(screen.first, screen.count, screen.columns);
         for (size_t k = 0; k < 3; ++k) {
             for (size_t c = 0; c < screen.columns; ++c) {
                 const uint64_t begin = screen.first + c * screen.count / screen.columns;
                 const uint64_t end = screen.first + (c + 1) * screen.count / screen.columns;
+                ASSERT_EQ(edges[c], begin) << "a fine screen's columns are split where the scans fall";
                 MinMax expected;
                 for (uint64_t s = begin; s < end; ++s) expected.add(channels[order[k]][s]);
                 // A column narrower than a scan holds none.
@@ -227,6 +305,269 @@ TEST(RecordingScreens, AFineScreenOfSeveralChannelsHoldsEachColumnsExactSpan)
             }
         }
     }
+}
+
+// ---- Every screen and span exact, at every level ----
+
+// Two channels of noise over 5 000 000 scans with rare spikes, a stretch of the second
+// empty, and the same values kept to compare with.
+struct NoiseFile {
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels;
+    std::string path;
+    NoiseFile()
+        : channels(2, std::vector<float>(5'000'000))
+    {
+        uint32_t seed = 2024;
+        for (auto& channel : channels) {
+            for (float& value : channel) {
+                seed = seed * 1664525u + 1013904223u;
+                value = static_cast<float>(seed >> 8) / float(1 << 24) * 2.0f - 1.0f;
+                // One scan in 65 536 far out, where any level's entry would show it.
+                if ((seed >> 4) % 65536 == 0) value *= 9.0f;
+            }
+        }
+        std::fill(channels[1].begin() + 1'234'567, channels[1].begin() + 1'300'001, std::nanf(""));
+        path = writeSessionOf(folder.file("noise.sr"), {"A0", "A1"}, channels, 131072);
+    }
+    MinMax exact(size_t channel, uint64_t begin, uint64_t end) const
+    {
+        MinMax range;
+        end = std::min<uint64_t>(end, channels[channel].size());
+        for (uint64_t s = begin; s < end; ++s) range.add(channels[channel][s]);
+        return range;
+    }
+};
+
+struct ExactScreen {
+    const char* name;
+    uint64_t first, count;
+    size_t columns;
+};
+
+void PrintTo(const ExactScreen& row, std::ostream* out) { *out << row.name; }
+
+const ExactScreen exactScreens[] = {
+    {"WholeFileInOneColumn", 0, 5'000'000, 1},
+    {"WholeFileIn1400Columns", 0, 5'000'000, 1400},
+    {"WholeFileInFewerColumnsThanTheCoarsestEntry", 0, 5'000'000, 3},
+    {"OffsetFrom256KiEntries", 777'777, 3'000'001, 7},
+    {"OffsetFrom16KiEntries", 1'000'003, 400'009, 19},
+    {"From1KiEntriesAcrossTheGap", 1'200'001, 150'000, 97},
+    {"From64EntriesAtOddEdges", 2'345'677, 100'003, 1400},
+    {"ExactlyOneEntryAColumn", 64 * 1000, 64 * 1400, 1400},
+    {"ReachingPastTheFilesEnd", 4'990'001, 100'000, 700},
+    {"TheFilesLastScans", 4'999'936, 64, 1},
+    {"FinerThanTheSummary", 3'000'017, 60'000, 1400},
+};
+
+class RecordingExactScreens : public ::testing::TestWithParam<ExactScreen> {
+protected:
+    static void SetUpTestSuite() { noise = new NoiseFile; }
+    static void TearDownTestSuite() { delete noise; }
+    static NoiseFile* noise;
+};
+NoiseFile* RecordingExactScreens::noise = nullptr;
+
+TEST_P(RecordingExactScreens, EveryColumnHoldsTheExactRangeOfTheScansItsEdgesSay)
+{
+    const ExactScreen& row = GetParam();
+    FreshCache cache;
+    OpenedRecording recording(noise->path);
+    ASSERT_TRUE(recording.summarise());
+    const std::vector<uint64_t> edges = recording.columnEdges(row.first, row.count, row.columns);
+    ASSERT_EQ(edges.size(), row.columns + 1);
+    EXPECT_EQ(edges.front(), row.first);
+    EXPECT_EQ(edges.back(), row.first + row.count);
+    const uint64_t width = row.count / row.columns;
+    for (size_t k = 1; k < row.columns; ++k) {
+        const uint64_t even = row.first + row.count / row.columns * k + row.count % row.columns * k / row.columns;
+        ASSERT_LT(edges[k - 1], edges[k]) << "edge " << k;
+        // Moved back by less than a column, to the start of an entry.
+        ASSERT_LE(edges[k], even) << "edge " << k;
+        ASSERT_LT(even - edges[k], std::max<uint64_t>(width, 1)) << "edge " << k;
+    }
+    const uint64_t readBefore = recording.scansRead();
+    const auto screens = recording.screens({1, 0}, row.first, row.count, row.columns);
+    if (width >= OpenedRecording::LevelScans[0]) {
+        // From the summary: the file read only at the screen's two ends.
+        EXPECT_LE(recording.scansRead() - readBefore, 4 * OpenedRecording::BlockScans);
+    }
+    for (size_t k = 0; k < row.columns; ++k) {
+        for (const size_t channel : {0u, 1u}) {
+            const MinMax expected = noise->exact(channel, edges[k], edges[k + 1]);
+            const MinMax& found = screens[channel == 1 ? 0 : 1][k];
+            ASSERT_EQ(found.empty(), expected.empty()) << "channel " << channel << ", column " << k;
+            if (expected.empty()) continue;
+            ASSERT_EQ(found.min, expected.min) << "channel " << channel << ", column " << k;
+            ASSERT_EQ(found.max, expected.max) << "channel " << channel << ", column " << k;
+        }
+    }
+    // The span of the whole screen, and of a few stretches inside it, exact as well.
+    for (const auto& [begin, end] : {std::pair{row.first, row.first + row.count},
+                                     std::pair{row.first + 1, row.first + row.count / 3 + 65},
+                                     std::pair{row.first + row.count / 2, row.first + row.count / 2 + 1}}) {
+        const auto ranges = recording.spans({0, 1}, begin, end - begin);
+        for (const size_t channel : {0u, 1u}) {
+            const MinMax expected = noise->exact(channel, begin, end);
+            ASSERT_EQ(ranges[channel].empty(), expected.empty()) << "span " << begin << " to " << end;
+            if (expected.empty()) continue;
+            EXPECT_EQ(ranges[channel].min, expected.min) << "span " << begin << " to " << end;
+            EXPECT_EQ(ranges[channel].max, expected.max) << "span " << begin << " to " << end;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingExactScreens, ::testing::ValuesIn(exactScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The summary's cache ----
+
+struct CacheCase {
+    const char* name;
+    // Done between the first opening and the second: to the cache, or to the recording.
+    void (*change)(const std::string& cachePath, const std::string& recordingPath);
+    bool reused;  // the second opening takes the cache
+};
+
+void PrintTo(const CacheCase& row, std::ostream* out) { *out << row.name; }
+
+void flipByte(const std::string& path, int64_t at)
+{
+    std::string bytes = contentsOf(path);
+    bytes[at < 0 ? bytes.size() + at : at] ^= 0x10;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The recording's values once it is written anew: its second channel lifted.
+constexpr float Lifted = 0.5f;
+
+std::vector<std::vector<float>> cacheValues(float lift)
+{
+    std::vector<std::vector<float>> channels(2, std::vector<float>(300'000));
+    for (size_t s = 0; s < channels[0].size(); ++s) {
+        channels[0][s] = static_cast<float>(s % 977) / 977.0f;
+        channels[1][s] = static_cast<float>(s % 1301) / 1301.0f + lift;
+    }
+    channels[0][123'456] = 3.0f;
+    return channels;
+}
+
+const CacheCase cacheCases[] = {
+    {"Unchanged", [](const std::string&, const std::string&) {}, true},
+    {"RecordingWrittenAnew",
+     [](const std::string&, const std::string& recording) {
+         // The same length, other values, a later time of change.
+         std::filesystem::last_write_time(recording, std::filesystem::last_write_time(recording));
+         writeSessionOf(recording, {"A0", "A1"}, cacheValues(Lifted), 131072);
+         std::filesystem::last_write_time(recording,
+                                          std::filesystem::last_write_time(recording) + std::chrono::seconds(2));
+     },
+     false},
+    {"RecordingTouched",
+     [](const std::string&, const std::string& recording) {
+         std::filesystem::last_write_time(recording,
+                                          std::filesystem::last_write_time(recording) + std::chrono::seconds(2));
+     },
+     false},
+    {"CacheCutShort",
+     [](const std::string& cache, const std::string&) {
+         std::filesystem::resize_file(cache, std::filesystem::file_size(cache) / 2);
+     },
+     false},
+    {"CacheHeaderDamaged", [](const std::string& cache, const std::string&) { flipByte(cache, 20); }, false},
+    {"CacheTailDamaged", [](const std::string& cache, const std::string&) { flipByte(cache, -9); }, false},
+    {"CacheNotACache",
+     [](const std::string& cache, const std::string&) { std::ofstream(cache, std::ios::trunc) << "notes\n"; },
+     false},
+    // Found only when the block is read: made anew from the file, and put right.
+    {"CacheFineEntryDamaged", [](const std::string& cache, const std::string&) { flipByte(cache, 4096 + 8 * 100); },
+     true},
+};
+
+class RecordingCache : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(RecordingCache, IsTakenOnlyWholeAndForTheFileAsItIsNow)
+{
+    const CacheCase& row = GetParam();
+    FreshCache cache;
+    ScratchFolder folder;
+    const std::string path = writeSessionOf(folder.file("run.sr"), {"A0", "A1"}, cacheValues(0.0f), 131072);
+    // Screens from every disk and memory level, and one of the file's scans.
+    struct Screen {
+        uint64_t first, count;
+        size_t columns;
+    };
+    const Screen shown[] = {{0, 300'000, 1}, {0, 300'000, 1000}, {100'000, 50'000, 700}, {123'000, 1000, 500}};
+    std::vector<std::vector<std::vector<MinMax>>> fresh;
+    {
+        OpenedRecording recording(path);
+        ASSERT_TRUE(recording.summarise());
+        EXPECT_FALSE(recording.summaryFromCache());
+        for (const Screen& screen : shown) fresh.push_back(recording.screens({0, 1}, screen.first, screen.count, screen.columns));
+    }
+    const std::string cachePath = summaryCachePath(std::filesystem::absolute(path).string());
+    ASSERT_EQ(cache.files(), std::vector<std::string>{cachePath}) << "one file, where it is looked for";
+    const std::string kept = contentsOf(cachePath);
+    row.change(cachePath, path);
+    const bool rewritten = std::string(row.name) == "RecordingWrittenAnew";
+    {
+        OpenedRecording recording(path);
+        uint64_t progressed = 0;
+        ASSERT_TRUE(recording.summarise({}, [&](uint64_t done, uint64_t) { progressed = done; }));
+        EXPECT_EQ(recording.summaryFromCache(), row.reused);
+        EXPECT_EQ(progressed, recording.scans());
+        for (size_t k = 0; k < std::size(shown); ++k) {
+            const auto screens = recording.screens({0, 1}, shown[k].first, shown[k].count, shown[k].columns);
+            if (rewritten) {
+                EXPECT_EQ(screens[1][0].min, fresh[k][1][0].min + Lifted) << "screen " << k << " of the new values";
+            } else {
+                EXPECT_TRUE(sameScreens(screens, fresh[k])) << "screen " << k;
+            }
+        }
+        EXPECT_EQ(recording.screen(0, 0, 300'000, 1)[0].max, 3.0f);
+    }
+    // Whatever the second opening found, it leaves a whole cache for the third.
+    OpenedRecording third(path);
+    ASSERT_TRUE(third.summarise());
+    EXPECT_TRUE(third.summaryFromCache());
+    EXPECT_EQ(cache.files(), std::vector<std::string>{cachePath});
+    if (!rewritten && std::string(row.name) != "RecordingTouched") {
+        EXPECT_EQ(contentsOf(cachePath), kept) << "made again as it was";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingCache, ::testing::ValuesIn(cacheCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordingCache, WithNoCacheFolderTheSummaryStillGoesToDiskAndIsGoneAfter)
+{
+    ScratchFolder folder;
+    const std::string path = writeSessionOf(folder.file("run.sr"), {"A0", "A1"}, cacheValues(0.0f), 131072);
+    // A cache folder that cannot be made: its place is taken by a file.
+    const std::string blocked = writeText(folder.file("blocked"), "a file\n");
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string kept = before ? before : "";
+    ::setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
+    {
+        OpenedRecording recording(path);
+        ASSERT_TRUE(recording.summarise());
+        // The spike at scan 123 456, in the column from 123 264 to 123 584.
+        EXPECT_EQ(recording.screen(0, 0, 300'000, 1000)[411].max, 3.0f);
+    }
+    OpenedRecording again(path);
+    ASSERT_TRUE(again.summarise());
+    EXPECT_FALSE(again.summaryFromCache());
+    if (kept.empty()) {
+        ::unsetenv("XDG_CACHE_HOME");
+    } else {
+        ::setenv("XDG_CACHE_HOME", kept.c_str(), 1);
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder.file("")))) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"blocked", "run.sr"}));
 }
 
 // ---- Edges of the card's square ----
@@ -355,7 +696,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Each stretch a whole number of the summary's 1024-scan entries.
         GapEdgeCase{"BelowOnlyInWholeEntriesAfterAGapThenUp", {{10240, 3}, {2048, Gap}, {8192, -3}, {4096, 3}}, {20480}},
         GapEdgeCase{"UpAcrossAGapIsNoEdge", {{4096, -3}, {2048, Gap}, {4096, 3}}, {}},
-        GapEdgeCase{"UpRightAfterAGapIsNoEdge", {{4096, 3}, {1000, Gap}, {3000, 3}, {2000, -3}, {100, 3}}, {10096}}),
+        GapEdgeCase{"UpRightAfterAGapIsNoEdge", {{4096, 3}, {1000, Gap}, {3000, 3}, {2000, -3}, {100, 3}}, {10096}},
+        // The gap at the end of an entry below the band: the summary alone would arm.
+        GapEdgeCase{"UpAfterAGapThatEndsAnEntryIsNoEdge", {{1000, -3}, {24, Gap}, {1024, 3}, {1024, -3}, {10, 3}}, {3072}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Time and gaps ----
@@ -381,10 +724,15 @@ TEST(RecordingTime, ACsvsJumpInTimeIsAGapAtItsTimeAndATriggeredFileHasItsTrigger
     EXPECT_EQ(recording.gaps()[0].firstScan, 1000u);
     EXPECT_EQ(recording.gaps()[0].scans, 10000u);
     EXPECT_NEAR(recording.secondsOf(recording.gaps()[0].firstScan), 0.0425, 1e-9);
-    // A screen over the gap shows nothing there, the values on each side of it.
+    // A screen over the gap shows nothing there, the values on each side of it: a
+    // column is empty when all its scans lie in the gap.
     const auto columns = recording.screen(0, 0, 12000, 12);
+    const auto edges = recording.columnEdges(0, 12000, 12);
     EXPECT_FALSE(columns[0].empty());
-    for (size_t k = 1; k < 11; ++k) EXPECT_TRUE(columns[k].empty()) << "column " << k;
+    for (size_t k = 1; k < 11; ++k) {
+        EXPECT_EQ(columns[k].empty(), edges[k] >= 1000 && edges[k + 1] <= 11000) << "column " << k;
+    }
+    for (size_t k = 2; k < 10; ++k) EXPECT_TRUE(columns[k].empty()) << "column " << k;
     EXPECT_FALSE(columns[11].empty());
     EXPECT_EQ(recording.info().channelNames, (std::vector<std::string>{"CH0", "CH1"}));
     EXPECT_EQ(recording.info().units[0], ValueUnit::Volts);
@@ -430,6 +778,8 @@ TEST(RecordingPass, ReportsItsProgressAndStopsAtOnceWhenAsked)
         EXPECT_EQ(done.back(), 1'000'000u);
         EXPECT_TRUE(recording.summarised());
     }
+    // With no summary to take from the cache, and none left there by a stopped pass.
+    FreshCache cache;
     OpenedRecording recording(path);
     std::stop_source stop;
     int calls = 0;
@@ -439,6 +789,7 @@ TEST(RecordingPass, ReportsItsProgressAndStopsAtOnceWhenAsked)
     }));
     EXPECT_EQ(calls, 1) << "no further piece read once stopped";
     EXPECT_FALSE(recording.summarised());
+    EXPECT_EQ(cache.files(), std::vector<std::string>{}) << "the unfinished summary removed";
     // Unsummarised, a screen is read from the file all the same.
     EXPECT_EQ(recording.screen(0, 0, 1000, 10)[3].max, 0.5f);
 }
@@ -473,7 +824,7 @@ TEST(RecordingPass, WhatItHasPassedCanBeDrawnWhileItGoesAndNothingBeyond)
     EXPECT_EQ(whole[90].max, 5.0f) << "the spike, once passed";
     EXPECT_EQ(whole[89].max, 1.0f);
     // Finer than the summary, nothing is drawn from it.
-    EXPECT_TRUE(recording.passedScreens({0}, 0, 50'000, Columns)[0][0].empty());
+    EXPECT_TRUE(recording.passedScreens({0}, 0, 6'000, Columns)[0][0].empty());
 }
 
 // ---- Files that can't be viewed ----

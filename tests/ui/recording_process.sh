@@ -18,6 +18,8 @@ fi
 unset QT_QPA_PLATFORM
 export LD_LIBRARY_PATH=$(dirname "$program")
 export LC_ALL=C.UTF-8
+# The summaries of the files it opens, kept out of the home folder.
+export XDG_CACHE_HOME=$work/cache
 
 mkdir "$work/files"
 {
