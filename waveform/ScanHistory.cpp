@@ -5,6 +5,7 @@
 #include "acquisition/BlockLayout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -14,6 +15,9 @@ void ScanHistory::reset(int32_t channels, int64_t capacityScans)
     capacity_ = std::max<int64_t>(0, capacityScans);
     if (channels_ == 0) capacity_ = 0;
     first_ = end_ = lost_ = 0;
+    // Atomic, so that histories made on any thread, as tests and exports do, never share one.
+    static std::atomic<uint64_t> fillings{0};
+    filling_ = ++fillings;
     // assign() keeps the allocation when the size is the same, as after each start
     // with the same settings.
     codes_.assign(static_cast<size_t>(channels_) * static_cast<size_t>(capacity_), 0);
