@@ -428,8 +428,9 @@ void ScopePlot::paintFrame()
     painter.end();
     const QRect devicePlot(devicePixels(plotArea_.left(), ratio), devicePixels(plotArea_.top(), ratio),
                            devicePixels(plotArea_.width(), ratio), devicePixels(plotArea_.height(), ratio));
-    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
-    backdrop_.setDevicePixelRatio(ratio);
+    QImage backdrop = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
+    backdrop.setDevicePixelRatio(ratio);
+    traceImage_.setBackdrop(backdrop);
     tracesWritten_ = false;
 }
 
@@ -624,13 +625,19 @@ void ScopePlot::decimate()
 
 void ScopePlot::writeTraceImage()
 {
-    if (traceImage_.size() != backdrop_.size() || traceImage_.format() != backdrop_.format()) {
-        traceImage_ = QImage(backdrop_.size(), backdrop_.format());
+    // A rolling picture moved on by whole columns since the image was written: so many
+    // device pixels, where a column is a whole number of them.
+    const qreal ratio = devicePixelRatioF();
+    int shift = 0;
+    if (rolls_ && writtenGrid_.origin == grid_.origin && writtenGrid_.viewScans == grid_.viewScans &&
+        writtenGrid_.columns == grid_.columns &&
+        ratio == std::round(ratio) && gridFirst_ >= writtenFirst_) {
+        shift = static_cast<int>(std::min<int64_t>(gridFirst_ - writtenFirst_, grid_.columns) * std::lround(ratio));
     }
-    traceImage_.setDevicePixelRatio(backdrop_.devicePixelRatio());
-    writeTraces(traceImage_, backdrop_, traces_);
     // Over every channel's trace, as they were drawn after all of them.
-    fillMarks(traceImage_, clips_, clipColour.rgb(), traceImage_.rect());
+    traceImage_.write(traces_, clips_, clipColour.rgb(), shift);
+    writtenGrid_ = grid_;
+    writtenFirst_ = gridFirst_;
     tracesWritten_ = true;
 }
 
@@ -652,7 +659,7 @@ void ScopePlot::paintEvent(QPaintEvent* event)
             painter.setClipping(false);
         }
         if (!tracesWritten_) writeTraceImage();
-        painter.drawImage(plotArea_.topLeft(), traceImage_);
+        painter.drawImage(plotArea_.topLeft(), traceImage_.image());
     } else {
         painter.drawPixmap(0, 0, frame_);
     }

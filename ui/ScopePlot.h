@@ -199,9 +199,11 @@ private:
     QRect plotArea_;
     QRect legendArea_;
     QPixmap frame_;  // everything but the traces, the cursors and the message
-    QImage backdrop_;    // the plot area of frame_, its grid: the traces' background
-    QImage traceImage_;  // the plot area with the traces, drawn over frame_
+    // The plot area with the traces over the grid of frame_, drawn over frame_.
+    TraceImage traceImage_;
     bool tracesWritten_ = false;  // traceImage_ shows traces_ and clips_
+    ColumnGrid writtenGrid_;      // the columns traceImage_ shows, from writtenFirst_
+    int64_t writtenFirst_ = 0;
     // The time axis frame_ was painted for.
     int64_t frameFirst_ = 0;
     int64_t frameScans_ = 0;
