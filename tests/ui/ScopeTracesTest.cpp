@@ -454,8 +454,15 @@ TEST_P(RollingPictureScopeTest, IsAtEveryTickThePictureDrawnWhole)
         whole.setView(ScopePlot::Shows::Waves, view);
         const QImage expected = whole.grab().toImage();
         ASSERT_EQ(drawn.size(), expected.size());
-        // Within the plot area: focus, which one of them holds, is drawn round it.
-        EXPECT_EQ(differences(drawn, expected, rolling.plotArea()), "") << "tick " << tick;
+        // Within the plot area, in device pixels: focus, which one of them holds, is
+        // drawn round it.
+        const qreal ratio = drawn.devicePixelRatio();
+        const QRect area = rolling.plotArea();
+        const QRect compared(static_cast<int>(std::lround(area.left() * ratio)),
+                             static_cast<int>(std::lround(area.top() * ratio)),
+                             static_cast<int>(std::lround(area.width() * ratio)),
+                             static_cast<int>(std::lround(area.height() * ratio)));
+        EXPECT_EQ(differences(drawn, expected, compared), "") << "tick " << tick;
         EXPECT_EQ(rolling.columnOf(end - 1), rolling.plotArea().width() - 1) << "the newest scan at the right edge";
         if (row.clipScan >= 0 && history.holds(row.clipScan) && history.holds(row.clipScan - 1)) {
             EXPECT_EQ(rolling.columnOf(row.clipScan), rolling.columnOf(row.clipScan - 1))
