@@ -659,7 +659,7 @@ void ScopePlot::paintEvent(QPaintEvent* event)
             painter.setClipping(false);
         }
         if (!tracesWritten_) writeTraceImage();
-        painter.drawImage(plotArea_.topLeft(), traceImage_.image());
+        painter.drawImage(plotArea_.topLeft(), traceImage_.image(), traceImage_.shown());
     } else {
         painter.drawPixmap(0, 0, frame_);
     }

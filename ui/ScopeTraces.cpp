@@ -132,7 +132,8 @@ void TraceImage::setBackdrop(const QImage& backdrop)
 bool TraceImage::columnKept(std::span<const TraceColumns> traces, int x, int shift) const
 {
     const int from = x + shift;
-    if (from >= image_.width() || backdropKind_[static_cast<size_t>(x)] != backdropKind_[static_cast<size_t>(from)]) {
+    if (from >= backdrop_.width() ||
+        backdropKind_[static_cast<size_t>(x)] != backdropKind_[static_cast<size_t>(from)]) {
         return false;
     }
     if (marked_[static_cast<size_t>(x)] || shownMarks_[static_cast<size_t>(from)]) return false;
@@ -145,16 +146,6 @@ bool TraceImage::columnKept(std::span<const TraceColumns> traces, int x, int shi
         }
     }
     return true;
-}
-
-void TraceImage::writeWhole(std::span<const TraceColumns> traces, std::span<const QRect> marks, QRgb markColour)
-{
-    if (image_.size() != backdrop_.size() || image_.format() != backdrop_.format()) {
-        image_ = QImage(backdrop_.size(), backdrop_.format());
-    }
-    image_.setDevicePixelRatio(backdrop_.devicePixelRatio());
-    writeTraces(image_, backdrop_, traces);
-    fillMarks(image_, marks, markColour, image_.rect());
 }
 
 void TraceImage::write(std::span<const TraceColumns> traces, std::span<const QRect> marks, QRgb markColour, int shift)
@@ -174,29 +165,48 @@ void TraceImage::write(std::span<const TraceColumns> traces, std::span<const QRe
                traces[k].bandEnd == shown_[k].bandEnd && traces[k].top.size() == static_cast<size_t>(width) &&
                shown_[k].top.size() == static_cast<size_t>(width);
     }
+    // Twice the picture's width, so that it moves on by the place it is shown from, and
+    // is moved back to the start only once it reaches the end.
+    if (image_.width() != 2 * width || image_.height() != height || image_.format() != backdrop_.format()) {
+        image_ = QImage(2 * width, height, backdrop_.format());
+        keep = false;
+    }
+    image_.setDevicePixelRatio(backdrop_.devicePixelRatio());
     if (!keep) {
-        writeWhole(traces, marks, markColour);
+        first_ = 0;
+    } else if (first_ + shift + width <= image_.width()) {
+        first_ += shift;
     } else {
-        // What the image showed, moved on with the view.
-        if (shift > 0) {
-            for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-                std::memmove(row, row + shift, static_cast<size_t>(width - shift) * sizeof(QRgb));
-            }
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+            std::memmove(row, row + first_ + shift, static_cast<size_t>(width - shift) * sizeof(QRgb));
         }
-        auto* const bits = reinterpret_cast<QRgb*>(image_.bits());
-        const auto* const grid = reinterpret_cast<const QRgb*>(backdrop_.constBits());
-        const qsizetype gridStride = backdrop_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-        const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-        std::vector<Rows> covered;
-        covered.reserve(traces.size() + 1);
+        first_ = 0;
+    }
+    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* const bits = reinterpret_cast<QRgb*>(image_.bits()) + first_;
+    const auto* const grid = reinterpret_cast<const QRgb*>(backdrop_.constBits());
+    const qsizetype gridStride = backdrop_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    std::vector<Rows> covered;
+    covered.reserve(traces.size() + 1);
+    if (!keep) {
+        // The grid row by row, then the traces column by column.
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(bits + y * stride, grid + y * gridStride, static_cast<size_t>(width) * sizeof(QRgb));
+        }
+        for (int x = 0; x < width; ++x) writeColumn(bits, stride, height, traces, x, covered);
+    } else {
         for (int x = 0; x < width; ++x) {
             if (columnKept(traces, x, shift)) continue;
             for (int y = 0; y < height; ++y) bits[y * stride + x] = grid[y * gridStride + x];
             writeColumn(bits, stride, height, traces, x, covered);
         }
-        // Every mark over its column again: its column was written anew.
-        fillMarks(image_, marks, markColour, image_.rect());
+    }
+    // Every mark over its column again, kept columns having none.
+    const QRect shown(first_, 0, width, height);
+    for (const QRect& mark : marks) {
+        const QRect placed = mark.translated(first_, 0);
+        fillMarks(image_, {&placed, 1}, markColour, shown);
     }
     shown_.assign(traces.begin(), traces.end());
     shownMarks_ = marked_;

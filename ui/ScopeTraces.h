@@ -46,10 +46,11 @@ public:
     // The traces over the backdrop, the marks (one column wide each) over them in
     // `markColour`, what the image showed first moved `shift` columns to the left.
     void write(std::span<const TraceColumns> traces, std::span<const QRect> marks, QRgb markColour, int shift);
+    // The picture is the part `shown()` of `image()`, in its pixels.
     const QImage& image() const { return image_; }
+    QRect shown() const { return {first_, 0, backdrop_.width(), backdrop_.height()}; }
 
 private:
-    void writeWhole(std::span<const TraceColumns> traces, std::span<const QRect> marks, QRgb markColour);
     // Whether column x's pixels are the ones column x + shift showed.
     bool columnKept(std::span<const TraceColumns> traces, int x, int shift) const;
 
@@ -58,6 +59,7 @@ private:
     // moved onto another of the same grid keeps its pixels.
     std::vector<int> backdropKind_;
     QImage image_;
+    int first_ = 0;  // the picture's first column in image_
     bool written_ = false;  // image_ shows shown_ over backdrop_
     std::vector<TraceColumns> shown_;
     std::vector<bool> shownMarks_;  // the columns of image_ with a mark

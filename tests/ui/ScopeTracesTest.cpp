@@ -202,7 +202,7 @@ TEST_P(KeptImageScopeTest, ShowsWhatTheWholeImageShows)
     QImage whole(Width, Height, QImage::Format_RGB32);
     writeTraces(whole, backdrop, second);
     fillMarks(whole, marks, qRgb(208, 0, 0), whole.rect());
-    EXPECT_EQ(differences(kept.image(), whole, whole.rect()), "");
+    EXPECT_EQ(differences(kept.image().copy(kept.shown()), whole, whole.rect()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,7 +476,9 @@ TEST_P(RollingPictureScopeTest, IsAtEveryTickThePictureDrawnWhole)
 INSTANTIATE_TEST_SUITE_P(
     Plot, RollingPictureScopeTest,
     ::testing::Values(
-        RollingCase{"ThirtyTwoOverlaidTicksOfThirteenBlocks", 32, false, 20'000, {1300, 700}, {20'000, 3'900, 3'900, 3'900, 3'900}},
+        // Over more than a screen of ticks: the picture moved back to its image's start.
+        RollingCase{"ThirtyTwoOverlaidTicksOfThirteenBlocks", 32, false, 20'000, {1300, 700},
+                    {20'000, 3'900, 3'900, 3'900, 3'900, 3'900, 3'900, 3'900}},
         RollingCase{"FourLanesOneClipped", 4, true, 20'000, {1100, 600}, {3'900, 3'900, 3'900, 3'900}},
         RollingCase{"ThirtyTwoLanes", 32, true, 10'000, {900, 1000}, {12'000, 3'900, 3'900}},
         RollingCase{"AScaleChangedBetweenTicks", 8, false, 20'000, {1000, 600}, {20'000, 3'900, 3'900, 3'900}, 2,
