@@ -129,23 +129,27 @@ void TraceImage::setBackdrop(const QImage& backdrop)
     }
 }
 
-bool TraceImage::columnKept(std::span<const TraceColumns> traces, int x, int shift) const
+void TraceImage::findKeptColumns(std::span<const TraceColumns> traces, int shift)
 {
-    const int from = x + shift;
-    if (from >= backdrop_.width() ||
-        backdropKind_[static_cast<size_t>(x)] != backdropKind_[static_cast<size_t>(from)]) {
-        return false;
+    // A column keeps its pixels where the column `shift` to its right showed the same
+    // grid, no mark, and the same span of every trace; compared trace by trace, so each
+    // comparison runs along two arrays.
+    const int width = backdrop_.width();
+    const int kept = std::max(0, width - shift);
+    keptColumns_.assign(static_cast<size_t>(width), 0);
+    for (int x = 0; x < kept; ++x) {
+        keptColumns_[static_cast<size_t>(x)] =
+            backdropKind_[static_cast<size_t>(x)] == backdropKind_[static_cast<size_t>(x + shift)] &&
+            !marked_[static_cast<size_t>(x)] && !shownMarks_[static_cast<size_t>(x + shift)];
     }
-    if (marked_[static_cast<size_t>(x)] || shownMarks_[static_cast<size_t>(from)]) return false;
     for (size_t k = 0; k < traces.size(); ++k) {
-        const TraceColumns& now = traces[k];
-        const TraceColumns& before = shown_[k];
-        if (now.top[static_cast<size_t>(x)] != before.top[static_cast<size_t>(from)] ||
-            now.end[static_cast<size_t>(x)] != before.end[static_cast<size_t>(from)]) {
-            return false;
-        }
+        const int16_t* const top = traces[k].top.data();
+        const int16_t* const end = traces[k].end.data();
+        const int16_t* const shownTop = shown_[k].top.data() + shift;
+        const int16_t* const shownEnd = shown_[k].end.data() + shift;
+        uint8_t* const keep = keptColumns_.data();
+        for (int x = 0; x < kept; ++x) keep[x] &= static_cast<uint8_t>(top[x] == shownTop[x] && end[x] == shownEnd[x]);
     }
-    return true;
 }
 
 void TraceImage::write(std::span<const TraceColumns> traces, std::span<const QRect> marks, QRgb markColour, int shift)
@@ -196,8 +200,9 @@ void TraceImage::write(std::span<const TraceColumns> traces, std::span<const QRe
         }
         for (int x = 0; x < width; ++x) writeColumn(bits, stride, height, traces, x, covered);
     } else {
+        findKeptColumns(traces, shift);
         for (int x = 0; x < width; ++x) {
-            if (columnKept(traces, x, shift)) continue;
+            if (keptColumns_[static_cast<size_t>(x)] != 0) continue;
             for (int y = 0; y < height; ++y) bits[y * stride + x] = grid[y * gridStride + x];
             writeColumn(bits, stride, height, traces, x, covered);
         }

@@ -51,8 +51,9 @@ public:
     QRect shown() const { return {first_, 0, backdrop_.width(), backdrop_.height()}; }
 
 private:
-    // Whether column x's pixels are the ones column x + shift showed.
-    bool columnKept(std::span<const TraceColumns> traces, int x, int shift) const;
+    // Which columns' pixels are the ones `shift` columns to their right showed, into
+    // keptColumns_.
+    void findKeptColumns(std::span<const TraceColumns> traces, int shift);
 
     QImage backdrop_;
     // Columns of the backdrop with the same pixels share a number, so that a column
@@ -64,4 +65,5 @@ private:
     std::vector<TraceColumns> shown_;
     std::vector<bool> shownMarks_;  // the columns of image_ with a mark
     std::vector<bool> marked_;
+    std::vector<uint8_t> keptColumns_;
 };
