@@ -5,7 +5,7 @@
 // over the card's top rate of 8 M (the goal is 3 or more). The blocks are fresh in
 // every pass, taken in turn from far more of them than the caches hold, as a recording
 // meets them, not the same blocks warm again. SessionBesideMemcpy times the session
-// writer and memcpy of the same bytes in turns in one loop, for their ratio.
+// writer and memcpy of the bytes it writes in turns in one loop, for their ratio.
 // bench/capture_compare.py runs this beside numpy.savetxt and pandas.DataFrame.to_csv
 // on the same samples.
 #include "capture/CaptureColumns.h"
@@ -154,44 +154,59 @@ void RawFloatBytes(benchmark::State& state)
 }
 BENCHMARK(RawFloatBytes)->Unit(benchmark::kMillisecond);
 
-// The session writer against memcpy of the same bytes, in turns in one loop: 100 fresh
-// blocks written, then the next 100 fresh blocks copied into a buffer of their size.
-// share_of_memcpy is the writer's speed over memcpy's on the blocks' bytes (the goal is
-// 0.25 or more); the time shown is the writer's.
+// The session writer against memcpy, in turns in one loop, all on fresh blocks: 100
+// blocks written; then as many bytes as the writer made of them, its floats (twice the
+// blocks' words), copied from the next fresh blocks into a buffer of their size; then
+// the next 100 blocks' words copied as they are. share_of_memcpy is the writer's speed
+// over memcpy's on the floats it writes (the goal is 0.25 or more); share_of_memcpy_words
+// the same against the copy of the words it reads. The time shown is the writer's.
 void SessionBesideMemcpy(benchmark::State& state)
 {
     OutputFile file("/dev/null");
     SessionWriter writer(file, captureColumns(allChannels(), false),
                          codeValues(sixteenBitScale(), false), TopRate);
-    std::vector<int16_t> copies(size_t{Blocks} * SamplesPerBlock);
+    constexpr size_t BlockWords = SamplesPerBlock * sizeof(int16_t);
+    constexpr size_t BlockFloats = SamplesPerBlock * sizeof(float);
+    std::vector<char> floatCopies(size_t{Blocks} * BlockFloats);
+    std::vector<char> wordCopies(size_t{Blocks} * BlockWords);
     FreshBlock fresh;
     const auto secondsOf = [](auto work) {
         const auto begin = std::chrono::steady_clock::now();
         work();
+        benchmark::ClobberMemory();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     };
     double writing = 0;
-    double copying = 0;
+    double copyingFloats = 0;
+    double copyingWords = 0;
     for (auto _ : state) {
         const double seconds = secondsOf([&] { writeBlocks(writer, fresh); });
         writing += seconds;
         state.SetIterationTime(seconds);
-        copying += secondsOf([&] {
+        copyingFloats += secondsOf([&] {
+            // A block's floats are two fresh blocks' words, copied as one run.
             for (int32_t k = 0; k < Blocks; ++k) {
-                std::memcpy(copies.data() + size_t(k) * SamplesPerBlock, fresh.next(),
-                            SamplesPerBlock * sizeof(int16_t));
+                char* const to = floatCopies.data() + size_t(k) * BlockFloats;
+                std::memcpy(to, fresh.next(), BlockWords);
+                std::memcpy(to + BlockWords, fresh.next(), BlockWords);
             }
-            benchmark::DoNotOptimize(copies.data());
-            benchmark::ClobberMemory();
+            benchmark::DoNotOptimize(floatCopies.data());
+        });
+        copyingWords += secondsOf([&] {
+            for (int32_t k = 0; k < Blocks; ++k) {
+                std::memcpy(wordCopies.data() + size_t(k) * BlockWords, fresh.next(), BlockWords);
+            }
+            benchmark::DoNotOptimize(wordCopies.data());
         });
     }
     writer.finish();
     file.finish();
     report(state);
-    const double bytes = double(state.iterations()) * Blocks * SamplesPerBlock * sizeof(int16_t);
-    state.counters["memcpy_GBps"] = bytes / copying / 1e9;
-    state.counters["session_GBps"] = bytes / writing / 1e9;
-    state.counters["share_of_memcpy"] = copying / writing;
+    const double floatBytes = double(state.iterations()) * Blocks * BlockFloats;
+    state.counters["session_GBps"] = floatBytes / writing / 1e9;
+    state.counters["memcpy_GBps"] = floatBytes / copyingFloats / 1e9;
+    state.counters["share_of_memcpy"] = copyingFloats / writing;
+    state.counters["share_of_memcpy_words"] = copyingWords / writing;
 }
 BENCHMARK(SessionBesideMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond)
     ->Repetitions(5)->ReportAggregatesOnly(true);

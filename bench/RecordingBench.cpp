@@ -6,7 +6,11 @@
 // the summary's 1/1024 of the samples apart; run each length in a process of its own
 // (--benchmark_filter=OpenAndSummarise/120) so that no earlier run's heap is reused.
 // pass_scans_per_s is the pass's pace.
+// ExportSpan/<seconds>/<0: CSV, 1: session> writes the whole of such a session, every
+// channel, through exportSpan: its peak_rss_growth_kB should stay the same for any length
+// too (a chunk of scans and the writer's buffers), export_scans_per_s is its pace.
 #include "recording/OpenedRecording.h"
+#include "recording/SpanExport.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -158,6 +162,44 @@ void openAndSummarise(benchmark::State& state, const std::string& path)
 
 void OpenAndSummarise(benchmark::State& state) { openAndSummarise(state, sessionOfSeconds(state.range(0))); }
 BENCHMARK(OpenAndSummarise)->Arg(10)->Arg(30)->Arg(120)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void ExportSpan(benchmark::State& state)
+{
+    const std::string path = sessionOfSeconds(state.range(0));
+    const bool session = state.range(1) == 1;
+    const std::string target = path + (session ? ".copy.sr" : ".copy.csv");
+    long growth = 0;
+    double seconds = 0.0;
+    uint64_t scans = 0;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKilobytes("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        OpenedRecording recording(path);
+        SpanExport span;
+        span.path = target;
+        span.format = session ? CaptureFormat::Session : CaptureFormat::Csv;
+        for (size_t c = 0; c < recording.channelCount(); ++c) span.channels.push_back(c);
+        span.scans = recording.scans();
+        const SpanExportEnd end = exportSpan(recording, span);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        growth = statusKilobytes("VmHWM:") - before;
+        if (!end.written) state.SkipWithError(end.message.c_str());
+        scans = end.scans;
+        bytes = std::filesystem::file_size(target);
+        std::filesystem::remove(target);
+    }
+    state.counters["scans"] = static_cast<double>(scans);
+    state.counters["written_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["peak_rss_growth_kB"] = static_cast<double>(growth);
+    state.counters["export_scans_per_s"] = static_cast<double>(scans) / seconds;
+}
+BENCHMARK(ExportSpan)
+    ->ArgsProduct({{10, 60}, {0, 1}})
+    ->ArgNames({"seconds", "session"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

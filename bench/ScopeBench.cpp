@@ -15,6 +15,7 @@
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
 #include "ui/ScopeFiles.h"
+#include "ui/ScopeReadings.h"
 #include "ui/ScopeRecorder.h"
 #include "ui/ScopePlot.h"
 #include "waveform/Envelope.h"
@@ -355,8 +356,8 @@ void ReadingTable4Channels10Seconds(benchmark::State& state)
     QCoreApplication::processEvents();
     // From the request to the figures in the table.
     measure(state, [&] {
-        fixture.scope->updateMeasurements();
-        while (fixture.scope->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        fixture.scope->readings()->updateMeasurements();
+        while (fixture.scope->readings()->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
     state.counters["scans"] = static_cast<double>(fixture.scope->viewScans());
 }
@@ -373,18 +374,18 @@ void ReadingTableEveryMeasurement10Seconds(benchmark::State& state)
         fixture.scope->toggle(channel)->setChecked(channel < channels);
     }
     for (size_t kind = 0; kind < MeasurementKindCount; ++kind) {
-        fixture.scope->setMeasurementShown(static_cast<MeasurementKind>(kind), true);
+        fixture.scope->readings()->setMeasurementShown(static_cast<MeasurementKind>(kind), true);
     }
-    fixture.scope->setStatisticsOn(true);
+    fixture.scope->readings()->setStatisticsOn(true);
     fixture.scope->setSpan(10.0);
     fixture.scope->setRunning(false);
     QCoreApplication::processEvents();
     measure(state, [&] {
-        fixture.scope->updateMeasurements();
-        while (fixture.scope->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        fixture.scope->readings()->updateMeasurements();
+        while (fixture.scope->readings()->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
     state.counters["scans"] = static_cast<double>(fixture.scope->viewScans());
-    state.counters["rows"] = fixture.scope->readings()->rowCount();
+    state.counters["rows"] = fixture.scope->readings()->table()->rowCount();
 }
 
 // The tick with the scope recording its four channels to a file on disk, CSV (argument
@@ -467,7 +468,7 @@ void openScopeAt(TickFixture& fixture, int64_t size, int channels, double span)
     fixture.scope->setSpan(span);
     for (int i = 0; i < TicksToFillTheHistory; ++i) fixture.tick();
     // The measuring those ticks asked for done, so that it does not fall into the figures.
-    while (fixture.scope->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (fixture.scope->readings()->measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     fixture.card.calls.clear();
 }
 

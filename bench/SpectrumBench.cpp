@@ -1,8 +1,9 @@
 // The converter figures of the live view's record: 65 536 scans of 4 channels of the
 // simulated card's tone, each channel's spectrum and figures, as a share of the 200 ms
-// poll period (the goal is at most 2 %), without and with the sine fit, and with the
-// waveform window's taking of the record from its history; and FFTW's own transform of
-// one channel, which bench/spectrum_compare.py sets beside numpy.fft's.
+// poll period (the goal is at most 2 %, the sine fit's figures included), without and
+// with the sine fit, and with the waveform window's taking of the record from its
+// history; and FFTW's own transform of one channel, which bench/spectrum_compare.py sets
+// beside numpy.fft's.
 #include "simcard/SimTone.h"
 #include "spectrum/ConverterFigures.h"
 #include "waveform/SpectrumRecord.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -64,7 +66,8 @@ void SpectrumFigures(benchmark::State& state)
 // The waveform window's spectrum, each tick while it is shown and running: the shown span
 // of 65 536 scans of 4 channels taken from the scope's history in volts, as the window's
 // thread does, then every channel's spectrum and figures, as its analysing thread does:
-// running, without the sine fit (range(0) 0); on a held picture, with it (1).
+// with the sine fit, as the window has them live and held (range(0) 1), and without it
+// (0), the share of the fit.
 void WindowSpectrumTick(benchmark::State& state)
 {
     const bool withFit = state.range(0) != 0;
@@ -83,11 +86,11 @@ void WindowSpectrumTick(benchmark::State& state)
     window.VoltSpan = 10.0f;
     const ConverterScale scale = *converterScaleOf(window);
     SpectrumAnalyzer analyzer(Scans, WindowKind::BlackmanHarris);
+    SpectrumRecord record;  // taken again each tick, as the window takes it
     double totalSeconds = 0;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        const SpectrumRecord record =
-            spectrumRecord(history, {0, 1, 2, 3}, history.endScan() - Scans, Scans, ScansPerSecond, scale, window);
+        spectrumRecord(history, {0, 1, 2, 3}, history.endScan() - Scans, Scans, ScansPerSecond, scale, window, record);
         for (const auto& channel : record.volts) {
             ChannelAnalysis analysis = analyzer.analyse(channel, ScansPerSecond, scale, withFit);
             benchmark::DoNotOptimize(analysis.figures.snrDb);
@@ -117,10 +120,17 @@ void FftwTransform(benchmark::State& state)
     fftw_free(input);
 }
 
+// With --benchmark_repetitions, the least of the runs beside their mean and median: on a
+// machine shared with other work it is the nearest to the figure of a machine the window
+// has to itself.
+double least(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 }  // namespace
 
-BENCHMARK(SpectrumFigures)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(WindowSpectrumTick)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpectrumFigures)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
+BENCHMARK(WindowSpectrumTick)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
 BENCHMARK(FftwTransform)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

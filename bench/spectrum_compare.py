@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The converter figures' budgets in one run: build/bench/bench_spectrum (the live view's
-65 536 scans of 4 channels with their figures, as a share of the 200 ms poll period, and
-FFTW's transform of one channel); numpy.fft.rfft on the same transform, 65 536 real
+65 536 scans of 4 channels with their figures, alone and as the waveform window's tick
+takes them from its history, as a share of the 200 ms poll period, and FFTW's transform
+of one channel); numpy.fft.rfft on the same transform, 65 536 real
 samples, beside FFTW; and qal4410-test on a 65 536-scan session of all 32 channels
 recorded from the simulated card's tone, in CPU seconds.
 
@@ -43,8 +44,9 @@ def main():
         [os.path.join(build, "bench", "bench_spectrum"), "--benchmark_format=json",
          "--benchmark_repetitions=%d" % RUNS, "--benchmark_report_aggregates_only=true"],
         check=True, capture_output=True, text=True)
-    medians = {b["run_name"]: b for b in json.loads(result.stdout)["benchmarks"]
-               if b["aggregate_name"] == "median"}
+    runs_of = json.loads(result.stdout)["benchmarks"]
+    medians = {b["run_name"]: b for b in runs_of if b["aggregate_name"] == "median"}
+    least = {b["run_name"]: b for b in runs_of if b["aggregate_name"] == "min"}
 
     # The same transform as FFTW's: 65 536 real samples of a 997 Hz tone at 200 000 scans/s.
     samples = 4.5 * numpy.sin(2 * numpy.pi * 997 * numpy.arange(SCANS) / 200000)
@@ -66,12 +68,15 @@ def main():
             runs.append(children_cpu_seconds() - before)
     test_cpu = statistics.median(runs)
 
-    print("median of %d runs" % RUNS)
+    print("median of %d runs (the least of them)" % RUNS)
     for name, label in (("SpectrumFigures/0/manual_time", "figures, 65 536 x 4, no sine fit"),
-                        ("SpectrumFigures/1/manual_time", "figures, 65 536 x 4, with the sine fit")):
+                        ("SpectrumFigures/1/manual_time", "figures, 65 536 x 4, with the sine fit"),
+                        ("WindowSpectrumTick/0/manual_time", "window's tick, no sine fit"),
+                        ("WindowSpectrumTick/1/manual_time", "window's tick, with the sine fit")):
         figures = medians[name]
-        print("%-42s %8.0f us  %5.2f %% of 200 ms" % (label, figures["real_time"],
-                                                      figures["pct_of_200ms"]))
+        print("%-42s %8.0f us  %5.2f %% of 200 ms  (%.0f us, %.2f %%)" % (
+            label, figures["real_time"], figures["pct_of_200ms"], least[name]["real_time"],
+            least[name]["pct_of_200ms"]))
     print("%-42s %8.0f us" % ("FFTW r2c, 65 536 samples", fftw_seconds * 1e6))
     print("%-42s %8.0f us  FFTW %.1fx as fast" % ("numpy.fft.rfft, 65 536 samples", numpy_seconds * 1e6,
                                                   numpy_seconds / fftw_seconds))

@@ -5,7 +5,7 @@
 
 CaptureColumns captureColumns(const std::vector<int32_t>& channels, bool windowNames, bool codes)
 {
-    CaptureColumns columns{channels, {}, codes};
+    CaptureColumns columns{channels, {}, codes, {}};
     for (const int32_t channel : channels) {
         columns.names.push_back(windowNames ? "通道" + std::to_string(channel + 1)
                                             : "CH" + std::to_string(channel));

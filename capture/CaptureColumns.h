@@ -12,8 +12,15 @@ struct CaptureColumns {
     std::vector<int32_t> channels;   // card channels, in the order written
     std::vector<std::string> names;  // one per channel: "CH0" or "通道1"
     bool codes = false;              // the values are codes, not volts
-    // The unit a file names beside each channel: "V", or "code" for codes.
-    const char* unit() const { return codes ? "code" : "V"; }
+    // Per column, where a file opened for viewing mixes volts and codes: true for a column
+    // of codes. Empty: every column as `codes` says.
+    std::vector<bool> codeColumns;
+    bool holdsCodes(size_t column) const
+    {
+        return column < codeColumns.size() ? codeColumns[column] : codes;
+    }
+    // The unit a file names beside a column: "V", or "code" for codes.
+    const char* unit(size_t column) const { return holdsCodes(column) ? "code" : "V"; }
 };
 
 // The columns for these channels, named as sigrok names channels (CH0..CH31) or as the

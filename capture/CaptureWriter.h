@@ -6,12 +6,24 @@
 
 #include <cstdint>
 
+// Scans of values already in the file's units, as an opened recording reads them:
+// `scans` scans of `channels` values each, scan after scan; NaN is no value.
+struct ValueBlock {
+    const float* values = nullptr;
+    int32_t channels = 0;
+    int32_t scans = 0;
+};
+
 class CaptureWriter {
 public:
     virtual ~CaptureWriter() = default;
     // Appends every scan of the block (all the card's channels, as in BlockBuf).
     // Throws WriteError when the file cannot take it.
     virtual void write(const BlockView& block) = 0;
+    // Appends every scan of values copied from a file (a span of an opened recording),
+    // column k taking each scan's value columns.channels[k], written as it is: the copy
+    // reads back float for float. Throws WriteError.
+    virtual void writeValues(const ValueBlock& block) = 0;
     // Counts `scans` scans the card lost before the next block, so that every later scan
     // keeps its true time: the CSV's time column jumps by them, a session holds NaN for
     // each of them in every channel. Throws WriteError.

@@ -16,25 +16,16 @@ constexpr size_t FlushBytes = 1 << 18;
 }  // namespace
 
 CsvWriter::CsvWriter(OutputFile& file, CaptureColumns columns, const std::vector<float>& values,
-                     int32_t scansPerSecond, int64_t firstScan)
+                     double scansPerSecond, int64_t firstScan)
     : file_(file), columns_(std::move(columns)), fields_(values.size()), fieldSizes_(values.size()),
       scansPerSecond_(scansPerSecond), scan_(firstScan),
       lineBound_(TimeBytes + FieldBytes * columns_.channels.size() + 1)
 {
-    // The shortest text that reads back as the same single-precision value, in plain
-    // decimals with "." whatever the locale: to_chars knows no locale.
     for (size_t code = 0; code < values.size(); ++code) {
         Field& field = fields_[code];
         field.bytes.fill(0);
         field.bytes[0] = ',';
-        fieldSizes_[code] = 1;
-        if (std::isnan(values[code])) continue;
-        char* const first = field.bytes.data() + 1;
-        char* const last = field.bytes.data() + FieldBytes;
-        auto result = std::to_chars(first, last, values[code], std::chars_format::fixed);
-        // Only a value far outside the card's span needs an exponent to fit.
-        if (result.ec != std::errc()) result = std::to_chars(first, last, values[code]);
-        fieldSizes_[code] = static_cast<uint8_t>(result.ptr - field.bytes.data());
+        fieldSizes_[code] = static_cast<uint8_t>(1 + valueText(values[code], field.bytes.data() + 1));
     }
 
     const std::string firstLine = header(columns_) + '\n';
@@ -43,14 +34,26 @@ CsvWriter::CsvWriter(OutputFile& file, CaptureColumns columns, const std::vector
     buffered_ = firstLine.size();
 }
 
+size_t CsvWriter::valueText(float value, char* text)
+{
+    if (std::isnan(value)) return 0;
+    // The shortest text that reads back as the same single-precision value, in plain
+    // decimals with "." whatever the locale: to_chars knows no locale.
+    char* const last = text + FieldBytes - 1;
+    auto result = std::to_chars(text, last, value, std::chars_format::fixed);
+    // Only a value far outside the card's span needs an exponent to fit.
+    if (result.ec != std::errc()) result = std::to_chars(text, last, value);
+    return static_cast<size_t>(result.ptr - text);
+}
+
 std::string CsvWriter::header(const CaptureColumns& columns)
 {
     // Each column says its unit, so volts and codes never read alike; the names stay
     // plain words that spreadsheets, pandas and numpy take as they are.
     std::string line = "time (s)";
-    for (const auto& name : columns.names) {
+    for (size_t k = 0; k < columns.names.size(); ++k) {
         line += ',';
-        line += name + " (" + columns.unit() + ")";
+        line += columns.names[k] + " (" + columns.unit(k) + ")";
     }
     return line;
 }
@@ -79,13 +82,33 @@ void CsvWriter::write(const BlockView& block)
             std::memcpy(line, fields[code].bytes.data(), FieldBytes);
             line += fieldSizes[code];
         }
-        *line++ = '\n';
-        buffered_ = static_cast<size_t>(line - buffer_.data());
-        ++scan_;
-        ++bufferedScans_;
-        // Only whole lines are handed on, so the file always ends at a whole scan.
-        if (buffered_ >= FlushBytes) writeBuffer();
+        lineEnded(line);
     }
+}
+
+void CsvWriter::writeValues(const ValueBlock& block)
+{
+    const int32_t* const channels = columns_.channels.data();
+    const size_t channelCount = columns_.channels.size();
+    for (int32_t s = 0; s < block.scans; ++s) {
+        const float* scan = block.values + static_cast<size_t>(s) * block.channels;
+        char* line = appendTime(buffer_.data() + buffered_);
+        for (size_t k = 0; k < channelCount; ++k) {
+            *line++ = ',';
+            line += valueText(scan[channels[k]], line);
+        }
+        lineEnded(line);
+    }
+}
+
+void CsvWriter::lineEnded(char* end)
+{
+    *end++ = '\n';
+    buffered_ = static_cast<size_t>(end - buffer_.data());
+    ++scan_;
+    ++bufferedScans_;
+    // Only whole lines are handed on, so the file always ends at a whole scan.
+    if (buffered_ >= FlushBytes) writeBuffer();
 }
 
 void CsvWriter::lose(int64_t scans) { scan_ += scans; }

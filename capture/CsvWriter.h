@@ -15,11 +15,13 @@ public:
     // `values` holds what each code is written as (codeValues): the volts, the codes
     // themselves, or NaN, written as an empty field, while the scale is unknown.
     // `firstScan` is the number of the first scan written, whose time is
-    // firstScan / scansPerSecond: 0 for a capture that starts with its first scan.
+    // firstScan / scansPerSecond: 0 for a capture that starts with its first scan. The
+    // rate is a file's own when its scans are copied, which need not be whole.
     CsvWriter(OutputFile& file, CaptureColumns columns, const std::vector<float>& values,
-              int32_t scansPerSecond, int64_t firstScan = 0);
+              double scansPerSecond, int64_t firstScan = 0);
 
     void write(const BlockView& block) override;
+    void writeValues(const ValueBlock& block) override;
     void lose(int64_t scans) override;
     void flush() override;
     void finish() override;
@@ -41,7 +43,12 @@ private:
     // The most a time stamp takes.
     static constexpr size_t TimeBytes = 32;
 
+    // Writes the shortest text that reads back as `value` into `text` (room for
+    // FieldBytes - 1 characters); returns its length, 0 for NaN (no value).
+    static size_t valueText(float value, char* text);
     char* appendTime(char* line) const;
+    // Counts the line just ended and hands the buffer on once it is full.
+    void lineEnded(char* end);
     void writeBuffer();
 
     OutputFile& file_;

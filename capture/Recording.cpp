@@ -157,6 +157,11 @@ RecordingEnd Recording::endAfterFailure()
     end.scans = writer_->scansInFile();
     const std::string held = countOf(end.scans, "scan", "scans") + " (" +
                              secondsText(end.scans, setup_.scansPerSecond) + ")";
+    if (setup_.copyOfHeldScans && file_->isPart()) {
+        file_->discard();
+        end.message = error_ + "; " + name_ + " was left as it was";
+        return end;
+    }
     if (end.scans == 0 && file_->isPart()) {
         // Only a file that holds no scan is ever removed, and only the one made here.
         file_->discard();

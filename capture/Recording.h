@@ -55,6 +55,10 @@ struct RecordingSetup {
     std::function<bool()> stopRequested;
     // A regular file at `path`: replaced when finished, or refused at open.
     ExistingFile existing = ExistingFile::Replace;
+    // A copy of scans the program still holds (an export from the window): after a write
+    // error its NAME.part is removed and NAME left as it was, since the scans can be
+    // written again and a part of them is worth less than the file the user had.
+    bool copyOfHeldScans = false;
 };
 
 // What a recording ends with, for the user.

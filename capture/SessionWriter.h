@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SessionWriter final : public CaptureWriter {
@@ -24,6 +25,7 @@ public:
                   int32_t scansPerSecond);
 
     void write(const BlockView& block) override;
+    void writeValues(const ValueBlock& block) override;
     // Each lost scan is NaN in every channel, which PulseView draws as a gap, so every
     // later sample keeps its time (its index over the sample rate).
     void lose(int64_t scans) override;
@@ -46,14 +48,33 @@ public:
     static std::optional<LinearValues> linearForm(const std::vector<float>& values);
 
 private:
+    // Scans converted at a time: 512 scans of 32 channels, 32 KiB of words, stay in the cache.
+    static constexpr int32_t PieceScans = 512;
+
+    void convertInGroups(const BlockView& scans);
+    void lookUp(const BlockView& scans);
+    void planFor(int32_t channels);
+    void takeCrcs(int32_t samples);
     void storeChunks();
-    float* chunk(size_t column) { return chunks_.data() + column * ChunkSamples; }
+    // 512 KiB apart, every chunk's next cache line would fall in the same cache set, and
+    // 32 of them would push each other out; one line more each spreads them.
+    static constexpr size_t ChunkPitch = ChunkSamples + 16;
+    float* chunk(size_t column) { return chunks_.data() + column * ChunkPitch; }
 
     ZipStream archive_;
     CaptureColumns columns_;
     std::vector<float> values_;  // the value of each code
     std::optional<LinearValues> linear_;  // the same as one multiply, where it is
-    std::vector<float> chunks_;  // column k's chunk at k * ChunkSamples, in one allocation
+    std::vector<float> chunks_;  // column k's chunk at k * ChunkPitch, in one allocation
+    std::vector<uint32_t> crcs_;  // each chunk's CRC-32 so far, taken as its samples come
+    // For the channels of the blocks so far (plannedChannels_ of them): the first column
+    // of each, or -1; the first channels of the groups of four that hold a column's; and
+    // each column that repeats a channel, with the column it repeats.
+    int32_t plannedChannels_ = -1;
+    std::vector<int32_t> firstColumn_;
+    std::vector<int32_t> groups_;
+    std::vector<std::pair<size_t, int32_t>> repeats_;
+    std::vector<float> unused_ = std::vector<float>(PieceScans);  // where a group's channel no column takes goes
     int32_t filled_ = 0;                      // samples in each chunk so far
     int32_t chunkNumber_ = 0;                 // chunks stored per channel so far
     int64_t samplesStored_ = 0;  // per channel, in chunks stored for every channel

@@ -154,11 +154,16 @@ ZipStream::~ZipStream()
 
 void ZipStream::addEntry(const std::string& name, const void* bytes, uint32_t size)
 {
+    // The same CRC-32 as zlib's, at many bytes a cycle.
+    addEntry(name, bytes, size, libdeflate_crc32(0, bytes, size));
+}
+
+void ZipStream::addEntry(const std::string& name, const void* bytes, uint32_t size, uint32_t crc)
+{
     ZipEntryRecord entry;
     entry.name = name;
     entry.offset = file_.size();
-    // The same CRC-32 as zlib's, at many bytes a cycle.
-    entry.crc = libdeflate_crc32(0, bytes, size);
+    entry.crc = crc;
     entry.size = size;
     entry.dosTime = dosTime_;
     entry.dosDate = dosDate_;

@@ -43,6 +43,9 @@ public:
 
     // Appends one entry holding these bytes (less than 4 GiB). Throws WriteError.
     void addEntry(const std::string& name, const void* bytes, uint32_t size);
+    // The same, with the bytes' CRC-32 (zlib's, as libdeflate_crc32 gives it) worked out
+    // already, by a writer that took it while the bytes were still in the cache.
+    void addEntry(const std::string& name, const void* bytes, uint32_t size, uint32_t crc);
     // Marks the entries added so far as a whole the archive keeps: salvage() cuts back
     // to here, so that a set of entries that belong together is kept whole or not at all.
     void markWhole();

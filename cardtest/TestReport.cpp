@@ -1,6 +1,8 @@
 // The test command's table, JSON and HTML page.
 #include "cardtest/TestReport.h"
 
+#include "common/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,31 +18,38 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
-std::string figureText(const std::optional<double>& value, const char* pattern)
+// Fixed decimals by the program's rule, so that an offset of -0.0000004 V reads
+// 0.000000; scientific: printf's "%.*e", C locale, which the command never leaves.
+std::string figureText(const std::optional<double>& value, int decimals, bool scientific = false)
 {
-    return value ? format(pattern, *value) : Dash;
+    if (!value) return Dash;
+    if (!scientific) return NumberText::fixedText(*value, decimals);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", decimals, *value);
+    return text;
 }
 
 struct Column {
     const char* heading;
     const char* jsonKey;
-    const char* pattern;  // printf, C locale: the command never sets another
+    int decimals;
+    bool scientific;
     std::optional<double> ChannelFigures::*figure;
 };
 
 // The figures in the order of the table; the JSON keys are stable.
 constexpr Column columns[] = {
-    {"f (Hz)", "fundamental_hz", "%.6f", &ChannelFigures::fundamentalHertz},
-    {"A (V)", "amplitude_v", "%.6f", &ChannelFigures::amplitudeVolts},
-    {"offset (V)", "offset_v", "%.6f", &ChannelFigures::offsetVolts},
-    {"SNR (dB)", "snr_db", "%.2f", &ChannelFigures::snrDb},
-    {"SINAD (dB)", "sinad_db", "%.2f", &ChannelFigures::sinadDb},
-    {"THD (dBc)", "thd_db", "%.2f", &ChannelFigures::thdDb},
-    {"SFDR (dBc)", "sfdr_db", "%.2f", &ChannelFigures::sfdrDb},
-    {"ENOB (bits)", "enob_bits", "%.3f", &ChannelFigures::enobBits},
-    {"ENOB fit (bits)", "enob_fit_bits", "%.3f", &ChannelFigures::enobFitBits},
-    {"noise (V RMS)", "noise_v_rms", "%.3e", &ChannelFigures::noiseVoltsRms},
-    {"noise (LSB RMS)", "noise_lsb_rms", "%.3f", &ChannelFigures::noiseLsbRms},
+    {"f (Hz)", "fundamental_hz", 6, false, &ChannelFigures::fundamentalHertz},
+    {"A (V)", "amplitude_v", 6, false, &ChannelFigures::amplitudeVolts},
+    {"offset (V)", "offset_v", 6, false, &ChannelFigures::offsetVolts},
+    {"SNR (dB)", "snr_db", 2, false, &ChannelFigures::snrDb},
+    {"SINAD (dB)", "sinad_db", 2, false, &ChannelFigures::sinadDb},
+    {"THD (dBc)", "thd_db", 2, false, &ChannelFigures::thdDb},
+    {"SFDR (dBc)", "sfdr_db", 2, false, &ChannelFigures::sfdrDb},
+    {"ENOB (bits)", "enob_bits", 3, false, &ChannelFigures::enobBits},
+    {"ENOB fit (bits)", "enob_fit_bits", 3, false, &ChannelFigures::enobFitBits},
+    {"noise (V RMS)", "noise_v_rms", 3, true, &ChannelFigures::noiseVoltsRms},
+    {"noise (LSB RMS)", "noise_lsb_rms", 3, false, &ChannelFigures::noiseLsbRms},
 };
 
 // Display width of UTF-8 text: every character one column.
@@ -103,9 +112,9 @@ std::vector<std::vector<std::string>> tableCells(const TestRun& run)
     for (size_t i = 0; i < run.channels.size(); ++i) {
         std::vector<std::string> row{std::to_string(run.channels[i])};
         for (const Column& column : columns) {
-            row.push_back(figureText(run.analyses[i].figures.*column.figure, column.pattern));
+            row.push_back(figureText(run.analyses[i].figures.*column.figure, column.decimals, column.scientific));
         }
-        row.push_back(figureText(run.crosstalk[i], "%.1f"));
+        row.push_back(figureText(run.crosstalk[i], 1));
         rows.push_back(row);
     }
     return rows;
@@ -176,17 +185,6 @@ std::string spectrumSvg(const ChannelSpectrum& spectrum, const ConverterScale& s
 }
 
 }  // namespace
-
-std::optional<size_t> crosstalkSourceIndex(const std::vector<ChannelAnalysis>& analyses)
-{
-    std::optional<size_t> source;
-    for (size_t i = 0; i < analyses.size(); ++i) {
-        const ChannelSpectrum& spectrum = analyses[i].spectrum;
-        if (spectrum.fundamentalBin < 0) continue;
-        if (!source || spectrum.fundamentalPower > analyses[*source].spectrum.fundamentalPower) source = i;
-    }
-    return source;
-}
 
 std::string tableText(const TestRun& run)
 {

@@ -24,9 +24,6 @@ struct TestRun {
     std::optional<int32_t> crosstalkSource;  // the channel with the strongest tone
 };
 
-// The channel whose tone is strongest, the one the others' crosstalk is measured from.
-std::optional<size_t> crosstalkSourceIndex(const std::vector<ChannelAnalysis>& analyses);
-
 // One row per channel, "—" where a figure does not apply, the notes after the table.
 std::string tableText(const TestRun& run);
 // One object: the run's settings and "channels", an array of one object per channel

@@ -173,7 +173,6 @@ int readFile(TestOptions& options, Record& record)
     record.source = options.input + " (" + info.format + ")";
     record.volts.assign(options.channels.size(), {});
     const size_t width = file->channelCount();
-    const double lsb = record.scale.lsbVolts();
     std::vector<float> values(4096 * width);
     try {
         for (int32_t held = 0; held < options.scans;) {
@@ -184,9 +183,8 @@ int readFile(TestOptions& options, Record& record)
                     const size_t column = static_cast<size_t>(options.channels[i]);
                     const double value = values[scan * width + column];
                     // A column of codes: the code's volts, as the card's scale has them.
-                    record.volts[i].push_back(info.units[column] == ValueUnit::Code
-                                                  ? (value - (1 << (options.bits - 1))) * lsb
-                                                  : value);
+                    record.volts[i].push_back(info.units[column] == ValueUnit::Code ? record.scale.voltsOfCode(value)
+                                                                                    : value);
                 }
             }
             held += static_cast<int32_t>(got);
@@ -223,21 +221,9 @@ TestRun analyse(const TestOptions& options, const Record& record)
     for (const auto& volts : record.volts) {
         run.analyses.push_back(analyzer.analyse(volts, record.scansPerSecond, record.scale));
     }
-    run.crosstalk.assign(run.channels.size(), std::nullopt);
-    if (const auto source = crosstalkSourceIndex(run.analyses)) {
-        run.crosstalkSource = run.channels[*source];
-        const int sourceBin = run.analyses[*source].spectrum.fundamentalBin;
-        for (size_t i = 0; i < run.analyses.size(); ++i) {
-            // A channel with a tone of its own at that frequency, within 20 dB of the
-            // source's, shows that tone, not what reaches it from the source.
-            const ChannelSpectrum& other = run.analyses[i].spectrum;
-            const bool ownTone = other.fundamentalBin >= 0 &&
-                                 std::abs(other.fundamentalBin - sourceBin) <= lobeHalfWidth(options.window) &&
-                                 other.fundamentalPower > 0.01 * run.analyses[*source].spectrum.fundamentalPower;
-            if (i == *source || ownTone) continue;
-            run.crosstalk[i] = crosstalkDb(run.analyses[*source].spectrum, run.analyses[i].spectrum, options.window);
-        }
-    }
+    const Crosstalk crosstalk = crosstalkOf(run.analyses, options.window);
+    run.crosstalk = crosstalk.levelsDb;
+    if (crosstalk.source) run.crosstalkSource = run.channels[*crosstalk.source];
     return run;
 }
 

@@ -119,4 +119,19 @@ std::string formatFixedPoint(float value, FixedPattern pattern)
     return (negative ? "-" : "") + wholePart + "." + decimals;
 }
 
+std::string fixedText(double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        return std::isnan(value) ? "NaN" : (value < 0 ? "-Inf" : "Inf");
+    }
+    // 17 decimals of the largest double are some 330 characters.
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                       std::clamp(decimals, 0, 17));
+    std::string fixed(text, written.ptr);
+    // "-0.000" is the text of a negative value too small for the decimals shown.
+    if (fixed.front() == '-' && fixed.find_first_not_of("-0.") == std::string::npos) fixed.erase(0, 1);
+    return fixed;
+}
+
 }  // namespace NumberText

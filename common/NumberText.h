@@ -37,4 +37,10 @@ enum class FixedPattern {
 // cannot be told from 0 V is not labelled negative.
 std::string formatFixedPoint(float value, FixedPattern pattern);
 
+// A double to `decimals` decimals (0 to 17), rounded to nearest as printf's "%.*f"
+// rounds, "." for the point: 0.12345, 4 -> "0.1235". A value that rounds to zero shows
+// without a sign, "-0.00001", 4 -> "0.0000": a figure that cannot be told from zero is
+// not labelled negative. NaN and infinities are "NaN", "Inf" and "-Inf".
+std::string fixedText(double value, int decimals);
+
 }  // namespace NumberText

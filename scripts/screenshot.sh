@@ -18,6 +18,9 @@
 #                                              4.5 V, 1 mV of noise, harmonics at -60 and
 #                                              -70 dBc), 2 s a screen, the spectrum shown
 #                                              by its key beside the time view, then held
+#   scripts/screenshot.sh recording [file.png] a 20 s session of the test tone on channels 0 to
+#                                              3, recorded by qal4410-capture and opened with
+#                                              --open, its spectrum shown by its key
 #   scripts/screenshot.sh english [file.png]   the dio picture with the windows in English
 #   scripts/screenshot.sh english-scope [file.png] both windows in English side by side, the
 #                                              waveform window stopped after 4 s, its cursors shown
@@ -61,6 +64,26 @@ shoot() {
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
     scope-triggered) "$build/qal4410" --timebase 2 --trigger 1:rising:0 & ;;
     scope-spectrum) QALSIM_TONE=997:4.5:0.001:-60:-70 "$build/qal4410" --timebase 2 & ;;
+    recording)
+      recordingDir=$(mktemp -d)
+      local file=$recordingDir/tone.sr
+      QALSIM_TONE=997:4.5:0.001:-60:-70 QALSIM_SPEED=10 \
+        "$build/qal4410-capture" -q -C 0-3 --seconds 20 -o "$file"
+      "$build/qal4410" --open "$file" &
+      program=$!
+      trap 'kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; rm -rf "$recordingDir"' EXIT
+      local shown
+      shown=$(timeout 20 xdotool search --sync --onlyvisible --name "tone.sr" | head -n 1) ||
+        { echo "$0: the recording window did not appear within 20 s" >&2; exit 1; }
+      sleep 2
+      xdotool mousemove --window "$shown" 100 100
+      xdotool windowfocus --sync "$shown"
+      sleep 0.3
+      xdotool key f
+      sleep 2
+      import -window "$shown" "$out"
+      echo "wrote $out"
+      return ;;
     *) "$build/qal4410" & ;;
   esac
   program=$!
@@ -187,23 +210,23 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-spectrum) ;;
+  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-spectrum | recording) ;;
   all)
-    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-spectrum; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-spectrum recording; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-spectrum [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-spectrum|recording [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
 
-if [ ! -x "$build/qal4410" ] || [ ! -f "$build/libadcard.so" ]; then
+if [ ! -x "$build/qal4410" ] || [ ! -f "$build/libadcard.so" ] || [ ! -x "$build/qal4410-capture" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target qal4410 adcard
+  cmake --build "$build" -j"$(nproc)" --target qal4410 qal4410-capture adcard
 fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-spectrum | english-scope) screen=1920x1080 ;;
+  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-spectrum | english-scope | recording) screen=1920x1080 ;;
   scope-2x) screen=3840x2160 ;;
   *) screen=800x600 ;;
 esac

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 
 struct SpectrumAnalyzer::Plan {
@@ -30,6 +31,9 @@ constexpr double toneOverMean = 1e4;  // 40 dB
 // lobe widths on each side of the fundamental hold nearly all of it and count as noise
 // of the same density as the rest.
 constexpr int leakageGuardLobes = 16;
+
+// Tones this close to the strongest count as equally strong for the crosstalk's source.
+constexpr double sourceTieDb = 1.0;
 
 enum class BinClass : unsigned char { Noise, Dc, Fundamental, Harmonic, Leakage };
 
@@ -125,26 +129,29 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
         return analysis;
     }
     volts = volts.first(static_cast<size_t>(scans_));
-    const auto missing = static_cast<size_t>(
-        std::count_if(volts.begin(), volts.end(), [](double v) { return std::isnan(v); }));
-    if (missing > 0) {
-        figures.note = describeGaps(missing);
-        figures.leftOut = FiguresLeftOut::Gaps;
-        figures.count = static_cast<int64_t>(missing);
-        return analysis;
-    }
-    // A sample at an end code may stand for any voltage beyond it: nothing measured
-    // from the record can be trusted.
+    // One pass for the gaps and the samples at the end codes. A sample at an
+    // end code may stand for any voltage beyond it: nothing measured from the record
+    // can then be trusted. A NaN compares false and counts as a gap only.
     const double lsb = scale.lsbVolts();
     const double lowest = scale.lowVolts + lsb / 2.0;
     const double highest = scale.lowVolts + scale.spanVolts - 1.5 * lsb;
-    const auto clipped = std::count_if(volts.begin(), volts.end(),
-                                       [&](double v) { return v <= lowest || v >= highest; });
+    int64_t missing = 0;
+    int64_t clipped = 0;
+    for (const double v : volts) {
+        missing += std::isnan(v);
+        clipped += (v <= lowest) | (v >= highest);
+    }
+    if (missing > 0) {
+        figures.note = describeGaps(static_cast<size_t>(missing));
+        figures.leftOut = FiguresLeftOut::Gaps;
+        figures.count = missing;
+        return analysis;
+    }
     if (clipped > 0) {
         figures.note = "clipped: " + std::to_string(clipped) +
                        " samples at the ends of the span: no figures";
         figures.leftOut = FiguresLeftOut::Clipped;
-        figures.count = static_cast<int64_t>(clipped);
+        figures.count = clipped;
         return analysis;
     }
 
@@ -156,22 +163,25 @@ ChannelAnalysis SpectrumAnalyzer::analyse(std::span<const double> volts, double 
     std::vector<BinClass> classes(static_cast<size_t>(bins), BinClass::Noise);
     claimLobe(power, classes, 0, halfWidth, BinClass::Dc);
 
-    // The fundamental: the largest bin away from DC.
-    const auto peak = std::max_element(power.begin() + halfWidth + 1, power.end());
+    // The fundamental: the largest bin away from DC. std::reduce may add and compare in
+    // any order, which lets it keep several sums going at once instead of one long chain.
+    const double largest = std::reduce(power.begin() + halfWidth + 1, power.end(), 0.0,
+                                       [](double a, double b) { return std::max(a, b); });
+    const auto peak = std::find(power.begin() + halfWidth + 1, power.end(), largest);
     const int peakBin = static_cast<int>(peak - power.begin());
     double lobePower = 0.0;
     for (int k = std::max(halfWidth + 1, peakBin - halfWidth); k <= std::min(bins - 1, peakBin + halfWidth); ++k) {
         lobePower += power[k];
     }
-    const double restPower = std::accumulate(power.begin() + halfWidth + 1, power.end(), 0.0) - lobePower;
+    const double restPower = std::reduce(power.begin() + halfWidth + 1, power.end()) - lobePower;
     const int restBins = bins - halfWidth - 1 - (std::min(bins - 1, peakBin + halfWidth) -
                                                  std::max(halfWidth + 1, peakBin - halfWidth) + 1);
     const bool tone = restBins > 0 && *peak > toneOverMean * restPower / restBins;
 
-    const double mean = std::accumulate(volts.begin(), volts.end(), 0.0) / scans_;
+    const double mean = std::reduce(volts.begin(), volts.end()) / scans_;
     if (!tone) {
-        double squares = 0.0;
-        for (double v : volts) squares += (v - mean) * (v - mean);
+        const double squares = std::transform_reduce(volts.begin(), volts.end(), 0.0, std::plus<>(),
+                                                     [mean](double v) { return (v - mean) * (v - mean); });
         figures.offsetVolts = mean;
         figures.noiseVoltsRms = std::sqrt(squares / scans_);
         figures.noiseLsbRms = *figures.noiseVoltsRms / lsb;
@@ -268,6 +278,36 @@ std::optional<double> crosstalkDb(const ChannelSpectrum& source, const ChannelSp
         level += other.power[k];
     }
     return decibels(level / source.fundamentalPower);
+}
+
+Crosstalk crosstalkOf(const std::vector<ChannelAnalysis>& analyses, WindowKind window)
+{
+    Crosstalk crosstalk;
+    crosstalk.levelsDb.assign(analyses.size(), std::nullopt);
+    double strongest = 0.0;
+    for (const ChannelAnalysis& analysis : analyses) {
+        if (analysis.spectrum.fundamentalBin >= 0) strongest = std::max(strongest, analysis.spectrum.fundamentalPower);
+    }
+    // Tones of one level on several channels differ by their noise alone: the first of
+    // those within sourceTieDb of the strongest is the source, so that a live view does
+    // not move it from record to record.
+    for (size_t i = 0; i < analyses.size() && !crosstalk.source; ++i) {
+        const ChannelSpectrum& spectrum = analyses[i].spectrum;
+        if (spectrum.fundamentalBin >= 0 && decibels(strongest / spectrum.fundamentalPower) <= sourceTieDb) {
+            crosstalk.source = i;
+        }
+    }
+    if (!crosstalk.source) return crosstalk;
+    const ChannelSpectrum& source = analyses[*crosstalk.source].spectrum;
+    for (size_t i = 0; i < analyses.size(); ++i) {
+        const ChannelSpectrum& other = analyses[i].spectrum;
+        const bool ownTone = other.fundamentalBin >= 0 &&
+                             std::abs(other.fundamentalBin - source.fundamentalBin) <= lobeHalfWidth(window) &&
+                             other.fundamentalPower > 0.01 * source.fundamentalPower;
+        if (i == *crosstalk.source || ownTone) continue;
+        crosstalk.levelsDb[i] = crosstalkDb(source, other, window);
+    }
+    return crosstalk;
 }
 
 double toDbfs(double power, const ConverterScale& scale)

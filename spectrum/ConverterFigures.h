@@ -21,6 +21,8 @@ struct ConverterScale {
     int bits = 16;
 
     double lsbVolts() const { return spanVolts / static_cast<double>(1L << bits); }
+    // The volts of a code, 0 to 2^bits - 1 (a NaN stays NaN).
+    double voltsOfCode(double code) const { return lowVolts + code * lsbVolts(); }
     // A sine's power at full scale, peak = FSR / 2: the reference of dBFS.
     double fullScalePower() const { return spanVolts * spanVolts / 8.0; }
 };
@@ -107,6 +109,18 @@ private:
 // source has no tone.
 std::optional<double> crosstalkDb(const ChannelSpectrum& source, const ChannelSpectrum& other,
                                   WindowKind window);
+
+// The crosstalk of a set of channels analysed together: the channel with the strongest
+// tone is the source (the first of those within 1 dB of it), and every other channel's
+// level at its fundamental is measured.
+struct Crosstalk {
+    std::optional<size_t> source;  // index into the analyses; absent when none has a tone
+    // One per channel: absent for the source, for a channel with a tone of its own at
+    // the source's frequency (within 20 dB of it, which would be that tone, not what
+    // reaches it), and for all when there is no source.
+    std::vector<std::optional<double>> levelsDb;
+};
+Crosstalk crosstalkOf(const std::vector<ChannelAnalysis>& analyses, WindowKind window);
 
 // A power in V^2 as dB against full scale.
 double toDbfs(double power, const ConverterScale& scale);

@@ -13,7 +13,7 @@ constexpr int maxIterations = 12;
 // small error in them only slows the next step a little: every 16th sample is enough.
 constexpr size_t firstPassStride = 16;
 // The cosine and sine run by rotation, set again from the library's every this many
-// samples so that their rounding cannot build up over a long record.
+// pairs of samples so that their rounding cannot build up over a long record.
 constexpr int exactEvery = 4096;
 
 using Row = std::array<double, 5>;  // four unknowns and the right-hand side
@@ -41,27 +41,77 @@ bool solve(std::array<Row, 4>& system, std::array<double, 4>& solution)
     return true;
 }
 
-// Calls visit(t, cos wt, sin wt, sample) for every stride-th sample, t counted from the
-// record's middle so that the frequency's column is not tied to the offset's.
-template <typename Visit>
-void forEachSample(std::span<const double> samples, double omega, size_t stride, Visit&& visit)
+// The sums of the normal equations that depend on w alone and on w and the samples. t is
+// counted from the record's middle, so the samples pair up about it: at -t the cosine is
+// the same and the sine changes sign, and one rotation serves both samples of a pair.
+// Sums of odd functions of t then vanish (sum cos sin, sum sin, sum t cos^2, ...), and
+// those left take a multiply-add each per pair: half the work of taking each sample
+// alone. Every sum is over the whole record.
+struct PairSums {
+    double visited = 0;            // samples taken in
+    double cc = 0, ss = 0, c = 0;  // sum cos^2, sin^2, cos
+    double tcs = 0, ts = 0;        // sum t cos sin, t sin
+    double ttcc = 0, ttss = 0;     // sum t^2 cos^2, t^2 sin^2
+    double cy = 0, sy = 0, y = 0;  // sum cos y, sin y, y
+    double tcy = 0, tsy = 0;       // sum t cos y, t sin y
+    double yy = 0;                 // sum y^2
+};
+
+// Every stride-th pair of samples (index middle + t and middle - t), and the middle
+// sample of an odd record with stride 1.
+PairSums pairSums(std::span<const double> samples, double omega, size_t stride)
 {
-    const double middle = (static_cast<double>(samples.size()) - 1.0) / 2.0;
+    const size_t count = samples.size();
+    const size_t half = count / 2;
+    const double middle = (static_cast<double>(count) - 1.0) / 2.0;
     const double stepCos = std::cos(omega * static_cast<double>(stride));
     const double stepSin = std::sin(omega * static_cast<double>(stride));
+    PairSums sums;
     double c = 0.0;
     double s = 0.0;
-    for (size_t n = 0, visited = 0; n < samples.size(); n += stride, ++visited) {
-        const double t = static_cast<double>(n) - middle;
+    for (size_t j = 0, visited = 0; j < half; j += stride, ++visited) {
+        const size_t upper = count - half + j;
+        const double t = static_cast<double>(upper) - middle;
         if (visited % exactEvery == 0) {
             c = std::cos(omega * t);
             s = std::sin(omega * t);
         }
-        visit(t, c, s, samples[n]);
+        const double high = samples[upper];
+        const double low = samples[half - 1 - j];
+        const double plus = high + low;    // takes the cosine: the same at -t
+        const double minus = high - low;   // takes the sine: its sign changes at -t
+        const double cc = c * c, ss = s * s;
+        sums.cc += cc;
+        sums.ss += ss;
+        sums.c += c;
+        sums.tcs += t * c * s;
+        sums.ts += t * s;
+        sums.ttcc += t * t * cc;
+        sums.ttss += t * t * ss;
+        sums.cy += c * plus;
+        sums.sy += s * minus;
+        sums.y += plus;
+        sums.tcy += t * c * minus;
+        sums.tsy += t * s * plus;
+        sums.yy += high * high + low * low;
         const double next = c * stepCos - s * stepSin;
         s = s * stepCos + c * stepSin;
         c = next;
     }
+    // Each sum over a pair is twice the upper sample's term, or vanishes.
+    for (double* sum : {&sums.cc, &sums.ss, &sums.c, &sums.tcs, &sums.ts, &sums.ttcc, &sums.ttss}) *sum *= 2.0;
+    sums.visited = 2.0 * static_cast<double>((half + stride - 1) / stride);
+    if (count % 2 == 1 && stride == 1) {
+        // The middle sample: t = 0, cos 1, sin 0.
+        const double y = samples[half];
+        sums.visited += 1.0;
+        sums.cc += 1.0;
+        sums.c += 1.0;
+        sums.cy += y;
+        sums.y += y;
+        sums.yy += y * y;
+    }
+    return sums;
 }
 
 }  // namespace
@@ -81,34 +131,18 @@ std::optional<SineFit> fitSine(std::span<const double> samples, double scansPerS
         // The first pass fits at the guess alone (three parameters), which gives the
         // amplitudes the frequency's column needs.
         const bool withFrequency = iteration > 0;
-        // The sums of the normal equations, each in a variable of its own so that the
-        // loop keeps them all in registers: columns cos, sin, 1 and d (the frequency's).
-        double cc = 0, cs = 0, c1 = 0, cd = 0, ss = 0, s1 = 0, sd = 0, d1 = 0, dd = 0;
-        double cy = 0, sy = 0, y1 = 0, dy = 0, sampleSquares = 0;
+        // The columns are cos, sin, 1 and d = t (b' cos - a' sin) / N, the frequency's;
+        // sums of cos sin and of sin over the pairs vanish.
         const double da = withFrequency ? -a * scale : 0.0;
         const double db = withFrequency ? b * scale : 0.0;
-        const size_t stride = withFrequency ? 1 : firstPassStride;
-        double visited = 0;
-        forEachSample(samples, omega, stride, [&](double t, double cosine, double sine, double y) {
-            ++visited;
-            const double d = t * (db * cosine + da * sine);
-            cc += cosine * cosine;
-            cs += cosine * sine;
-            c1 += cosine;
-            cd += cosine * d;
-            ss += sine * sine;
-            s1 += sine;
-            sd += sine * d;
-            d1 += d;
-            dd += d * d;
-            cy += cosine * y;
-            sy += sine * y;
-            y1 += y;
-            dy += d * y;
-            sampleSquares += y * y;
-        });
-        std::array<Row, 4> system = {Row{cc, cs, c1, cd, cy}, Row{cs, ss, s1, sd, sy},
-                                     Row{c1, s1, visited, d1, y1}, Row{cd, sd, d1, dd, dy}};
+        const PairSums sum = pairSums(samples, omega, withFrequency ? 1 : firstPassStride);
+        const double cd = da * sum.tcs;
+        const double sd = db * sum.tcs;
+        const double d1 = da * sum.ts;
+        const double dd = db * db * sum.ttcc + da * da * sum.ttss;
+        const double dy = db * sum.tcy + da * sum.tsy;
+        std::array<Row, 4> system = {Row{sum.cc, 0.0, sum.c, cd, sum.cy}, Row{0.0, sum.ss, 0.0, sd, sum.sy},
+                                     Row{sum.c, 0.0, sum.visited, d1, sum.y}, Row{cd, sd, d1, dd, dy}};
         if (!withFrequency) system[3][3] = 1.0;
         const std::array<Row, 4> normal = system;
         std::array<double, 4> solution{};
@@ -118,15 +152,17 @@ std::optional<SineFit> fitSine(std::span<const double> samples, double scansPerS
         c = solution[2];
         // The least-squares residual without another pass over the samples: the sum of
         // the squares less what the solution explains of them.
-        squares = sampleSquares;
+        squares = sum.yy;
         for (int i = 0; i < 4; ++i) squares -= solution[i] * normal[i][4];
         if (withFrequency) {
             const double step = solution[3] * scale;
             omega += step;
-            // Settled once the step moves the phase at the record's ends by less than
-            // 10 microradians: what is left of it, of the order of its square, changes
-            // nothing.
-            settled = std::abs(step) * count < 1e-5;
+            // Settled once the step moves the phase across the record by less than a
+            // milliradian: what the step leaves is of the order of its square, a
+            // microradian, a frequency error below a thousandth of a ppm at 65 536 scans.
+            // The spectrum's centre of the lobe comes that close, and one full pass
+            // after the first then settles it.
+            settled = std::abs(step) * count < 1e-3;
         }
         if (!(omega > 0.0 && omega < std::numbers::pi)) return std::nullopt;
     }

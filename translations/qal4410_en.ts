@@ -227,10 +227,6 @@
         <translation>Next ▶</translation>
     </message>
     <message>
-        <source>导出图片…</source>
-        <translation>Export picture…</translation>
-    </message>
-    <message>
         <source>屏幕在文件中的位置</source>
         <translation>Screen position in the file</translation>
     </message>
@@ -279,14 +275,6 @@
         <translation>Reading progress</translation>
     </message>
     <message>
-        <source>导出图片</source>
-        <translation>Export picture</translation>
-    </message>
-    <message>
-        <source>PNG 图片 (*.png)</source>
-        <translation>PNG pictures (*.png)</translation>
-    </message>
-    <message>
         <source>打开录制文件</source>
         <translation>Open a recording</translation>
     </message>
@@ -331,20 +319,76 @@
         <translation>Edge at %1</translation>
     </message>
     <message>
-        <source>无法写入 %1。</source>
-        <translation>Cannot write %1.</translation>
-    </message>
-    <message>
-        <source>已导出图片 %1。</source>
-        <translation>Picture exported to %1.</translation>
-    </message>
-    <message>
         <source>正在读取文件…</source>
         <translation>Reading the file…</translation>
     </message>
     <message>
         <source>A %1  B %2  Δt %3  1/Δt %4</source>
         <translation>A %1  B %2  Δt %3  1/Δt %4</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>把图保存为 PNG，或把显示跨度内显示的通道保存为 CSV 或 sigrok 会话（E 键）</source>
+        <translation>Save the picture as PNG, or the shown channels over the shown span as CSV or a sigrok session (E key)</translation>
+    </message>
+    <message>
+        <source>%1 未打开：导出尚未结束</source>
+        <translation>%1 not opened: an export is still running</translation>
+    </message>
+    <message>
+        <source>未导出：%1 已存在，保持原样</source>
+        <translation>Not exported: %1 exists, and is kept as it was</translation>
+    </message>
+    <message>
+        <source>导出失败：</source>
+        <translation>Export failed: </translation>
+    </message>
+    <message>
+        <source>已导出 %1</source>
+        <translation>Exported %1</translation>
+    </message>
+    <message>
+        <source>导出失败：文件尚未读完，读完后再导出</source>
+        <translation>Export failed: the file is still being read; export once it is read</translation>
+    </message>
+    <message>
+        <source>正在导出 %1…</source>
+        <translation>Exporting %1…</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出已取消，未写入 %1</source>
+        <translation>Export cancelled; %1 not written</translation>
+    </message>
+    <message>
+        <source>已导出 %1：%2 个通道，%3 次扫描</source>
+        <translation>Exported %1: %2 channels, %3 scans</translation>
+    </message>
+    <message>
+        <source>导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出</source>
+        <translation>Export failed: no program reads the FIFO %1; start its reader first, then export</translation>
+    </message>
+    <message>
+        <source>导出进度</source>
+        <translation>Export progress</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>在波形下显示屏幕上各通道的频谱和转换器指标（F 键）</source>
+        <translation>Show each channel&apos;s spectrum and converter figures over the screen, below the waves (F key)</translation>
     </message>
 </context>
 <context>
@@ -364,86 +408,6 @@
     <message>
         <source>显示:</source>
         <translation>Display:</translation>
-    </message>
-    <message>
-        <source>统计</source>
-        <translation>Statistics</translation>
-    </message>
-    <message>
-        <source>每个测量自打开统计或重置以来的平均值、标准差、最小值、最大值和帧数</source>
-        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since statistics were switched on or reset</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>测量</source>
-        <translation>Measurement</translation>
-    </message>
-    <message>
-        <source>平均值</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std dev</translation>
-    </message>
-    <message>
-        <source>最小值</source>
-        <translation>Minimum</translation>
-    </message>
-    <message>
-        <source>最大值</source>
-        <translation>Maximum</translation>
-    </message>
-    <message>
-        <source>计数</source>
-        <translation>Count</translation>
-    </message>
-    <message>
-        <source>全部</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>显示全部32个通道（Ctrl+A）</source>
-        <translation>Show all 32 channels (Ctrl+A)</translation>
-    </message>
-    <message>
-        <source>光标A</source>
-        <translation>Cursor A</translation>
-    </message>
-    <message>
-        <source>光标B</source>
-        <translation>Cursor B</translation>
-    </message>
-    <message>
-        <source>测量项</source>
-        <translation>Measurements</translation>
-    </message>
-    <message>
-        <source>选择表格显示的测量</source>
-        <translation>Choose the measurements the table shows</translation>
-    </message>
-    <message>
-        <source>表格行</source>
-        <translation>Table rows</translation>
-    </message>
-    <message>
-        <source>选择哪些显示的通道在表格中有一行</source>
-        <translation>Choose which shown channels have a row in the table</translation>
-    </message>
-    <message>
-        <source>各测量自打开或重置以来的平均值、标准差、最小值、最大值和帧数</source>
-        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since switched on or reset</translation>
-    </message>
-    <message>
-        <source>重置</source>
-        <translation>Reset</translation>
-    </message>
-    <message>
-        <source>统计从下一帧重新开始</source>
-        <translation>Statistics start again from the next frame</translation>
     </message>
     <message>
         <source>频谱</source>
@@ -492,38 +456,6 @@
     <message>
         <source>两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）</source>
         <translation>Two time cursors: drag them, or move them with Shift/Ctrl and Left/Right (C key)</translation>
-    </message>
-    <message>
-        <source>/格</source>
-        <translation>/div</translation>
-    </message>
-    <message>
-        <source>屏幕中线的电压</source>
-        <translation>The voltage at the middle of the screen</translation>
-    </message>
-    <message>
-        <source>垂直刻度:</source>
-        <translation>Vertical:</translation>
-    </message>
-    <message>
-        <source>伏/格:</source>
-        <translation>V/div:</translation>
-    </message>
-    <message>
-        <source>偏移:</source>
-        <translation>Offset:</translation>
-    </message>
-    <message>
-        <source>读数</source>
-        <translation>Readings</translation>
-    </message>
-    <message>
-        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
-        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
-    </message>
-    <message>
-        <source>显示通道:</source>
-        <translation>Show:</translation>
     </message>
     <message>
         <source>运行</source>
@@ -610,6 +542,44 @@
     <message>
         <source>录制文件波形</source>
         <translation>Recording waves</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingSpectrum</name>
+    <message>
+        <source>频谱的扫描</source>
+        <translation>Scans of the spectrum</translation>
+    </message>
+    <message>
+        <source>没有打开的文件。</source>
+        <translation>No file is open.</translation>
+    </message>
+    <message>
+        <source>正在读取文件，读完后显示频谱。</source>
+        <translation>Reading the file; the spectrum follows once it is read.</translation>
+    </message>
+    <message>
+        <source>频谱：屏幕开头的 %1 个扫描（屏幕上共 %2 个），从 %3 起</source>
+        <translation>Spectrum: the first %1 scans of the screen (of %2 on it), from %3 on</translation>
+    </message>
+    <message>
+        <source>频谱：屏幕上的全部 %1 个扫描，从 %2 起</source>
+        <translation>Spectrum: all %1 scans of the screen, from %2 on</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeChannelToggles</name>
+    <message>
+        <source>显示通道:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示全部32个通道（Ctrl+A）</source>
+        <translation>Show all 32 channels (Ctrl+A)</translation>
     </message>
 </context>
 <context>
@@ -844,6 +814,89 @@
     </message>
 </context>
 <context>
+    <name>ScopeReadings</name>
+    <message>
+        <source>读数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>每个显示的通道在光标处的电压，以及显示跨度内的测量值</source>
+        <translation>Each shown channel&apos;s voltage at the cursors, and its measurements over the shown span</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>每个测量自打开统计或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since statistics were switched on or reset</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>计数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>测量项</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>选择表格显示的测量</source>
+        <translation>Choose the measurements the table shows</translation>
+    </message>
+    <message>
+        <source>表格行</source>
+        <translation>Table rows</translation>
+    </message>
+    <message>
+        <source>选择哪些显示的通道在表格中有一行</source>
+        <translation>Choose which shown channels have a row in the table</translation>
+    </message>
+    <message>
+        <source>各测量自打开或重置以来的平均值、标准差、最小值、最大值和帧数</source>
+        <translation>Each measurement&apos;s mean, standard deviation, minimum, maximum and frame count since switched on or reset</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>统计从下一帧重新开始</source>
+        <translation>Statistics start again from the next frame</translation>
+    </message>
+    <message>
+        <source>光标A</source>
+        <translation>Cursor A</translation>
+    </message>
+    <message>
+        <source>光标B</source>
+        <translation>Cursor B</translation>
+    </message>
+</context>
+<context>
     <name>ScopeRecorder</name>
     <message>
         <source>未录制：%1 已存在，保持原样</source>
@@ -900,6 +953,29 @@
     <message>
         <source>录制 %1：已写 %2 块，丢失 %3 块</source>
         <translation>Recording %1: %2 blocks written, %3 lost</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeVerticalScale</name>
+    <message>
+        <source>/格</source>
+        <translation>/div</translation>
+    </message>
+    <message>
+        <source>屏幕中线的电压</source>
+        <translation>The voltage at the middle of the screen</translation>
+    </message>
+    <message>
+        <source>垂直刻度:</source>
+        <translation>Vertical:</translation>
+    </message>
+    <message>
+        <source>伏/格:</source>
+        <translation>V/div:</translation>
+    </message>
+    <message>
+        <source>偏移:</source>
+        <translation>Offset:</translation>
     </message>
 </context>
 <context>
@@ -991,6 +1067,22 @@
     <message>
         <source>%1 %2 无: %3</source>
         <translation>%1 %2 none: %3</translation>
+    </message>
+    <message>
+        <source>串扰</source>
+        <translation>Crosstalk</translation>
+    </message>
+    <message>
+        <source>没有通道有单音</source>
+        <translation>no channel has a tone</translation>
+    </message>
+    <message>
+        <source>本通道是串扰的来源</source>
+        <translation>this channel is the crosstalk&apos;s source</translation>
+    </message>
+    <message>
+        <source>本通道在%1的频率上有自己的单音</source>
+        <translation>this channel has a tone of its own at %1&apos;s frequency</translation>
     </message>
 </context>
 <context>

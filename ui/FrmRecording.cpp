@@ -2,10 +2,15 @@
 // of its own, the picture read from the recording for every change of the view.
 #include "ui/FrmRecording.h"
 
+#include "common/ShutdownSignals.h"
+#include "recording/SpanExport.h"
 #include "ui/RecordingPlot.h"
+#include "ui/RecordingSpectrum.h"
 #include "ui/ScopePlot.h"
+#include "ui/SpectrumView.h"
 #include "waveform/TimeBase.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -14,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -69,6 +75,10 @@ void FrmRecording::createControls()
     cursors_ = new QPushButton(tr("光标"), this);
     cursors_->setCheckable(true);
     toolbar->addWidget(cursors_);
+    spectrumToggle_ = new QPushButton(tr("频谱"), this);
+    spectrumToggle_->setCheckable(true);
+    spectrumToggle_->setToolTip(tr("在波形下显示屏幕上各通道的频谱和转换器指标（F 键）"));
+    toolbar->addWidget(spectrumToggle_);
     toolbar->addSpacing(12);
     toolbar->addWidget(new QLabel(tr("查找边沿"), this));
     edgeSource_ = new QComboBox(this);
@@ -90,7 +100,10 @@ void FrmRecording::createControls()
     toolbar->addWidget(previousEdge_);
     toolbar->addWidget(nextEdge_);
     toolbar->addStretch(1);
-    export_ = new QPushButton(tr("导出图片…"), this);
+    export_ = new QPushButton(tr("导出…"), this);
+    export_->setObjectName(QStringLiteral("export"));
+    export_->setAccessibleName(tr("导出"));
+    export_->setToolTip(tr("把图保存为 PNG，或把显示跨度内显示的通道保存为 CSV 或 sigrok 会话（E 键）"));
     toolbar->addWidget(export_);
     column->addLayout(toolbar);
 
@@ -126,6 +139,27 @@ void FrmRecording::createControls()
     splitter->addWidget(lower);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    // The file is read on the window's thread, and by the pass alone while it runs.
+    spectrum_ = new RecordingSpectrum([this] {
+        RecordingSpectrum::ShownSpan span;
+        span.recording = recording_.get();
+        span.passing = passing_;
+        if (!view_) return span;
+        for (size_t channel = 0; channel < shown_.size(); ++channel) {
+            if (shown_[channel]) span.channels.push_back(channel);
+        }
+        span.firstScan = view_->firstScan();
+        span.scans = view_->viewScans();
+        return span;
+    }, splitter);
+    // The file's own names, as its table and legend have them.
+    spectrum_->view()->setChannelNames([this](int channel) {
+        return recording_ ? QString::fromStdString(recording_->info().channelNames.at(size_t(channel)))
+                          : QString::number(channel);
+    });
+    spectrum_->hide();
+    splitter->addWidget(spectrum_);
+    splitter->setStretchFactor(2, 2);
     column->addWidget(splitter, 1);
 
     auto* statusRow = new QHBoxLayout;
@@ -148,15 +182,14 @@ void FrmRecording::createControls()
         if (!updatingControls_ && index >= 0) setSpanStep(index);
     });
     connect(autoscale_, &QPushButton::clicked, this, &FrmRecording::autoscale);
+    connect(spectrumToggle_, &QPushButton::toggled, spectrum_, &QWidget::setVisible);
+    connect(this, &FrmRecording::viewChanged, spectrum_, &SpectrumPane::analyseShownSpan);
     connect(cursors_, &QPushButton::toggled, this, [this](bool shown) {
         if (!updatingControls_) setCursorsShown(shown);
     });
     connect(previousEdge_, &QPushButton::clicked, this, [this] { findEdge(false); });
     connect(nextEdge_, &QPushButton::clicked, this, [this] { findEdge(true); });
-    connect(export_, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tr("导出图片"), QString(), tr("PNG 图片 (*.png)"));
-        if (!path.isEmpty()) exportPicture(path);
-    });
+    connect(export_, &QPushButton::clicked, this, &FrmRecording::chooseExport);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (updatingControls_ || !view_) return;
         const uint64_t unit = std::max<uint64_t>(1, view_->fileScans() / 1'000'000);
@@ -179,6 +212,13 @@ void FrmRecording::setUpKeys()
     connect(nextKey, &QShortcut::activated, this, [this] { findEdge(true); });
     auto* previousKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_N), this);
     connect(previousKey, &QShortcut::activated, this, [this] { findEdge(false); });
+    // E as in the live view.
+    auto* exportKey = new QShortcut(QKeySequence(Qt::Key_E), this);
+    connect(exportKey, &QShortcut::activated, this, [this] {
+        if (export_->isEnabled()) chooseExport();
+    });
+    auto* spectrumKey = new QShortcut(QKeySequence(Qt::Key_F), this);
+    connect(spectrumKey, &QShortcut::activated, spectrumToggle_, &QPushButton::toggle);
 }
 
 void FrmRecording::chooseFile()
@@ -192,6 +232,10 @@ void FrmRecording::chooseFile()
 
 bool FrmRecording::open(const QString& path)
 {
+    if (exporting_) {
+        say(tr("%1 未打开：导出尚未结束").arg(QFileInfo(path).fileName()), true);
+        return false;
+    }
     std::unique_ptr<OpenedRecording> opened;
     try {
         opened = std::make_unique<OpenedRecording>(QFile::encodeName(path).toStdString());
@@ -468,13 +512,109 @@ void FrmRecording::showGap(int row)
     redraw();
 }
 
-bool FrmRecording::exportPicture(const QString& path)
+// ---- Export ----
+
+namespace {
+
+const std::vector<ScopeFiles::Format>& exportFormats()
 {
-    if (!plot_->grab().save(path, "PNG")) {
-        say(tr("无法写入 %1。").arg(path), true);
+    static const std::vector<ScopeFiles::Format> offered{ScopeFiles::Format::Png, ScopeFiles::Format::Csv,
+                                                         ScopeFiles::Format::Session};
+    return offered;
+}
+
+}  // namespace
+
+void FrmRecording::chooseExport()
+{
+    if (!recording_) return;
+    QFileDialog* dialog = ScopeFiles::saveDialog(this, QStringLiteral("exportDialog"), tr("导出"), exportFormats());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString& name) {
+        const ScopeFiles::Format filtered = ScopeFiles::chosenFilter(*dialog, exportFormats());
+        ScopeFiles::confirmReplacing(
+            this, name, ScopeFiles::chosenFile(name, filtered, exportFormats()),
+            [this](const ScopeFiles::Choice& choice) { exportTo(choice.path, choice.format, choice.existing); },
+            [this](const ScopeFiles::Choice& choice) {
+                say(tr("未导出：%1 已存在，保持原样").arg(QFileInfo(choice.path).fileName()), false);
+            });
+    });
+    dialog->open();
+}
+
+bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, ExistingFile existing)
+{
+    if (!recording_ || !view_ || exporting_) return false;
+    const QString name = QFileInfo(path).fileName();
+    const ScopeFiles::FifoReader reader(ScopeFiles::localPath(path));
+    if (reader.missing()) {
+        say(tr("导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出").arg(name), true);
         return false;
     }
-    say(tr("已导出图片 %1。").arg(path), false);
+    // A reader that stops reading holds the export in write(): a signal that asks the
+    // program to end breaks it, and the event loop then ends the program.
+    const ShutdownSignals::InterruptingBlockedCalls interruptible;
+    const auto stopRequested = [] { return ShutdownSignals::requested(); };
+    if (format == ScopeFiles::Format::Png) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        plot_->grab().save(&buffer, "PNG");
+        // Written as NAME.part and renamed over NAME once whole, as the recorder writes.
+        try {
+            OutputFile file(ScopeFiles::localPath(path), stopRequested, existing);
+            try {
+                file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+                file.finish();
+            } catch (const WriteError&) {
+                file.discard();
+                throw;
+            }
+        } catch (const WriteError& error) {
+            say(tr("导出失败：") + ScopeFiles::messageText(error.what()), true);
+            return false;
+        }
+        say(tr("已导出 %1").arg(name), false);
+        return true;
+    }
+    if (passing_) {
+        say(tr("导出失败：文件尚未读完，读完后再导出"), true);
+        return false;
+    }
+    SpanExport span;
+    span.path = ScopeFiles::localPath(path);
+    span.format = format == ScopeFiles::Format::Session ? CaptureFormat::Session : CaptureFormat::Csv;
+    for (size_t channel = 0; channel < shown_.size(); ++channel) {
+        if (shown_[channel]) span.channels.push_back(channel);
+    }
+    span.firstScan = view_->firstScan();
+    span.scans = view_->viewScans();
+    span.existing = existing;
+    span.stopRequested = stopRequested;
+
+    // A span of minutes takes a while: its progress, and a way out, after half a second.
+    QProgressDialog progress(tr("正在导出 %1…").arg(name), tr("取消"), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setAccessibleName(tr("导出进度"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    exporting_ = true;
+    const SpanExportEnd end = exportSpan(*recording_, span, [&progress](uint64_t done, uint64_t total) {
+        // A modal progress dialog takes the window's events as it moves on.
+        progress.setValue(static_cast<int>(done * 1000 / total));
+        return !progress.wasCanceled();
+    });
+    exporting_ = false;
+    if (end.cancelled) {
+        say(tr("导出已取消，未写入 %1").arg(name), false);
+        return false;
+    }
+    if (!end.written) {
+        say(tr("导出失败：") + ScopeFiles::messageText(end.message), true);
+        return false;
+    }
+    say(tr("已导出 %1：%2 个通道，%3 次扫描").arg(name).arg(span.channels.size()).arg(end.scans), false);
     return true;
 }
 
@@ -540,10 +680,8 @@ void FrmRecording::updateReadings()
         if (shown_[channel]) channels.push_back(channel);
     }
     readings_->setRowCount(static_cast<int>(channels.size()));
-    spanReadings_.clear();
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
-    const size_t fileChannels = recording_->channelCount();
     // A short span is read once for every channel, and measured exactly; a longer one
     // gives its lowest and highest value from the summary.
     std::vector<float> values;
@@ -558,36 +696,10 @@ void FrmRecording::updateReadings()
     } catch (const RecordingError&) {
         values.clear();  // the status line names the fault the picture met
     }
-    for (size_t row = 0; row < channels.size(); ++row) {
-        const size_t channel = channels[row];
-        SpanReading reading{channel};
-        MinMax range;
-        if (readWhole && !values.empty()) {
-            double sum = 0.0;
-            double squares = 0.0;
-            uint64_t counted = 0;
-            for (uint64_t s = 0; s < scans; ++s) {
-                const float value = values[s * fileChannels + channel];
-                if (std::isnan(value)) continue;
-                range.add(value);
-                sum += value;
-                squares += double(value) * value;
-                ++counted;
-            }
-            if (counted > 0) {
-                reading.mean = sum / counted;
-                reading.rms = std::sqrt(squares / counted);
-            }
-        } else if (row < ranges.size()) {
-            range = ranges[row];
-        }
-        if (!range.empty()) {
-            reading.minimum = range.min;
-            reading.maximum = range.max;
-        }
-        spanReadings_.push_back(reading);
-
-        const QString unit = unitOf(channel);
+    spanReadings_ = readWhole ? readSpan(values, recording_->channelCount(), channels) : rangeReadings(ranges, channels);
+    for (size_t row = 0; row < spanReadings_.size(); ++row) {
+        const SpanReading& reading = spanReadings_[row];
+        const QString unit = unitOf(reading.channel);
         const std::string unitText = unit == QStringLiteral("V") ? "V" : "";
         const auto text = [&](std::optional<double> value) {
             return QString::fromStdString(value ? quantityText(*value, unitText, 5) : "—");
@@ -600,13 +712,11 @@ void FrmRecording::updateReadings()
             }
             item->setText(cell);
         };
-        const std::optional<double> peakToPeak =
-            range.empty() ? std::nullopt : std::optional<double>(double(range.max) - range.min);
-        set(Name, QString::fromStdString(recording_->info().channelNames[channel]));
+        set(Name, QString::fromStdString(recording_->info().channelNames[reading.channel]));
         set(Unit, unit);
         set(Minimum, text(reading.minimum));
         set(Maximum, text(reading.maximum));
-        set(PeakToPeak, text(peakToPeak));
+        set(PeakToPeak, text(reading.peakToPeak()));
         set(Mean, text(reading.mean));
         set(Rms, text(reading.rms));
     }

@@ -7,6 +7,8 @@
 
 #include "recording/OpenedRecording.h"
 #include "recording/RecordingView.h"
+#include "recording/SpanReadings.h"
+#include "ui/ScopeFiles.h"
 
 #include <QWidget>
 
@@ -26,16 +28,7 @@ class QTableWidget;
 class QToolButton;
 class QHBoxLayout;
 class RecordingPlot;
-
-// One row of the readings: a shown channel's figures over the shown span, in its unit;
-// empty where the span holds no value or (mean, RMS) is too long to read whole.
-struct SpanReading {
-    size_t channel = 0;
-    std::optional<double> minimum;
-    std::optional<double> maximum;
-    std::optional<double> mean;
-    std::optional<double> rms;
-};
+class RecordingSpectrum;
 
 class FrmRecording : public QWidget {
     Q_OBJECT
@@ -77,6 +70,10 @@ public:
     QComboBox* edgeSource() const { return edgeSource_; }
     QComboBox* edgeSlope() const { return edgeSlope_; }
     QDoubleSpinBox* edgeLevel() const { return edgeLevel_; }
+    // The spectra and figures of the shown channels over the shown span, below the plot
+    // while 频谱 is checked (F key).
+    RecordingSpectrum* spectrum() const { return spectrum_; }
+    QPushButton* spectrumToggle() const { return spectrumToggle_; }
 
     // The view's acts, as the plot, the keys and the controls ask for them.
     void setSpanStep(int step);
@@ -94,8 +91,16 @@ public:
     bool findEdge(bool next);
     // The gap of the list on the screen.
     void showGap(int row);
-    // The plot as a PNG picture.
-    bool exportPicture(const QString& path);
+    // The save dialog, as 导出… and E open it: the plot as a PNG picture, or the shown
+    // span of the shown channels as CSV or a sigrok session.
+    void chooseExport();
+    // Writes the file and says in the status line what it holds or why it could not. A
+    // regular file at `path` is replaced once the export is whole, or with
+    // ExistingFile::Refuse kept and the export refused. A long span shows its progress
+    // and can be cancelled.
+    bool exportTo(const QString& path, ScopeFiles::Format format,
+                  ExistingFile existing = ExistingFile::Replace);
+    QPushButton* exportButton() const { return export_; }
 
 signals:
     // Drawn anew.
@@ -123,6 +128,7 @@ private:
     std::jthread pass_;
     uint64_t generation_ = 0;  // of the pass whose news the window takes
     bool passing_ = false;
+    bool exporting_ = false;  // an export reads the file, another may not replace it
     bool passFailed_ = false;
     std::vector<bool> shown_;
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
@@ -134,6 +140,8 @@ private:
     QComboBox* timeBase_ = nullptr;
     QPushButton* autoscale_ = nullptr;
     QPushButton* cursors_ = nullptr;
+    QPushButton* spectrumToggle_ = nullptr;
+    RecordingSpectrum* spectrum_ = nullptr;
     QPushButton* export_ = nullptr;
     QComboBox* edgeSource_ = nullptr;
     QComboBox* edgeSlope_ = nullptr;

@@ -6,39 +6,27 @@
 // The window side of the program; it only reads the main window's state.
 #pragma once
 
-#include "waveform/MeasurementStatistics.h"
-#include "waveform/Measurements.h"
-#include "waveform/PulseMeasurements.h"
-#include "waveform/ReadingPace.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
 
-#include <QElapsedTimer>
-#include <QThreadPool>
-#include <QTimer>
 #include <QWidget>
-
-#include <array>
-#include <memory>
-#include <optional>
-#include <vector>
 
 class FrmMultiBuf;
 class QComboBox;
-class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
+class ScopeChannelToggles;
 class ScopeExport;
 class ScopePlot;
 class ScopeOpenFile;
+class ScopeReadings;
 class ScopeRecorder;
 class ScopeSpectrum;
+class ScopeVerticalScale;
 class TriggerPanel;
 
 class FrmScope : public QWidget {
@@ -53,7 +41,7 @@ public:
     // The trigger's controls, in the side panel.
     TriggerPanel* triggerPanel() const { return trigger_; }
     // The toggle of one channel, 0 to 31: "1" to "32", checked while the channel is shown.
-    QToolButton* toggle(int channel) const { return toggles_.at(channel); }
+    QToolButton* toggle(int channel) const;
 
     // The span per screen, in seconds: one of TimeBase::spans(), the nearest to `seconds`.
     void setSpan(double seconds);
@@ -89,15 +77,11 @@ public:
     void setChannelScale(int channel, const VerticalScale::Scale& scale);
     void autoscale();
 
-    // The line of texts under the plot: the status, and the cursors' times.
+    // The line of texts over the plot: the run status.
     QLabel* statusLine() const { return status_; }
-    // One row per shown channel: its name, its volts at the cursors, its measurements.
-    QTableWidget* readings() const { return readings_; }
-    // Measures the shown span of every shown channel again, on a thread of its own, and
-    // puts the figures in the table when they are ready; every redraw asks for it.
-    void updateMeasurements();
-    // True from a request until its figures are in the table.
-    bool measuring() const { return measurePace_.busy(); }
+    // Under the plot: the cursors' times, the table of readings and the statistics, and
+    // their choice in the side panel.
+    ScopeReadings* readings() const { return readings_; }
 
     // Overlaid or in lanes; the lanes' order; one lane's autoscale.
     void setDisplayMode(ScopeModel::DisplayMode mode);
@@ -105,19 +89,6 @@ public:
     void showAllChannels();
     void moveLane(int channel, int index);
     void autoscaleLane(int channel);
-    // The table's choice: which measurements it shows, which channels have a row.
-    void setMeasurementShown(MeasurementKind kind, bool shown);
-    void setMeasurementRow(int channel, bool row);
-    // The table's column of a measurement; none while it is not shown.
-    std::optional<int> measurementColumn(MeasurementKind kind) const;
-
-    // Statistics over the frames since switched on or reset: their table, one row per
-    // channel and measurement shown, hidden while off.
-    void setStatisticsOn(bool on);
-    bool statisticsOn() const { return statisticsOn_; }
-    void resetStatistics();
-    QTableWidget* statistics() const { return statisticsTable_; }
-
     // Room kept in the layout for controls added beside these: the end of the toolbar
     // row (recording and export), and a panel right of the plot (the trigger).
     QHBoxLayout* toolbarEnd() const { return toolbarEnd_; }
@@ -137,12 +108,6 @@ public:
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
     void viewChanged();
-    // The table shows the measurements of the view last drawn.
-    void measurementsShown();
-
-protected:
-    // The table's share of the height follows the window's.
-    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     // After cmdStart's own handler: a start sizes the ring anew, zero-filled.
@@ -152,11 +117,6 @@ private slots:
 
 private:
     void createToolbar(QVBoxLayout* column);
-    void createVerticalRow(QVBoxLayout* column);
-    void createReadouts(QVBoxLayout* column);
-    void createToggles(QVBoxLayout* column);
-    // A saved picture shows the cursor readings and the table under the plot.
-    void connectReadingsToExport();
     void setUpKeys();
 
     // Draws the model's view and brings the controls and texts in step with it.
@@ -164,31 +124,8 @@ private:
     // The channels' shown flags or scales changed: the plot, the rows and the controls follow.
     void channelsChanged();
     void updateStatus();
-    void updateCursorTexts();
-    void rebuildReadingRows();
-    // One row's figures from the measuring thread: the readings, the pulses and, while
-    // switched on, the statistics of its channel.
-    struct RowFigures {
-        Measurements readings;
-        PulseMeasurements pulses;
-        std::array<RunningStatistics, MeasurementKindCount> statistics{};
-    };
-    // Copies the shown scans and hands them to the measuring thread.
-    void startMeasuring();
-    // A request that waited is due: at its time, or when the one before it is shown.
-    void measureWaiting();
-    void waitForMeasuringDue();
-    double measureNow() const { return static_cast<double>(measureClock_.nsecsElapsed()) * 1e-9; }
-    // False when they are not the newest request's, or the rows changed meanwhile.
-    bool showMeasurements(uint64_t generation, const std::vector<RowFigures>& results);
-    void showStatistics(const std::vector<RowFigures>& results);
-    void rebuildStatisticsRows();
-    void createTableChoice(QVBoxLayout* panel);
-    void setCell(int row, int column, const QString& text);
 
     void stepCursor(int cursor, int columns);
-    void showVerticalScaleOf(int channel);
-    void verticalScaleEdited();
 
     FrmMultiBuf& mainWindow_;
     TickReader ticks_;  // each tick's new blocks, read once for the history and Record
@@ -205,44 +142,16 @@ private:
     QPushButton* spectrumToggle_ = nullptr;
     QHBoxLayout* views_ = nullptr;  // the time view's column, the spectrum, the side panel
     ScopeSpectrum* spectrum_ = nullptr;
-    QComboBox* scaleChannel_ = nullptr;
-    QComboBox* perDivision_ = nullptr;
-    QDoubleSpinBox* offset_ = nullptr;
+    ScopeVerticalScale* verticalScale_ = nullptr;
     QLabel* status_ = nullptr;
-    std::array<QLabel*, 4> cursorTexts_{};  // A, B, Δt, 1/Δt
-    QTableWidget* readings_ = nullptr;
+    ScopeReadings* readings_ = nullptr;
     QHBoxLayout* toolbarEnd_ = nullptr;
     QVBoxLayout* sidePanel_ = nullptr;
     ScopeExport* export_ = nullptr;
     ScopeRecorder* recorder_ = nullptr;
     ScopeOpenFile* openFile_ = nullptr;
-    std::array<QToolButton*, ScopeModel::ChannelCount> toggles_{};
-    std::vector<int32_t> shownChannels_;  // the table's rows, in channel order
-    // The measurements' code-to-volts table, made again when the scale or the rate changes.
-    std::shared_ptr<const ChannelMeasurer> measurer_;
-    std::array<double, 4> measurerMadeFor_{};  // CodeSpan, CodeOffset, VoltSpan, rate
-    uint64_t measureGeneration_ = 0;           // the newest request
-    // The copies of the shown scans handed to the measuring thread, one vector a row, kept
-    // for the next request once their figures are shown: a tick then allocates and zeroes
-    // no fresh pages for them (12.8 MB at 32 channels over 10 s).
-    using ShownCodes = std::vector<std::vector<uint16_t>>;
-    std::vector<std::shared_ptr<ShownCodes>> spareCodes_;
-    // When the table measures again: one request at a time, live ones spaced.
-    ReadingPace measurePace_;
-    QElapsedTimer measureClock_;
-    QTimer measureDue_;  // a live request that waits for its time
-    QThreadPool measurePool_;
-    bool editingScale_ = false;  // the vertical controls being set from a scale
+    ScopeChannelToggles* toggles_ = nullptr;
 
     QComboBox* displayMode_ = nullptr;
     QLabel* displayModeCaption_ = nullptr;
-    QPushButton* statisticsButton_ = nullptr;
-    QPushButton* resetButton_ = nullptr;
-    QTableWidget* statisticsTable_ = nullptr;
-    std::vector<MeasurementKind> columns_;  // the measurements the table shows, in its order
-    // Kept on the measuring thread alone; the window asks through the next request.
-    std::shared_ptr<MeasurementStatistics> statisticsKept_ = std::make_shared<MeasurementStatistics>();
-    bool statisticsOn_ = false;
-    bool statisticsRestart_ = false;  // switched on or reset since the last request
-    bool newFrame_ = false;           // the next request measures a frame the ticks brought
 };

@@ -20,11 +20,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using ScopeFiles::Format;
 
@@ -148,39 +144,13 @@ QImage ScopeExport::picture() const
 
 namespace {
 
-// A FIFO's writer waits in open() until a reader comes, and the window would wait with
-// it: opened without waiting, a FIFO nobody reads is said at once. The descriptor is
-// held while the export writes, so the reader found stays one.
-class FifoReader {
-public:
-    explicit FifoReader(const std::string& path)
-    {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        missing_ = fd_ < 0 && errno == ENXIO;
-    }
-    ~FifoReader()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FifoReader(const FifoReader&) = delete;
-    FifoReader& operator=(const FifoReader&) = delete;
-    // True for a FIFO that no program reads.
-    bool missing() const { return missing_; }
-
-private:
-    int fd_ = -1;
-    bool missing_ = false;
-};
-
 bool stopRequested() { return ShutdownSignals::requested(); }
 
 }  // namespace
 
 bool ScopeExport::exportTo(const QString& path, Format format, ExistingFile existing)
 {
-    const FifoReader reader(ScopeFiles::localPath(path));
+    const ScopeFiles::FifoReader reader(ScopeFiles::localPath(path));
     if (reader.missing()) {
         say(tr("导出失败：没有程序在读 FIFO %1；先启动读取它的程序，再导出").arg(QFileInfo(path).fileName()), true);
         return false;
@@ -238,6 +208,7 @@ bool ScopeExport::exportScans(const QString& path, Format format, ExistingFile e
     RecordingSetup setup = ScopeFiles::recordingSetup(path, format, channels, window, rate);
     setup.existing = existing;
     setup.stopRequested = stopRequested;
+    setup.copyOfHeldScans = true;
     // The screen's time: a triggered frame has its trigger at 0, as the recorder's
     // triggered files have it; any other starts at 0 at its first scan.
     if (model_.showsTriggeredFrame()) setup.firstScan = stretch.first - model_.viewZeroScan();

@@ -10,6 +10,11 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ScopeFiles {
 
@@ -111,6 +116,19 @@ RecordingSetup recordingSetup(const QString& path, Format format, const std::vec
     setup.scansPerSecond = scansPerSecond;
     setup.firstScan = 0;
     return setup;
+}
+
+FifoReader::FifoReader(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    missing_ = fd_ < 0 && errno == ENXIO;
+}
+
+FifoReader::~FifoReader()
+{
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string localPath(const QString& path)

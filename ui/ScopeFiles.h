@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QFileDialog;
@@ -58,6 +59,23 @@ Format chosenFilter(const QFileDialog& dialog, const std::vector<Format>& offere
 RecordingSetup recordingSetup(const QString& path, Format format,
                               const std::vector<int32_t>& channels,
                               const DllDef::WindowState& window, int32_t scansPerSecond);
+
+// A FIFO's writer waits in open() until a reader comes, and the window would wait with
+// it: opened without waiting, a FIFO nobody reads is said at once. The descriptor is held
+// while an export writes, so the reader found stays one.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path);
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    // True for a FIFO that no program reads.
+    bool missing() const { return missing_; }
+
+private:
+    int fd_ = -1;
+    bool missing_ = false;
+};
 
 // The path as the file system takes it, in the user's file name encoding.
 std::string localPath(const QString& path);

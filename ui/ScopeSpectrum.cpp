@@ -1,54 +1,15 @@
-// The spectrum pane: the model's shown span in volts, analysed off the window's thread,
-// and the figures handed to the view.
+// The waveform window's spectrum: the model's shown span in volts.
 #include "ui/ScopeSpectrum.h"
 
-#include "ui/ScopePlot.h"
-#include "ui/SpectrumView.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/SpectrumRecord.h"
 
-#include <QVBoxLayout>
-
 ScopeSpectrum::ScopeSpectrum(const ScopeModel& model, const DllDef::WindowState& window, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      window_(window),
-      view_(new SpectrumView(this)),
-      analyzer_(std::make_shared<std::unique_ptr<SpectrumAnalyzer>>())
+    : SpectrumPane(parent), model_(model), window_(window)
 {
-    setObjectName(QStringLiteral("spectrum"));
-    pool_.setMaxThreadCount(1);
-    view_->setChannelColours(&ScopePlot::channelColour);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    // Another window function: the shown span again at once, even on a held picture.
-    connect(view_, &SpectrumView::windowChanged, this, &ScopeSpectrum::analyseShownSpan);
 }
 
-ScopeSpectrum::~ScopeSpectrum()
-{
-    // No analysis may outlive the pane it reports to.
-    pool_.waitForDone();
-}
-
-void ScopeSpectrum::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    analyseShownSpan();
-}
-
-void ScopeSpectrum::analyseShownSpan()
-{
-    if (!isVisible()) return;
-    if (busy_) {
-        pending_ = true;
-        return;
-    }
-    startAnalysis();
-}
-
-void ScopeSpectrum::startAnalysis()
+bool ScopeSpectrum::takeRecord(SpectrumRecord& record)
 {
     std::vector<int32_t> channels;
     for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
@@ -56,49 +17,14 @@ void ScopeSpectrum::startAnalysis()
     }
     const std::optional<ConverterScale> scale = converterScaleOf(window_);
     const double rate = model_.shownRate();
-    auto record = std::make_shared<SpectrumRecord>();
     if (scale && rate > 0.0) {
         // A copy: the ticks go on filling the history while it is analysed.
-        *record = spectrumRecord(model_.shownHistory(), channels, model_.viewFirstScan(), model_.viewScans(),
-                                 rate, *scale, window_);
+        spectrumRecord(model_.shownHistory(), channels, model_.viewFirstScan(), model_.viewScans(), rate, *scale,
+                       window_, record);
     } else {
-        record->channels.assign(channels.begin(), channels.end());
-        record->volts.assign(channels.size(), {});
+        // No volts to analyse: each shown channel's record is empty, and its figures say so.
+        record.channels.assign(channels.begin(), channels.end());
+        record.volts.assign(channels.size(), {});
     }
-    const WindowKind window = view_->window();
-    // Running, the figures come from the spectrum alone, a fifth of a second at a time;
-    // a held picture gets the sine fit's frequency, amplitude and offset as well.
-    const bool withFit = !model_.running();
-    busy_ = true;
-    pending_ = false;
-    pool_.start([this, record, window, withFit, analyzer = analyzer_] {
-        const int scans = record->volts.empty() ? 0 : static_cast<int>(record->volts.front().size());
-        std::unique_ptr<SpectrumAnalyzer>& plan = *analyzer;
-        if (!plan || plan->scans() != scans || plan->window() != window) {
-            plan = std::make_unique<SpectrumAnalyzer>(scans, window);
-        }
-        std::vector<ChannelAnalysis> analyses;
-        analyses.reserve(record->volts.size());
-        for (const std::vector<double>& volts : record->volts) {
-            analyses.push_back(plan->analyse(volts, record->scansPerSecond, record->scale, withFit));
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, record, window, analyses = std::move(analyses)]() mutable {
-                analysed(record->channels, std::move(analyses), window, record->scansPerSecond, record->scale);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ScopeSpectrum::analysed(std::vector<int> channels, std::vector<ChannelAnalysis> analyses,
-                             WindowKind window, double scansPerSecond, ConverterScale scale)
-{
-    busy_ = false;
-    view_->showAnalyses(channels, std::move(analyses), window, scansPerSecond, scale);
-    if (pending_) {
-        startAnalysis();
-        return;
-    }
-    emit figuresShown();
+    return true;
 }

@@ -2,6 +2,8 @@
 // markers, and the figures' table.
 #include "ui/SpectrumView.h"
 
+#include "common/NumberText.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -278,30 +280,60 @@ QString SpectrumView::leftOutText(const ChannelFigures& figures)
 
 void SpectrumView::fillTable()
 {
-    table_->setColumnCount(int(std::size(figureColumns)) + 1);
+    const int crosstalkColumn = int(std::size(figureColumns)) + 1;
+    table_->setColumnCount(crosstalkColumn + 1);
     table_->setRowCount(int(channels_.size()));
     QStringList headings{tr("通道")};
     for (const FigureColumn& column : figureColumns) {
         headings << QStringLiteral("%1 (%2)").arg(tr(column.heading), tr(column.unit));
     }
+    headings << QStringLiteral("%1 (dB)").arg(tr("串扰"));
     table_->setHorizontalHeaderLabels(headings);
+    const Crosstalk crosstalk = crosstalkOf(analyses_, window_);
     for (size_t row = 0; row < channels_.size(); ++row) {
-        const QString channel = tr("通道%1").arg(channels_[row] + 1);
+        const QString channel = nameOf(channels_[row]);
         table_->setItem(int(row), 0, new QTableWidgetItem(channel));
         const ChannelFigures& figures = analyses_[row].figures;
         for (size_t c = 0; c < std::size(figureColumns); ++c) {
             const FigureColumn& column = figureColumns[c];
-            const std::optional<double>& value = figures.*column.figure;
-            const QString unit = tr(column.unit);
-            const QString number = value ? QString::number(*value, 'f', column.decimals) : QStringLiteral("—");
-            auto* item = new QTableWidgetItem(number);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            // Read out as the figure, the number and its unit, or why there is none.
-            item->setData(Qt::AccessibleTextRole,
-                          value ? QStringLiteral("%1 %2 %3 %4").arg(channel, tr(column.heading), number, unit)
-                                : tr("%1 %2 无: %3").arg(channel, tr(column.heading), leftOutText(figures)));
-            table_->setItem(int(row), int(c + 1), item);
+            table_->setItem(int(row), int(c + 1),
+                            figureItem(channel, tr(column.heading), figures.*column.figure, column.decimals,
+                                       tr(column.unit), leftOutText(figures)));
         }
+        table_->setItem(int(row), crosstalkColumn,
+                        figureItem(channel, tr("串扰"), crosstalk.levelsDb[row], 1, QStringLiteral("dB"),
+                                   crosstalkLeftOutText(crosstalk, row)));
     }
     table_->resizeColumnsToContents();
+}
+
+QString SpectrumView::crosstalkLeftOutText(const Crosstalk& crosstalk, size_t row) const
+{
+    if (!crosstalk.source) return tr("没有通道有单音");
+    if (row == *crosstalk.source) return tr("本通道是串扰的来源");
+    const ChannelFigures& figures = analyses_[row].figures;
+    if (figures.leftOut != FiguresLeftOut::None && figures.leftOut != FiguresLeftOut::NoTone &&
+        figures.leftOut != FiguresLeftOut::FitUnsettled) {
+        return leftOutText(figures);
+    }
+    return tr("本通道在%1的频率上有自己的单音").arg(nameOf(channels_[*crosstalk.source]));
+}
+
+QString SpectrumView::nameOf(int channel) const
+{
+    return nameOf_ ? nameOf_(channel) : tr("通道%1").arg(channel + 1);
+}
+
+QTableWidgetItem* SpectrumView::figureItem(const QString& channel, const QString& heading,
+                                           const std::optional<double>& value, int decimals,
+                                           const QString& unit, const QString& leftOut)
+{
+    const QString number = value ? QString::fromStdString(NumberText::fixedText(*value, decimals))
+                                 : QStringLiteral("—");
+    auto* item = new QTableWidgetItem(number);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Read out as the figure, the number and its unit, or why there is none.
+    item->setData(Qt::AccessibleTextRole, value ? QStringLiteral("%1 %2 %3 %4").arg(channel, heading, number, unit)
+                                                : tr("%1 %2 无: %3").arg(channel, heading, leftOut));
+    return item;
 }

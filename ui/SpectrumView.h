@@ -1,7 +1,7 @@
 // A spectrum view: the shown channels' spectra in dBFS or dBV under a chosen window,
 // averaged over N records, with the peak and the harmonics marked, and below it a table
-// of each channel's converter figures, read over the accessibility bus as numbers with
-// units. It only draws what spectrum/ works out; it stands alone, fed its records.
+// of each channel's converter figures and its crosstalk from the strongest tone, read
+// over the accessibility bus as numbers with units. It only draws what spectrum/ works out; it stands alone, fed its records.
 #pragma once
 
 #include "spectrum/ConverterFigures.h"
@@ -16,6 +16,7 @@
 class QComboBox;
 class QSpinBox;
 class QTableWidget;
+class QTableWidgetItem;
 
 class SpectrumView : public QWidget {
     Q_OBJECT
@@ -45,6 +46,9 @@ public:
     // Each channel's colour, as the window beside it draws the channel; by default a
     // colour of four by row.
     void setChannelColours(std::function<QColor(int channel)> colourOf) { colourOf_ = std::move(colourOf); }
+    // Each channel's name in the table, as the window beside it names the channel; by
+    // default the waveform window's 通道N.
+    void setChannelNames(std::function<QString(int channel)> nameOf) { nameOf_ = std::move(nameOf); }
     void setUnit(Unit unit);
 
     // What the plot draws for row i: the averaged spectrum in the unit shown, a level
@@ -64,6 +68,14 @@ private:
     void fillTable();
     // Why a channel's figures are left out, in a sentence in the window's language.
     static QString leftOutText(const ChannelFigures& figures);
+    QString nameOf(int channel) const;
+    // Why row's crosstalk is left out: it is the source, has a tone of its own there, ...
+    QString crosstalkLeftOutText(const Crosstalk& crosstalk, size_t row) const;
+    // A figure's cell: the number, read with the channel, the figure and the unit; or
+    // "—", read with why there is none.
+    static QTableWidgetItem* figureItem(const QString& channel, const QString& heading,
+                                        const std::optional<double>& value, int decimals,
+                                        const QString& unit, const QString& leftOut);
     // The level of a power in V^2 in the unit shown.
     double levelOf(double power) const;
 
@@ -77,6 +89,7 @@ private:
     std::vector<SpectrumAverage> averages_;
     std::unique_ptr<SpectrumAnalyzer> analyzer_;
     std::function<QColor(int)> colourOf_;
+    std::function<QString(int)> nameOf_;
 
     QComboBox* windowChoice_;
     QComboBox* unitChoice_;

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -365,6 +366,12 @@ int main(int argc, char* argv[])
     if (parser.isSet(options.open)) {
         FrmRecording recording;
         windowToClose = &recording;
+        // The program's only window: most of the screen, so that the plot, the readings
+        // and the spectrum's table each have room, never below what its controls need.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize room = screen->availableGeometry().size() * 0.9;
+            recording.resize(room.expandedTo(recording.minimumSizeHint()));
+        }
         recording.show();
         recording.open(parser.value(options.open));
         const int status = application->exec();
@@ -419,16 +426,20 @@ int main(int argc, char* argv[])
             scope->triggerPanel()->setTrigger(TriggerMode::Normal, trigger.channel, trigger.slope,
                                               trigger.level);
         }
-        const QPoint place = window.frameGeometry().topRight() + QPoint(8, 0);
-        scope->move(place);
+        QPoint place = window.frameGeometry().topRight() + QPoint(8, 0);
         // As large as the free screen beside the main window allows, its title bar
-        // included, and never below what its controls need.
+        // included, and never below what its controls need. On a screen too small for
+        // both side by side it goes over the main window rather than past the screen's
+        // edge, where its trigger panel could not be reached.
         if (const QScreen* screen = window.screen()) {
             const QRect free = screen->availableGeometry();
             const int titleBar = scope->style()->pixelMetric(QStyle::PM_TitleBarHeight);
             const QSize room(free.right() - place.x() - 8, free.bottom() - place.y() - titleBar - 8);
-            scope->resize(room.expandedTo(scope->minimumSizeHint()));
+            const QSize size = room.expandedTo(scope->minimumSizeHint());
+            scope->resize(size);
+            place.setX(std::max(free.left(), std::min(place.x(), free.right() + 1 - size.width())));
         }
+        scope->move(place);
         scope->show();
     }
     const int status = application->exec();

@@ -32,3 +32,8 @@ std::optional<ConverterScale> converterScaleOf(const DllDef::WindowState& window
 SpectrumRecord spectrumRecord(const ScanHistory& history, const std::vector<int32_t>& channels,
                               int64_t firstScan, int64_t scans, double scansPerSecond,
                               const ConverterScale& scale, const DllDef::WindowState& window);
+// The same into `record`, whose vectors keep their storage: a view that takes a record
+// every tick allocates (and has the system clear) nothing once it has taken the first.
+void spectrumRecord(const ScanHistory& history, const std::vector<int32_t>& channels, int64_t firstScan,
+                    int64_t scans, double scansPerSecond, const ConverterScale& scale,
+                    const DllDef::WindowState& window, SpectrumRecord& record);

@@ -577,6 +577,7 @@ struct SessionSamplesCase {
     const char* name;
     std::vector<int32_t> channels;
     std::vector<CsvStep> steps;  // blocks of random codes, and scans lost between them
+    int32_t blockChannels = 32;  // the channels each block holds
 };
 
 void PrintTo(const SessionSamplesCase& row, std::ostream* out) { *out << row.name; }
@@ -596,14 +597,15 @@ TEST_P(SessionSamplesTest, EachChannelsEntriesHoldItsValuesInScanOrder)
     std::mt19937 random(4410);
     std::uniform_int_distribution<int32_t> anyCode(0, 65535);
     std::vector<std::vector<float>> expected(row.channels.size());
-    std::vector<TestBlock> blocks;
+    std::vector<std::vector<int16_t>> blocks;
     for (const CsvStep& step : row.steps) {
         for (auto& channel : expected) channel.insert(channel.end(), step.lost, std::numeric_limits<float>::quiet_NaN());
         if (step.scans == 0) continue;
-        blocks.push_back(makeBlock(step.scans, [&](int32_t, int32_t) { return anyCode(random); }));
+        std::vector<int16_t>& words = blocks.emplace_back(size_t(step.scans) * row.blockChannels);
+        for (int16_t& word : words) word = static_cast<int16_t>(anyCode(random));
         for (int32_t s = 0; s < step.scans; ++s) {
             for (size_t k = 0; k < row.channels.size(); ++k) {
-                expected[k].push_back(volts[codeOf(blocks.back().words[size_t(s) * 32 + row.channels[k]])]);
+                expected[k].push_back(volts[codeOf(words[size_t(s) * row.blockChannels + row.channels[k]])]);
             }
         }
     }
@@ -614,7 +616,7 @@ TEST_P(SessionSamplesTest, EachChannelsEntriesHoldItsValuesInScanOrder)
         size_t nextBlock = 0;
         for (const CsvStep& step : row.steps) {
             if (step.lost > 0) writer.lose(step.lost);
-            if (step.scans > 0) writer.write(blocks[nextBlock++].view());
+            if (step.scans > 0) writer.write({blocks[nextBlock++].data(), row.blockChannels, step.scans});
         }
         writer.finish();
         output.finish();
@@ -643,7 +645,15 @@ INSTANTIATE_TEST_SUITE_P(
         SessionSamplesCase{"LostScansInsideAndAcrossAChunk", {0, 5},
                            {{300}, {0, SessionWriter::ChunkSamples - 350}, {300}, {0, 5}, {1}, {299}}},
         SessionSamplesCase{"OneBlockOfTwoChunksAndABit", {3}, {{2 * SessionWriter::ChunkSamples + 7}}},
-        SessionSamplesCase{"OneScanBlocks", {0, 31}, blocksOf(5, 1)}),
+        SessionSamplesCase{"OneScanBlocks", {0, 31}, blocksOf(5, 1)},
+        // Blocks of 299 and 301 scans: each channel's last scans past a group of four.
+        SessionSamplesCase{"BlocksOfOddLengths", allChannels(), {{299}, {301}, {0, 3}, {299}, {2}}},
+        // Blocks of the chosen channels alone, as the window's recording hands them over:
+        // channels past the last group of four, a group half taken, a channel twice.
+        SessionSamplesCase{"ThreeChannelBlocks", {0, 1, 2}, blocksOf(40, 300), 3},
+        SessionSamplesCase{"SevenChannelBlocksInAnyOrder", {6, 4, 1, 6, 5}, {{300}, {0, 7}, {301}, {5}}, 7},
+        // More scans at once than the writer converts at a time, across a chunk's end.
+        SessionSamplesCase{"BlocksLongerThanAPiece", {2, 3, 30, 31}, {{50001}, {0, 3}, {90000}, {1023}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SessionValuesCase {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -99,3 +100,39 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{"NegativeZero", -0.0f, ".000", "0.000"},
         FixedCase{"LargeValue", 123456.7f, "123456.700", "123456.700"}),
     [](const ::testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
+
+struct DecimalsCase {
+    const char* name;
+    double value;
+    int decimals;
+    const char* text;
+};
+
+void PrintTo(const DecimalsCase& c, std::ostream* out) { *out << c.name; }
+
+class FixedTextTest : public ::testing::TestWithParam<DecimalsCase> {};
+
+TEST_P(FixedTextTest, WritesTheDecimalsWithNoSignOnZero)
+{
+    const DecimalsCase& c = GetParam();
+    EXPECT_EQ(fixedText(c.value, c.decimals), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedTextTest,
+    ::testing::Values(
+        DecimalsCase{"Zero", 0.0, 4, "0.0000"},
+        DecimalsCase{"NegativeZero", -0.0, 4, "0.0000"},
+        // An offset of a microvolt below zero, shown to a tenth of a millivolt.
+        DecimalsCase{"NegativeRoundingToZero", -0.000001, 4, "0.0000"},
+        DecimalsCase{"NegativeRoundingToZeroNoDecimals", -0.4, 0, "0"},
+        DecimalsCase{"NegativeJustShown", -0.00005, 4, "-0.0001"},
+        DecimalsCase{"NegativeKeepsItsSign", -59.5912, 2, "-59.59"},
+        DecimalsCase{"PositiveRoundsToNearest", 0.12346, 4, "0.1235"},
+        DecimalsCase{"CarryIntoNewDigit", 9.99996, 4, "10.0000"},
+        DecimalsCase{"NoDecimals", 996.6, 0, "997"},
+        DecimalsCase{"SixDecimals", 996.9999994, 6, "996.999999"},
+        DecimalsCase{"LargeValue", 1.5e20, 1, "150000000000000000000.0"},
+        DecimalsCase{"NotANumber", std::nan(""), 3, "NaN"},
+        DecimalsCase{"MinusInfinity", -HUGE_VAL, 3, "-Inf"}),
+    [](const ::testing::TestParamInfo<DecimalsCase>& info) { return std::string(info.param.name); });

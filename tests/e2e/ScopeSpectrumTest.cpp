@@ -10,6 +10,9 @@
 
 #include <QTableWidget>
 
+#include <charconv>
+#include <string>
+
 namespace {
 
 // A tone well inside the span, its noise and harmonics far enough apart that one
@@ -22,7 +25,7 @@ constexpr double H3 = -70.0;
 constexpr double ScansPerSecond = 20000.0;  // the window's start-up rate
 
 // The figures' columns in the spectrum's table, after the channel's name.
-enum Column { Channel, Hertz, Volts, Offset, Snr, Sinad, Thd, Sfdr, Enob, NoiseLsb };
+enum Column { Channel, Hertz, Volts, Offset, Snr, Sinad, Thd, Sfdr, Enob, NoiseLsb, CrosstalkDb };
 
 // The figures the tone must give, from its settings: 16 bits over 10 V.
 struct Truth {
@@ -45,11 +48,19 @@ struct SpectrumSession {
     UserSession user;
     std::unique_ptr<FrmScope> scope;
 
-    void open()
+    // crosstalk: QALSIM_CROSSTALK's value, if any.
+    void open(const char* crosstalk = nullptr)
     {
-        char tone[80];
-        std::snprintf(tone, sizeof tone, "%g:%g:%g:%g:%g", Frequency, Amplitude, Noise, H2, H3);
-        user.open({{"QALSIM_TONE", tone}, {"QALSIM_SEED", "17"}});
+        // With "." whatever the locale the window's tests run in: the card reads "." alone.
+        std::string tone;
+        for (const double value : {Frequency, Amplitude, Noise, H2, H3}) {
+            char text[32];
+            tone += (tone.empty() ? "" : ":") +
+                    std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+        }
+        std::vector<Setting> settings{{"QALSIM_TONE", tone.c_str()}, {"QALSIM_SEED", "17"}};
+        if (crosstalk != nullptr) settings.emplace_back("QALSIM_CROSSTALK", crosstalk);
+        user.open(settings);
         scope = std::make_unique<FrmScope>(*user.window);
         scope->resize(1600, 800);
         scope->show();
@@ -114,6 +125,24 @@ TEST(ScopeSpectrum, TheTableShowsTheTonesKnownFiguresOnEveryToneChannel)
     const ChannelSpectrum& spectrum = session.scope->spectrum()->view()->analyses()[0].spectrum;
     EXPECT_NEAR(spectrum.fundamentalBin * spectrum.binHertz, Frequency, 2 * spectrum.binHertz);
     EXPECT_NEAR(spectrum.harmonicBins[0] * spectrum.binHertz, 2 * Frequency, 2 * spectrum.binHertz);
+}
+
+// Channel 0 coupled into the others at -80 dB: channel 5, shown beside the tone
+// channels, reads that level in the crosstalk column; the tone channels read "—".
+TEST(ScopeSpectrum, TheCrosstalkColumnShowsTheCardsCoupling)
+{
+    SpectrumSession session;
+    session.open("-80");
+    session.scope->toggle(4)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.table().rowCount() == 5; }, 20000))
+        << "channel 5's row came";
+    session.waitForFigures();
+    QTableWidget& table = session.table();
+    EXPECT_EQ(table.item(4, Channel)->text(), QStringLiteral("通道5"));
+    EXPECT_NEAR(session.shown(4, CrosstalkDb), -80.0, 0.5) << table.item(4, CrosstalkDb)->text().toStdString();
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(table.item(row, CrosstalkDb)->text(), QStringLiteral("—")) << "row " << row;
+    }
 }
 
 TEST(ScopeSpectrum, LiveItFollowsTheTicksAndHeldItAnalysesTheShownSpan)

@@ -168,7 +168,7 @@ def check_statistics(scope):
 
 # A figure of the spectrum's table, read with its channel, its name and its unit, or with
 # the sentence that says why there is none: "通道1 SNR 70.12 dB", "通道2 THD 无: no tone: ...".
-FIGURE = re.compile(r"^通道\d+ (频率|幅值|偏移|SNR|SINAD|THD|SFDR|ENOB|噪声) "
+FIGURE = re.compile(r"^通道\d+ (频率|幅值|偏移|SNR|SINAD|THD|SFDR|ENOB|噪声|串扰) "
                     r"(-?\d+(\.\d+)? (Hz|V|dB|dBc|位|LSB RMS)|无: .+)$")
 
 

@@ -8,6 +8,7 @@
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
 #include "ui/ScopePlot.h"
+#include "ui/ScopeReadings.h"
 
 #include <QApplication>
 #include <QAccessible>
@@ -98,6 +99,17 @@ protected:
     }
 
     ScopePlot* plot() const { return scope->plot(); }
+
+    // A control of the window itself or of one of its rows of controls: the vertical
+    // scale, the readings, the channel toggles.
+    bool inWindowRow(const QWidget* control) const
+    {
+        const QWidget* parent = control->parentWidget();
+        return parent == scope.get() ||
+               (parent != nullptr && parent->parentWidget() == scope.get() &&
+                (parent->objectName() == QLatin1String("verticalScale") || parent == scope->readings() ||
+                 parent->objectName() == QLatin1String("channelToggles")));
+    }
 
     // The rows of the plot area's column `x` painted in `channel`'s colour.
     std::vector<int> rowsOf(int channel, int x) const
@@ -562,7 +574,7 @@ TEST_F(ScopeTest, CursorsReadTheirTimesTheirDifferenceAndEachChannelsVolts)
     EXPECT_EQ(textOf("cursorB"), QStringLiteral("B: -50.00 ms"));
     EXPECT_EQ(textOf("cursorDelta"), QStringLiteral("Δt: 100.0 ms"));
     EXPECT_EQ(textOf("cursorInverse"), QStringLiteral("1/Δt: 10.00 Hz"));
-    QTableWidget* table = scope->readings();
+    QTableWidget* table = scope->readings()->table();
     ASSERT_EQ(table->rowCount(), 4);
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("通道1"));
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("2.500 V"));
@@ -628,11 +640,11 @@ TEST_F(ScopeTest, TheTableMeasuresTheShownSpanOfEveryShownChannel)
     scope->toggle(5)->setChecked(true);
     start();
     tick(20);
-    QTableWidget* table = scope->readings();
+    QTableWidget* table = scope->readings()->table();
     ASSERT_EQ(table->rowCount(), 5);
     // The figures come from a thread of their own, once they are ready.
     const auto row = [this, table](int r) {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !scope->measuring(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !scope->readings()->measuring(); }, 5000));
         QStringList cells;
         for (int column = 0; column < table->columnCount(); ++column) {
             if (!table->isColumnHidden(column)) cells << table->item(r, column)->text();
@@ -678,8 +690,8 @@ TEST_F(ScopeTest, TheWindowIsAWindowAndEveryControlHasANameAndTakesTheKeyboard)
     for (QWidget* control : controls) {
         const bool isControl = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
                                qobject_cast<QAbstractSpinBox*>(control) || control == plot() ||
-                               control == scope->readings();
-        if (!isControl || control->parentWidget() != scope.get()) continue;
+                               control == scope->readings()->table();
+        if (!isControl || !inWindowRow(control)) continue;
         ++checked;
         QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
         ASSERT_NE(interface, nullptr);
@@ -698,7 +710,7 @@ TEST_F(ScopeTest, ReadingsAndControlsStayWhollyInsideASmallWindow)
     QCoreApplication::processEvents();
     const QRect inside = scope->rect();
     for (QWidget* control : scope->findChildren<QWidget*>()) {
-        if (!control->isVisible() || control->parentWidget() != scope.get()) continue;
+        if (!control->isVisible() || !inWindowRow(control)) continue;
         const QRect where(control->mapTo(scope.get(), QPoint()), control->size());
         EXPECT_TRUE(inside.contains(where)) << control->objectName().toStdString();
         // The texts fit their controls at this scale.
@@ -802,7 +814,7 @@ TEST_F(ScopeTest, LanesMoveByTheirNamesAndKeysAndTheTableFollows)
     QTest::mouseMove(plot(), nameOf(0));
     QTest::mouseRelease(plot(), Qt::LeftButton, {}, nameOf(0));
     EXPECT_EQ(order(), (std::vector<int>{3, 0, 1, 2}));
-    EXPECT_EQ(scope->readings()->item(0, 0)->text(), QStringLiteral("通道4")) << "the table in the lanes' order";
+    EXPECT_EQ(scope->readings()->table()->item(0, 0)->text(), QStringLiteral("通道4")) << "the table in the lanes' order";
     EXPECT_EQ(scope->model().scaleChannel(), 3) << "the name picked its lane for the vertical controls";
     // Alt+Down moves the picked lane one place down.
     plot()->setFocus();
@@ -827,14 +839,14 @@ TEST_F(ScopeTest, TheTableShowsTheChosenMeasurementsAndRows)
     tick(20);
     for (const MeasurementKind kind : {MeasurementKind::PositiveDutyCycle, MeasurementKind::PositiveWidth,
                                        MeasurementKind::RiseTime, MeasurementKind::RisingEdges}) {
-        scope->setMeasurementShown(kind, true);
+        scope->readings()->setMeasurementShown(kind, true);
     }
-    scope->setMeasurementShown(MeasurementKind::Mean, false);
-    scope->setMeasurementRow(1, false);
-    QTableWidget* table = scope->readings();
+    scope->readings()->setMeasurementShown(MeasurementKind::Mean, false);
+    scope->readings()->setMeasurementRow(1, false);
+    QTableWidget* table = scope->readings()->table();
     ASSERT_EQ(table->rowCount(), 4) << "通道2 keeps no row";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !scope->measuring(); }, 5000));
-    EXPECT_FALSE(scope->measurementColumn(MeasurementKind::Mean));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !scope->readings()->measuring(); }, 5000));
+    EXPECT_FALSE(scope->readings()->measurementColumn(MeasurementKind::Mean));
     struct Row {
         const char* name;
         int row;
@@ -852,7 +864,7 @@ TEST_F(ScopeTest, TheTableShowsTheChosenMeasurementsAndRows)
     };
     EXPECT_EQ(table->item(3, 0)->text(), QStringLiteral("通道6"));
     for (const Row& row : rows) {
-        const auto column = scope->measurementColumn(row.kind);
+        const auto column = scope->readings()->measurementColumn(row.kind);
         ASSERT_TRUE(column) << row.name;
         EXPECT_EQ(table->item(row.row, *column)->text(), row.text) << row.name;
         EXPECT_EQ(table->horizontalHeaderItem(*column)->text(),
@@ -869,7 +881,7 @@ TEST_F(ScopeTest, TheTableShowsEveryRowWhileThereIsRoom)
     for (const int height : {1040, 800}) {
         scope->resize(1100, height);
         QCoreApplication::processEvents();
-        QTableWidget* table = scope->readings();
+        QTableWidget* table = scope->readings()->table();
         ASSERT_EQ(table->rowCount(), 32);
         const int last = table->rowViewportPosition(31) + table->rowHeight(31);
         EXPECT_LE(last, table->viewport()->height()) << height << ": the last row shows";
@@ -883,17 +895,17 @@ TEST_F(ScopeTest, StatisticsCountTheFramesSinceSwitchedOnOrReset)
     open();
     squareOnChannel5 = true;
     scope->toggle(5)->setChecked(true);
-    scope->setMeasurementShown(MeasurementKind::PositiveDutyCycle, true);
+    scope->readings()->setMeasurementShown(MeasurementKind::PositiveDutyCycle, true);
     start();
     tick(20);
-    const auto settle = [this] { ASSERT_TRUE(QTest::qWaitFor([this] { return !scope->measuring(); }, 5000)); };
+    const auto settle = [this] { ASSERT_TRUE(QTest::qWaitFor([this] { return !scope->readings()->measuring(); }, 5000)); };
     settle();
-    EXPECT_FALSE(scope->statistics()->isVisible()) << "off at first";
-    scope->setStatisticsOn(true);
-    EXPECT_TRUE(scope->statistics()->isVisible());
+    EXPECT_FALSE(scope->readings()->statistics()->isVisible()) << "off at first";
+    scope->readings()->setStatisticsOn(true);
+    EXPECT_TRUE(scope->readings()->statistics()->isVisible());
     // The statistics' row of a channel and a measurement: its texts from the mean on.
     const auto statisticsOf = [this](int channel, MeasurementKind kind) {
-        QTableWidget* table = scope->statistics();
+        QTableWidget* table = scope->readings()->statistics();
         const QString name = ScopePlot::channelName(channel);
         const QString title = QString::fromUtf8(measurementTitle(kind).data(), measurementTitle(kind).size());
         for (int row = 0; row < table->rowCount(); ++row) {
@@ -925,14 +937,14 @@ TEST_F(ScopeTest, StatisticsCountTheFramesSinceSwitchedOnOrReset)
     scope->setRunning(true);
     settle();
 
-    scope->resetStatistics();
+    scope->readings()->resetStatistics();
     settle();
     EXPECT_EQ(statisticsOf(0, MeasurementKind::Mean).last(), QStringLiteral("0")) << "重置 forgets";
     tick(5);
     settle();
     EXPECT_EQ(statisticsOf(0, MeasurementKind::Mean).last(), QStringLiteral("1")) << "and counts from the next frame";
-    scope->setStatisticsOn(false);
-    EXPECT_FALSE(scope->statistics()->isVisible());
+    scope->readings()->setStatisticsOn(false);
+    EXPECT_FALSE(scope->readings()->statistics()->isVisible());
 }
 
 TEST_F(ScopeTest, LanesReadAsPartsOfTheChart)

@@ -11,6 +11,7 @@
 #include "ui/FrmScope.h"
 #include "ui/ScopeExport.h"
 #include "ui/ScopePlot.h"
+#include "ui/ScopeReadings.h"
 #include "ui/ScopeRecorder.h"
 #include "ui/TriggerPanel.h"
 
@@ -449,7 +450,7 @@ TEST_F(ExportScopeTest, ThePlotAsAPicture)
     // The plot as the screen shows it on top; under it the settings, the cursor readings
     // and the table, as a bench scope saves its screen.
     const QImage shown = scope->plot()->grab().toImage();
-    const QImage table = scope->readings()->grab().toImage();
+    const QImage table = scope->readings()->table()->grab().toImage();
     EXPECT_EQ(picture.width(), std::max(shown.width(), table.width()));
     EXPECT_GT(picture.height(), shown.height() + table.height()) << "a line of settings between them";
     EXPECT_EQ(picture.copy(0, 0, shown.width(), shown.height()).convertToFormat(QImage::Format_RGB32),
@@ -475,6 +476,38 @@ TEST_F(ExportScopeTest, ARefusedExportSaysWhyAndTouchesNothing)
     EXPECT_EQ(fileText(path("kept.csv")), "precious\n");
     EXPECT_EQ(fileText(path("kept.csv.part")), "another's\n");
     EXPECT_FALSE(std::filesystem::exists(path("missing")));
+}
+
+// An export is a copy of scans the window still holds: a file that can take no more
+// leaves what stood at the name as it was, and no part of the copy beside it.
+TEST_F(ExportScopeTest, AWriteErrorLeavesTheFileThatWasThere)
+{
+    // 78 000 scans held and shown: more than one of the writers' hand-ons of scans, so
+    // that a part of them reaches the file before it is full.
+    start();
+    for (int i = 0; i < 20; ++i) tick(13);
+    scope->setRunning(false);
+    scope->setSpan(5.0);
+    for (const Format format : {Format::Csv, Format::Session}) {
+        SCOPED_TRACE(format == Format::Csv ? "CSV" : "session");
+        std::ofstream(path("kept.csv")) << "precious\n";
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before;
+        // Room for the first of the scans handed on, not for all of them.
+        limited.rlim_cur = 300 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool exported = exporter().exportTo(qpath("kept.csv"), format);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE(exported);
+        EXPECT_TRUE(exporter().note()->text().startsWith(QStringLiteral("导出出错")))
+            << exporter().note()->text().toStdString();
+        EXPECT_TRUE(fileText(path("kept.csv")) == "precious\n") << "the file at the name was replaced";
+        EXPECT_FALSE(std::filesystem::exists(path("kept.csv.part")));
+    }
 }
 
 // ---- The dialogs, the keys and the names ----

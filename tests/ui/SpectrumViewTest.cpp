@@ -99,6 +99,77 @@ TEST(SpectrumView, AFigureLeftOutSaysWhyInTheWindowsLanguage)
     }
 }
 
+TEST(SpectrumView, AFigureTooSmallToShowReadsZeroWithNoSign)
+{
+    struct Case {
+        const char* name;
+        double offsetVolts;  // of a steady channel
+        const char* shown;   // the offset's cell, four decimals
+    };
+    const Case cases[] = {
+        {"a microvolt below zero", -0.000001, "0.0000"},
+        {"negative zero", -0.0, "0.0000"},
+        {"below zero by more than half the last decimal", -0.00006, "-0.0001"},
+        {"above zero", 0.00004, "0.0000"},
+    };
+    for (const Case& c : cases) {
+        SpectrumView view;
+        view.setRecord({0}, {std::vector<double>(Scans, c.offsetVolts)}, 200000, ConverterScale{});
+        QTableWidgetItem* offset = view.figuresTable()->item(0, 3);
+        EXPECT_EQ(offset->text(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(offset->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("通道1 偏移 %1 V").arg(QString::fromUtf8(c.shown)))
+            << c.name;
+    }
+}
+
+// The card's tone on channels 0 to 3, channel 0 coupled into the others at the level
+// QALSIM_CROSSTALK gives: the table's last column shows it on every channel that has no
+// tone of its own, and says why the others have none.
+TEST(SpectrumView, TheCrosstalkColumnShowsChannelZerosLevelOnTheOthers)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> coupledDb;  // QALSIM_CROSSTALK
+        double below;                     // the level shown on channels 5 and 18 lies below this
+        double above;                     // and above this
+    };
+    const Case cases[] = {
+        {"coupled at -80 dB", -80.0, -79.5, -80.5},
+        {"coupled at -60 dB", -60.0, -59.9, -60.1},
+        // Nothing coupled: the other channel's noise in the tone's bins, a bound.
+        {"nothing coupled", std::nullopt, -90.0, -200.0},
+    };
+    for (const Case& c : cases) {
+        const ToneRecord record = recordTone(16, {997.0, 4.5, 0.001, -60.0, -70.0}, Scans, c.coupledDb, 20);
+        SpectrumView view;
+        view.setRecord({0, 1, 4, 17}, {record.volts[0], record.volts[1], record.volts[4], record.volts[17]},
+                       200000, ConverterScale{});
+        QTableWidget* table = view.figuresTable();
+        const int column = table->columnCount() - 1;
+        EXPECT_EQ(table->horizontalHeaderItem(column)->text(), QStringLiteral("串扰 (dB)")) << c.name;
+        for (int row : {2, 3}) {
+            bool isNumber = false;
+            const double level = table->item(row, column)->text().toDouble(&isNumber);
+            ASSERT_TRUE(isNumber) << c.name << ", row " << row << ": " << table->item(row, column)->text().toStdString();
+            EXPECT_LT(level, c.below) << c.name << ", row " << row;
+            EXPECT_GT(level, c.above) << c.name << ", row " << row;
+            EXPECT_TRUE(table->item(row, column)->data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(" dB")));
+        }
+        EXPECT_EQ(table->item(0, column)->text(), QStringLiteral("—")) << c.name;
+        EXPECT_EQ(table->item(0, column)->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("通道1 串扰 无: 本通道是串扰的来源")) << c.name;
+        EXPECT_EQ(table->item(1, column)->text(), QStringLiteral("—")) << c.name << ": channel 2's own tone";
+        EXPECT_EQ(table->item(1, column)->data(Qt::AccessibleTextRole).toString(),
+                  QStringLiteral("通道2 串扰 无: 本通道在通道1的频率上有自己的单音")) << c.name;
+    }
+    // No tone at all: no source, and the sentence says so.
+    SpectrumView steady;
+    steady.setRecord({4}, {std::vector<double>(Scans, 0.25)}, 200000, ConverterScale{});
+    EXPECT_EQ(steady.figuresTable()->item(0, 10)->data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("通道5 串扰 无: 没有通道有单音"));
+}
+
 TEST(SpectrumView, AveragingSteadiesTheNoiseFloorAndAnotherWindowStartsAfresh)
 {
     SpectrumView single;

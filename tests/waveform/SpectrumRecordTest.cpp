@@ -64,6 +64,33 @@ TEST(SpectrumRecord, TakesTheShownSpanTheHistoryStillHolds)
     }
 }
 
+// The window takes its record into the same storage every tick: each take holds the
+// new span and channels alone, whatever the one before held.
+TEST(SpectrumRecord, ARecordTakenAgainHoldsOnlyTheNewSpan)
+{
+    const ScanHistory history = historyOf(3000, 2000);
+    const DllDef::WindowState window = windowOf(65536, 32768, 10.0f);
+    const ConverterScale scale = *converterScaleOf(window);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> channels;
+        int64_t first, scans;
+    };
+    const Case cases[] = {
+        {"all of two channels", {0, 1}, 0, 10000},
+        {"a shorter span of one", {1}, 1500, 1024},
+        {"nothing held, one channel not in the history", {0, 1, 7}, 4000, 100},
+        {"two again, the other way round", {1, 0}, 2500, 1000},
+    };
+    SpectrumRecord reused;
+    for (const Case& c : cases) {
+        spectrumRecord(history, c.channels, c.first, c.scans, 20000.0, scale, window, reused);
+        const SpectrumRecord fresh = spectrumRecord(history, c.channels, c.first, c.scans, 20000.0, scale, window);
+        EXPECT_EQ(reused.channels, fresh.channels) << c.name;
+        EXPECT_EQ(reused.volts, fresh.volts) << c.name;
+    }
+}
+
 TEST(SpectrumRecord, ALongSpanGivesItsNewestScansAndAChannelNotHeldIsLeftOut)
 {
     const int64_t held = MaxSpectrumScans + 5000;

@@ -1,0 +1,75 @@
+// The table of readings' requests and their measuring, on either side of the thread that
+// measures them. Toolkit-free.
+#include "waveform/TableMeasuring.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+void TableRequests::setStatisticsOn(bool on)
+{
+    // Switched on, they count afresh.
+    if (on && !statisticsOn_) restart_ = true;
+    statisticsOn_ = on;
+}
+
+void TableRequests::fill(TableRequest& request, const ShownSpan& span, const DllDef::WindowState& window,
+                         double rate)
+{
+    const std::array<double, 4> madeFor{static_cast<double>(window.CodeSpan), static_cast<double>(window.CodeOffset),
+                                        static_cast<double>(window.VoltSpan), rate};
+    if (!measurer_ || madeFor != madeFor_) {
+        measurer_ = std::make_shared<const ChannelMeasurer>(window, rate);
+        pulseMeasurer_ = std::make_shared<const PulseMeasurer>(window.CodeSpan, rate);
+        madeFor_ = madeFor;
+    }
+    request.measurer = measurer_;
+    request.pulseMeasurer = pulseMeasurer_;
+    request.channels.assign(span.channels.begin(), span.channels.end());
+    request.codes.resize(span.channels.size());
+    for (size_t row = 0; row < span.channels.size(); ++row) {
+        std::vector<uint16_t>& copy = request.codes[row];
+        copy.clear();
+        if (!span.measurable) continue;
+        const CodeRun run = span.history.run(span.channels[row], span.firstScan, span.scans);
+        copy.reserve(run.size());
+        copy.insert(copy.end(), run.older.begin(), run.older.end());
+        copy.insert(copy.end(), run.newer.begin(), run.newer.end());
+    }
+    // A frame is counted once, by the request that first measures it.
+    request.countFrame = std::exchange(newFrame_, false) && span.measurable;
+    request.restartStatistics = std::exchange(restart_, false);
+    request.statisticsOn = statisticsOn_;
+}
+
+std::vector<RowFigures> TableMeasuring::measure(const TableRequest& request)
+{
+    if (request.restartStatistics) statistics_.switchOn();
+    if (!request.statisticsOn) statistics_.switchOff();
+    const size_t rows = request.codes.size();
+    std::vector<RowFigures> figures(rows);
+    // The measurers read and change nothing, so the rows can share them.
+    const size_t workers = std::min(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, Threads), rows);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t worker = 0; worker < workers; ++worker) {
+            threads.emplace_back([&, worker] {
+                for (size_t row = worker; row < rows; row += workers) {
+                    const CodeRun run{request.codes[row], {}};
+                    figures[row].readings = request.measurer->measure(run);
+                    figures[row].pulses = request.pulseMeasurer->measure(run);
+                }
+            });
+        }
+    }
+    if (!statistics_.on()) return figures;
+    for (size_t row = 0; row < rows; ++row) {
+        RowFigures& rowFigures = figures[row];
+        const int32_t channel = request.channels[row];
+        if (request.countFrame) statistics_.addFrame(channel, rowFigures.readings, rowFigures.pulses);
+        for (size_t kind = 0; kind < MeasurementKindCount; ++kind) {
+            rowFigures.statistics[kind] = statistics_.of(channel, static_cast<MeasurementKind>(kind));
+        }
+    }
+    return figures;
+}
