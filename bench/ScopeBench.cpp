@@ -478,15 +478,18 @@ void reportWindow(benchmark::State& state, const FrmScope& scope)
     state.counters["plot_height"] = scope.plot()->plotArea().height();
 }
 
-// The plot's redraw in the window itself, as a tick causes it: the envelope of every shown
-// channel over the window's own history, then the repaint. Arguments: the window's size,
-// the channels shown and the span in milliseconds.
+// The plot's whole redraw in the window itself, as a held or triggered frame draws it:
+// the envelope of every shown channel over every column of the window's own history,
+// then the repaint. A view that follows the newest scans reads only the columns of new
+// scans; TickBesideScope times that. Arguments: the window's size, the channels shown
+// and the span in milliseconds.
 void WindowRedraw(benchmark::State& state)
 {
     TickFixture fixture(wavesOnEveryChannel());
     openScopeAt(fixture, state.range(0), static_cast<int>(state.range(1)), state.range(2) / 1000.0);
     ScopePlot& plot = *fixture.scope->plot();
-    const ScopePlot::View view = plot.view();
+    ScopePlot::View view = plot.view();
+    view.followsNewest = false;
     measure(state, [&] {
         plot.setView(ScopePlot::Shows::Waves, view);
         QCoreApplication::processEvents();

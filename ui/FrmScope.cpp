@@ -334,7 +334,7 @@ void FrmScope::redraw()
         shows = ScopePlot::Shows::NoBlockYet;
     }
     plot_->setView(shows, {&history, model_.viewFirstScan(), model_.viewScans(), model_.viewZeroScan(),
-                           model_.shownRate()});
+                           model_.shownRate(), model_.followsNewest()});
     plot_->cursorsChanged();
     if (const auto level = trigger_->levelVolts()) {
         plot_->setTriggerMarks(ScopePlot::TriggerMarks{

@@ -178,19 +178,12 @@ void ScopePlot::setTriggerMarks(std::optional<TriggerMarks> marks)
 std::optional<int> ScopePlot::triggerColumn() const
 {
     if (!triggerMarks_ || !triggerMarks_->scan) return std::nullopt;
-    const int64_t scan = *triggerMarks_->scan - view_.firstScan;
-    const int width = plotArea_.width();
-    if (scan < 0 || scan >= view_.scans || width < 1) return std::nullopt;
-    // The first column whose scans reach the trigger's, by the envelope's own rule, so the
-    // marker stands on the column where the edge is drawn; the columns' ends only grow.
-    int low = 0;
-    int high = width - 1;
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (columnScans(view_.scans, width, middle).end > scan) high = middle;
-        else low = middle + 1;
+    const int64_t scan = *triggerMarks_->scan;
+    if (scan < view_.firstScan || scan >= view_.firstScan + view_.scans || plotArea_.width() < 1) {
+        return std::nullopt;
     }
-    return low;
+    // The column where the edge is drawn, by the envelope's own rule.
+    return std::clamp(columnOf(scan), 0, plotArea_.width() - 1);
 }
 
 void ScopePlot::paintTriggerMarks(QPainter& painter) const
@@ -262,16 +255,18 @@ double ScopePlot::spanSeconds() const
 
 int ScopePlot::columnOf(int64_t scan) const
 {
-    const int width = std::max(1, plotArea_.width());
-    const double place = static_cast<double>(scan - view_.firstScan) / std::max<int64_t>(1, view_.scans);
-    return static_cast<int>(std::floor(place * width));
+    // The first column whose scans reach `scan`: the one after the last that holds the
+    // scan before it, unless that one holds this scan too.
+    int64_t column = grid_.columnOf(scan - 1) + 1;
+    if (grid_.scansOf(column).begin > scan) --column;
+    column -= gridFirst_;
+    return static_cast<int>(std::clamp<int64_t>(column, -1, plotArea_.width()));
 }
 
 int64_t ScopePlot::scanAt(int x) const
 {
     const int width = std::max(1, plotArea_.width());
-    const double column = std::clamp(x - plotArea_.left(), 0, width - 1) + 0.5;
-    return view_.firstScan + static_cast<int64_t>(std::floor(column * view_.scans / width));
+    return grid_.middleOf(gridFirst_ + std::clamp(x - plotArea_.left(), 0, width - 1));
 }
 
 bool ScopePlot::timeAxisMoved() const
@@ -433,8 +428,9 @@ void ScopePlot::paintFrame()
     painter.end();
     const QRect devicePlot(devicePixels(plotArea_.left(), ratio), devicePixels(plotArea_.top(), ratio),
                            devicePixels(plotArea_.width(), ratio), devicePixels(plotArea_.height(), ratio));
-    backdrop_ = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
-    backdrop_.setDevicePixelRatio(ratio);
+    QImage backdrop = frame_.toImage().copy(devicePlot).convertToFormat(QImage::Format_RGB32);
+    backdrop.setDevicePixelRatio(ratio);
+    traceImage_.setBackdrop(backdrop);
     tracesWritten_ = false;
 }
 
@@ -474,12 +470,93 @@ void ScopePlot::paintAxisTitleAndLegend(QPainter& painter) const
     }
 }
 
+RollingEnvelope::Changes ScopePlot::readEnvelope(int columns)
+{
+    // A view that follows the newest scans keeps its columns from redraw to redraw; one
+    // of fewer scans than columns costs little and keeps its scans where they are.
+    rolls_ = view_.followsNewest && view_.scans >= columns;
+    if (rolls_) {
+        const RollingEnvelope::Changes changes =
+            rolling_.follow(*view_.history, channelsOnScreen_, view_.scans, columns);
+        grid_ = rolling_.grid();
+        gridFirst_ = rolling_.firstColumn();
+        return changes;
+    }
+    rolling_.forget();
+    grid_ = ColumnGrid{view_.firstScan, view_.scans, columns};
+    gridFirst_ = 0;
+    ranges_.resize(channelsOnScreen_.size() * static_cast<size_t>(columns));
+    for (size_t k = 0; k < channelsOnScreen_.size(); ++k) {
+        historyEnvelope(*view_.history, channelsOnScreen_[k], view_.firstScan, view_.scans, columns,
+                        {ranges_.data() + k * static_cast<size_t>(columns), static_cast<size_t>(columns)});
+    }
+    return {};
+}
+
+std::span<const CodeRange> ScopePlot::rangesOf(size_t index) const
+{
+    if (rolls_) return rolling_.ranges(index);
+    const auto columns = static_cast<size_t>(grid_.columns);
+    return {ranges_.data() + index * columns, columns};
+}
+
+void ScopePlot::placeColumns(const RollingEnvelope::Changes& changes, int columns)
+{
+    // Placed anew when anything but the codes moved them: the plot's size, the mode, a
+    // scale or a lane, the card's code-to-volts rule.
+    placement_.plotArea = plotArea_;
+    placement_.lanes = showsLanes();
+    placement_.codeSpan = window_.CodeSpan;
+    placement_.codeOffset = window_.CodeOffset;
+    placement_.voltSpan = window_.VoltSpan;
+    placement_.channels.clear();
+    for (const int32_t channel : channelsOnScreen_) {
+        const VerticalScale::Scale& scale = model_.channelScale(channel);
+        const LaneBand band = bandOf_[channel] >= 0 ? lanes_.bands[bandOf_[channel]] : LaneBand{};
+        placement_.channels.emplace_back(channel, scale.voltsPerDivision, scale.offsetVolts, band.top, band.height);
+    }
+    const size_t size = channelsOnScreen_.size() * static_cast<size_t>(columns);
+    const bool keep = placement_ == placedFor_ && columnRows_.size() == size && !changes.everything();
+    placedFor_ = placement_;
+    columnRows_.resize(size);
+
+    // The card's own ends of its range: a sample there was clipped by the card.
+    const int32_t topCode = (window_.CodeSpan > 0 ? window_.CodeSpan : 65536) - 1;
+    for (size_t k = 0; k < channelsOnScreen_.size(); ++k) {
+        const int channel = channelsOnScreen_[k];
+        ColumnRows* const rows = columnRows_.data() + k * static_cast<size_t>(columns);
+        const std::span<const CodeRange> ranges = rangesOf(k);
+        const auto place = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const CodeRange range = ranges[static_cast<size_t>(x)];
+                if (!holdsScans(range)) {
+                    rows[x] = {};
+                    continue;
+                }
+                // The same code-to-volts rule and scale as the window's voltages.
+                rows[x] = {static_cast<int16_t>(yOf(channel, codeToVolts(range.high, window_))),
+                           static_cast<int16_t>(yOf(channel, codeToVolts(range.low, window_))), true,
+                           range.high >= topCode, range.low == 0};
+            }
+        };
+        if (!keep) {
+            place(0, columns);
+            continue;
+        }
+        // The columns kept move left with the envelope's; the changed ones are placed.
+        if (changes.moved > 0) std::copy(rows + changes.moved, rows + changes.newestBegin + changes.moved, rows);
+        place(0, changes.oldestEnd);
+        place(changes.newestBegin, columns);
+    }
+}
+
 void ScopePlot::decimate()
 {
     tracesWritten_ = false;
     clips_.clear();
     if (shows_ != Shows::Waves || view_.history == nullptr) {
         traces_.clear();
+        rolling_.forget();
         return;
     }
     const int columns = plotArea_.width();
@@ -487,19 +564,25 @@ void ScopePlot::decimate()
     const qreal ratio = devicePixelRatioF();
     const int imageWidth = devicePixels(columns, ratio);
     const int imageHeight = devicePixels(plotArea_.height(), ratio);
-    ranges_.resize(columns);
+    // A lane scrolled away is not drawn at all.
+    channelsOnScreen_.clear();
+    for (const int32_t channel : drawnChannels_) {
+        if (!showsLanes() || laneOnScreen(channel)) channelsOnScreen_.push_back(channel);
+    }
+    placeColumns(readEnvelope(columns), columns);
+
     traces_.resize(drawnChannels_.size());
-    // The card's own ends of its range: a sample there was clipped by the card.
-    const int32_t topCode = (window_.CodeSpan > 0 ? window_.CodeSpan : 65536) - 1;
+    size_t onScreen = 0;
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
         const int channel = drawnChannels_[k];
         TraceColumns& trace = traces_[k];
-        // A lane's trace stays within its band; a lane scrolled away is not drawn at all.
+        // A lane's trace stays within its band.
         const auto [bandTop, bandEnd] = traceRows(channel, imageHeight);
         trace.clear(imageWidth, bandTop, bandEnd);
         trace.colour = channelColour(channel).rgb();
-        if (showsLanes() && !laneOnScreen(channel)) continue;
-        historyEnvelope(*view_.history, channel, view_.firstScan, view_.scans, columns, ranges_);
+        if (onScreen == channelsOnScreen_.size() || channelsOnScreen_[onScreen] != channel) continue;
+        const ColumnRows* const rows = columnRows_.data() + onScreen * static_cast<size_t>(columns);
+        ++onScreen;
 
         // Rows [from, to) from the plot area's top, in column x, as the image's pixels.
         const auto fill = [&](int x, int from, int to) {
@@ -515,47 +598,50 @@ void ScopePlot::decimate()
             clips_.emplace_back(deviceX, deviceFrom, devicePixels(x + 1, ratio) - deviceX,
                                 devicePixels(from + 3 - plotArea_.top(), ratio) - deviceFrom);
         };
-        std::optional<std::pair<int, int>> previous;  // the last column's top and bottom
+        const ColumnRows* previous = nullptr;  // the last column, while it holds scans
         for (int32_t x = 0; x < columns; ++x) {
-            const CodeRange range = ranges_[x];
-            if (!holdsScans(range)) {
-                previous.reset();
+            const ColumnRows& column = rows[x];
+            if (!column.holdsScans) {
+                previous = nullptr;
                 continue;
             }
-            // The same code-to-volts rule and scale as the window's voltages.
-            const int top = yOf(channel, codeToVolts(range.high, window_));
-            const int bottom = yOf(channel, codeToVolts(range.low, window_));
             // Each column reaches to its neighbour's nearest end, so that a step or a
             // steep slope is drawn joined up rather than as separate dashes.
-            int drawnTop = top;
-            int drawnBottom = bottom;
-            if (previous) {
-                drawnTop = std::min(drawnTop, previous->second);
-                drawnBottom = std::max(drawnBottom, previous->first);
+            int drawnTop = column.top;
+            int drawnBottom = column.bottom;
+            if (previous != nullptr) {
+                drawnTop = std::min<int>(drawnTop, previous->bottom);
+                drawnBottom = std::max<int>(drawnBottom, previous->top);
             }
             // Two pixels high at least, so a steady level stays visible.
             fill(x, drawnTop, drawnBottom + 2);
             // A clipped column is marked beyond the trace's end it was clipped at.
-            if (range.high >= topCode) mark(x, drawnTop - 4);
-            if (range.low == 0) mark(x, drawnBottom + 3);
-            previous = {top, bottom};
+            if (column.clippedHigh) mark(x, drawnTop - 4);
+            if (column.clippedLow) mark(x, drawnBottom + 3);
+            previous = &column;
         }
     }
 }
 
 void ScopePlot::writeTraceImage()
 {
-    if (traceImage_.size() != backdrop_.size() || traceImage_.format() != backdrop_.format()) {
-        traceImage_ = QImage(backdrop_.size(), backdrop_.format());
+    // A rolling picture moved on by whole columns since the image was written: so many
+    // device pixels, where a column is a whole number of them.
+    const qreal ratio = devicePixelRatioF();
+    int shift = 0;
+    if (rolls_ && writtenGrid_.origin == grid_.origin && writtenGrid_.viewScans == grid_.viewScans &&
+        writtenGrid_.columns == grid_.columns &&
+        ratio == std::round(ratio) && gridFirst_ >= writtenFirst_) {
+        shift = static_cast<int>(std::min<int64_t>(gridFirst_ - writtenFirst_, grid_.columns) * std::lround(ratio));
     }
-    traceImage_.setDevicePixelRatio(backdrop_.devicePixelRatio());
-    writeTraces(traceImage_, backdrop_, traces_);
     // Over every channel's trace, as they were drawn after all of them.
-    fillMarks(traceImage_, clips_, clipColour.rgb(), traceImage_.rect());
+    traceImage_.write(traces_, clips_, clipColour.rgb(), shift);
+    writtenGrid_ = grid_;
+    writtenFirst_ = gridFirst_;
     tracesWritten_ = true;
 }
 
-void ScopePlot::paintEvent(QPaintEvent* /*event*/)
+void ScopePlot::paintEvent(QPaintEvent* event)
 {
     if (frame_.devicePixelRatio() != devicePixelRatioF()) {
         paintFrame();
@@ -563,10 +649,19 @@ void ScopePlot::paintEvent(QPaintEvent* /*event*/)
     }
 
     QPainter painter(this);
-    painter.drawPixmap(0, 0, frame_);
     if (shows_ == Shows::Waves) {
+        // The traces' image covers the plot area whole: the frame only around it, and
+        // nothing of it when only the traces moved.
+        const QRegion around = event->region().subtracted(plotArea_);
+        if (!around.isEmpty()) {
+            painter.setClipRegion(around);
+            painter.drawPixmap(0, 0, frame_);
+            painter.setClipping(false);
+        }
         if (!tracesWritten_) writeTraceImage();
-        painter.drawImage(plotArea_.topLeft(), traceImage_);
+        painter.drawImage(plotArea_.topLeft(), traceImage_.image(), traceImage_.shown());
+    } else {
+        painter.drawPixmap(0, 0, frame_);
     }
     // Focus is shown round the plot area, never over a trace.
     if (hasFocus()) {
@@ -586,8 +681,10 @@ void ScopePlot::paintEvent(QPaintEvent* /*event*/)
         if (const auto cursors = model_.cursorScans()) {
             const int line = fontMetrics().height();
             for (int cursor = 0; cursor < 2; ++cursor) {
-                const int column = columnOf((*cursors)[cursor]);
-                if (column < 0 || column >= plotArea_.width()) continue;
+                const int64_t scan = (*cursors)[cursor];
+                if (scan < view_.firstScan || scan >= view_.firstScan + view_.scans) continue;
+                // A rolling picture starts up to a column after the view: its edge column.
+                const int column = std::clamp(columnOf(scan), 0, plotArea_.width() - 1);
                 const int x = plotArea_.left() + column;
                 painter.setPen(QPen(cursorColour, 1, cursor == 0 ? Qt::DashLine : Qt::DashDotLine));
                 painter.drawLine(x, plotArea_.top(), x, plotArea_.bottom());

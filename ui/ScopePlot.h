@@ -10,6 +10,7 @@
 #include "driver/DllDef.h"
 #include "ui/ScopeTraces.h"
 #include "waveform/LaneLayout.h"
+#include "waveform/RollingEnvelope.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeModel.h"
 #include "waveform/VerticalScale.h"
@@ -22,6 +23,8 @@
 
 #include <array>
 #include <optional>
+#include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,13 +42,17 @@ public:
 
     // The stretch drawn: scans firstScan up to firstScan + scans of `history` across the
     // plot's width, times counted from zeroScan at `rate` scans a second. Scans the
-    // history does not hold leave their columns empty.
+    // history does not hold leave their columns empty. A view that follows the newest
+    // scans has its columns fixed to scan numbers, as a bench scope's roll mode: from one
+    // redraw to the next only the columns of new scans are read, and the picture moves
+    // on by whole columns, its last column the one with the newest scan.
     struct View {
         const ScanHistory* history = nullptr;
         int64_t firstScan = 0;
         int64_t scans = 2;
         int64_t zeroScan = 0;
         double rate = 0.0;
+        bool followsNewest = false;
     };
 
     // `model` says which channels are shown at which scale, and where the cursors stand;
@@ -92,8 +99,8 @@ public:
     QRect plotArea() const { return plotArea_; }
     // The span of the view in seconds; 0 before the rate is known.
     double spanSeconds() const;
-    // The column (0 is the plot area's left edge) a scan falls in, and the scan under a
-    // widget x coordinate.
+    // The column (0 is the plot area's left edge) a scan falls in (the first of them when
+    // columns share a scan), and the scan under a widget x coordinate.
     int columnOf(int64_t scan) const;
     int64_t scanAt(int x) const;
 
@@ -154,6 +161,12 @@ private:
     void paintFrame();
     // The envelope of the view and its columns as spans of the plot image's pixels.
     void decimate();
+    // The envelope of the channels on the screen into ranges_ (or rolling_), and which
+    // columns changed since the last redraw.
+    RollingEnvelope::Changes readEnvelope(int columns);
+    std::span<const CodeRange> rangesOf(size_t index) const;
+    // Each column's rows from its envelope, for the columns the envelope changed.
+    void placeColumns(const RollingEnvelope::Changes& changes, int columns);
     // The traces and their clip marks written over the grid into traceImage_.
     void writeTraceImage();
     int yOf(int channel, double volts) const;
@@ -186,9 +199,11 @@ private:
     QRect plotArea_;
     QRect legendArea_;
     QPixmap frame_;  // everything but the traces, the cursors and the message
-    QImage backdrop_;    // the plot area of frame_, its grid: the traces' background
-    QImage traceImage_;  // the plot area with the traces, drawn over frame_
+    // The plot area with the traces over the grid of frame_, drawn over frame_.
+    TraceImage traceImage_;
     bool tracesWritten_ = false;  // traceImage_ shows traces_ and clips_
+    ColumnGrid writtenGrid_;      // the columns traceImage_ shows, from writtenFirst_
+    int64_t writtenFirst_ = 0;
     // The time axis frame_ was painted for.
     int64_t frameFirst_ = 0;
     int64_t frameScans_ = 0;
@@ -202,7 +217,36 @@ private:
 
     // Kept between ticks so that a redraw allocates nothing.
     std::vector<int32_t> drawnChannels_;
-    std::vector<CodeRange> ranges_;
+    std::vector<int32_t> channelsOnScreen_;  // the drawn ones but lanes scrolled away
+    // Where the columns fall among the scans: the view's own, or the rolling grid.
+    ColumnGrid grid_;
+    int64_t gridFirst_ = 0;  // the grid's column at the plot's left edge
+    RollingEnvelope rolling_;
+    bool rolls_ = false;  // the last redraw read rolling_
+    std::vector<CodeRange> ranges_;  // of a view that does not roll, per channel on the screen
+    // A column's trace before it is joined to its neighbours, in widget rows, per column
+    // of each channel on the screen; kept while what places them stays the same.
+    struct ColumnRows {
+        int16_t top = 0;
+        int16_t bottom = 0;
+        bool holdsScans = false;
+        bool clippedHigh = false;
+        bool clippedLow = false;
+    };
+    std::vector<ColumnRows> columnRows_;
+    // What places a column's rows besides its codes.
+    struct Placement {
+        QRect plotArea;
+        bool lanes = false;
+        int32_t codeSpan = 0;
+        int32_t codeOffset = 0;
+        float voltSpan = 0.0f;
+        // channel, volts per division, offset, band top and height
+        std::vector<std::tuple<int32_t, double, double, int, int>> channels;
+        bool operator==(const Placement&) const = default;
+    };
+    Placement placement_;
+    Placement placedFor_;
     std::vector<TraceColumns> traces_;  // one span per pixel column, per drawn channel
     std::vector<QRect> clips_;          // the marks of clipped columns, in the image's pixels
 

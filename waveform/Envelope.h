@@ -30,6 +30,23 @@ struct ColumnScans {
 };
 ColumnScans columnScans(int64_t viewScans, int32_t columns, int32_t x);
 
+// The same rule over scan numbers rather than a view's places: column k holds the scans
+// from origin + floor(k x V / W) up to the next column's first, at least one, for any k,
+// negative ones too. A view from scan `first` is the grid {first, V, W} from column 0; a
+// view that follows the newest scans is the grid from scan 0, so that a column keeps its
+// scans from tick to tick and the picture moves on by whole columns.
+struct ColumnGrid {
+    int64_t origin = 0;
+    int64_t viewScans = 2;
+    int32_t columns = 1;
+
+    ColumnScans scansOf(int64_t column) const;
+    // The column that holds `scan`; the last of them where columns share a scan.
+    int64_t columnOf(int64_t scan) const;
+    // The scan in the middle of a column, where a pointer over it stands.
+    int64_t middleOf(int64_t column) const;
+};
+
 // The envelope of `run` in a view of `viewScans` scans shared out over `columns`
 // columns, where run[0] is scan `offset` of the view (0 for the view's first scan).
 // `ranges` receives one CodeRange per column, NoScans where the run has no scan; it must
@@ -45,3 +62,6 @@ void runEnvelope(const CodeRun& run, int64_t offset, int64_t viewScans, int32_t 
 inline constexpr int64_t SummaryFromScans = 512;
 void historyEnvelope(const ScanHistory& history, int32_t channel, int64_t viewFirst,
                      int64_t viewScans, int32_t columns, std::span<CodeRange> ranges);
+// The same for columns `firstColumn` onwards of `grid`, one per entry of `ranges`.
+void gridEnvelope(const ScanHistory& history, int32_t channel, const ColumnGrid& grid,
+                  int64_t firstColumn, std::span<CodeRange> ranges);

@@ -5,6 +5,7 @@
 #include "acquisition/BlockLayout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -14,6 +15,9 @@ void ScanHistory::reset(int32_t channels, int64_t capacityScans)
     capacity_ = std::max<int64_t>(0, capacityScans);
     if (channels_ == 0) capacity_ = 0;
     first_ = end_ = lost_ = 0;
+    // Atomic, so that histories made on any thread, as tests and exports do, never share one.
+    static std::atomic<uint64_t> fillings{0};
+    filling_ = ++fillings;
     // assign() keeps the allocation when the size is the same, as after each start
     // with the same settings.
     codes_.assign(static_cast<size_t>(channels_) * static_cast<size_t>(capacity_), 0);
@@ -38,13 +42,21 @@ void ScanHistory::append(const int16_t* words, int64_t scans, int32_t stride)
     while (done < scans) {
         const int64_t place = (end_ + done) % capacity_;
         const int64_t piece = std::min(scans - done, capacity_ - place);
-        for (int32_t channel = 0; channel < channels_; ++channel) {
-            uint16_t* to = codes_.data() + channel * capacity_ + place;
-            const int16_t* from = words + done * stride + channel;
-            for (int64_t scan = 0; scan < piece; ++scan) {
-                to[scan] = static_cast<uint16_t>(from[scan * stride]);
+        // Scan after scan, every channel of a scan from the same cache line into its own
+        // ring, in stretches that stay in the cache for the summary's pass after them.
+        constexpr int64_t Stretch = 512;
+        for (int64_t begin = 0; begin < piece; begin += Stretch) {
+            const int64_t count = std::min(Stretch, piece - begin);
+            const int16_t* from = words + (done + begin) * stride;
+            uint16_t* const to = codes_.data() + place + begin;
+            for (int64_t scan = 0; scan < count; ++scan) {
+                for (int32_t channel = 0; channel < channels_; ++channel) {
+                    to[channel * capacity_ + scan] = static_cast<uint16_t>(from[scan * stride + channel]);
+                }
             }
-            summarise(channel, end_ + done, end_ + done + piece);
+            for (int32_t channel = 0; channel < channels_; ++channel) {
+                summarise(channel, end_ + done + begin, end_ + done + begin + count);
+            }
         }
         done += piece;
     }

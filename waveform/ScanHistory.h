@@ -41,6 +41,10 @@ public:
     bool empty() const { return end_ == first_; }
     // Scans lost since the reset, all told.
     int64_t lostScans() const { return lost_; }
+    // A number that each reset takes afresh, shared with copies: two histories of the
+    // same number hold the same code for every scan both hold, so what was read of one
+    // stays true of the other, or of the same one later.
+    uint64_t filling() const { return filling_; }
 
     // The codes of `channel` for scans `first` up to `first + count`, clipped to the
     // scans held: run[0] is then scan max(first, firstScan()). Empty for a channel the
@@ -67,6 +71,7 @@ private:
     int64_t first_ = 0;
     int64_t end_ = 0;
     int64_t lost_ = 0;
+    uint64_t filling_ = 0;  // none before the first reset
     // Channel c's ring at codes_[c x capacity_]; scan n sits at place n mod capacity_.
     std::vector<uint16_t> codes_;
     // Channel c's summary at summary_[c x blocks_]: the low and high code of the scans of

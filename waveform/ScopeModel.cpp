@@ -135,11 +135,13 @@ void ScopeModel::followNewest()
     if (const auto frame = trigger_.follow(source_.history(), viewScans(), source_.rate())) {
         viewZero_ = frame->zeroScan;
         viewFirst_ = frame->firstScan;
+        followsNewest_ = false;
         if (trigger_.takeHoldRequest()) setRunning(false);
     } else {
         const ScanHistory& history = shownHistory();
         viewZero_ = history.endScan();
         viewFirst_ = viewZero_ - viewScans();
+        followsNewest_ = true;
     }
     viewMoved();
 }

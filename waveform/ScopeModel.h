@@ -61,6 +61,8 @@ public:
     int64_t viewFirstScan() const { return viewFirst_; }
     int64_t viewScans() const;
     int64_t viewZeroScan() const { return viewZero_; }
+    // Running on the newest scans, no triggered frame: the picture rolls on with them.
+    bool followsNewest() const { return running_ && followsNewest_; }
     int64_t lostBlocks() const { return source_.lostBlocks(); }
 
     // ---- Trigger ----
@@ -165,6 +167,7 @@ private:
     int spanStep_ = 0;
     int64_t viewFirst_ = 0;
     int64_t viewZero_ = 0;
+    bool followsNewest_ = true;  // the last followNewest() took the newest scans
     bool cursorsShown_ = false;
     std::array<int64_t, 2> cursorOffsets_{};
     std::array<bool, ChannelCount> shown_{};

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -136,6 +138,83 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpanCase{"OneChannelOverlaid", 1, false}, SpanCase{"ThirtyTwoChannelsOverlaid", 32, false},
                       SpanCase{"OneChannelInALane", 1, true}, SpanCase{"ThirtyTwoChannelsInLanes", 32, true}),
     [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+
+// ---- The kept image against the image written whole ----
+
+// Two writes one after the other into a kept TraceImage: the second must give what
+// writeTraces() and fillMarks() give over the whole image.
+struct KeptImageCase {
+    const char* name;
+    int shift;       // columns the second write moves the first one's picture
+    int moveTraces;  // columns the second traces are the first ones moved left
+    bool marksFirst;
+    bool marksSecond;
+    bool recolour;  // the second write's traces in other colours
+};
+
+void PrintTo(const KeptImageCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class KeptImageScopeTest : public ::testing::TestWithParam<KeptImageCase> {};
+
+TEST_P(KeptImageScopeTest, ShowsWhatTheWholeImageShows)
+{
+    const KeptImageCase& row = GetParam();
+    constexpr int Width = 211;
+    constexpr int Height = 97;
+    QImage backdrop(Width, Height, QImage::Format_RGB32);
+    backdrop.fill(Qt::white);
+    {
+        QPainter grid(&backdrop);
+        grid.setPen(QColor(224, 224, 224));
+        for (int y = 0; y < Height; y += 19) grid.drawLine(0, y, Width - 1, y);
+        for (int x = 0; x < Width; x += 23) grid.drawLine(x, 0, x, Height - 1);
+    }
+    // Three traces, a slow sine each, and a mark over every seventh column.
+    const auto tracesFrom = [&](int first, bool recolour) {
+        std::vector<TraceColumns> traces(3);
+        for (int k = 0; k < 3; ++k) {
+            traces[static_cast<size_t>(k)].clear(Width, 0, Height);
+            traces[static_cast<size_t>(k)].colour = colourOf(recolour ? k + 5 : k).rgb();
+            for (int x = 0; x < Width; ++x) {
+                const double phase = (first + x) / (9.0 + 4.0 * k);
+                const int top = static_cast<int>(std::lround(Height / 2.0 + 30.0 * std::sin(phase)));
+                traces[static_cast<size_t>(k)].set(x, top, top + 3 + k);
+            }
+        }
+        return traces;
+    };
+    const auto marksFrom = [&](const std::vector<TraceColumns>& traces, bool any) {
+        std::vector<QRect> marks;
+        for (int x = 0; any && x < Width; x += 7) marks.emplace_back(x, traces[0].top[static_cast<size_t>(x)] - 4, 1, 3);
+        return marks;
+    };
+    TraceImage kept;
+    kept.setBackdrop(backdrop);
+    const std::vector<TraceColumns> first = tracesFrom(0, false);
+    kept.write(first, marksFrom(first, row.marksFirst), qRgb(208, 0, 0), 0);
+    const std::vector<TraceColumns> second = tracesFrom(row.moveTraces, row.recolour);
+    const std::vector<QRect> marks = marksFrom(second, row.marksSecond);
+    kept.write(second, marks, qRgb(208, 0, 0), row.shift);
+
+    QImage whole(Width, Height, QImage::Format_RGB32);
+    writeTraces(whole, backdrop, second);
+    fillMarks(whole, marks, qRgb(208, 0, 0), whole.rect());
+    EXPECT_EQ(differences(kept.image().copy(kept.shown()), whole, whole.rect()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, KeptImageScopeTest,
+    ::testing::Values(KeptImageCase{"TheSameTraces", 0, 0, true, true, false},
+                      KeptImageCase{"MovedOnAsTheyMoved", 17, 17, false, false, false},
+                      KeptImageCase{"MovedOnOverTheGridWithMarks", 23, 23, true, true, false},
+                      KeptImageCase{"MovedOtherThanTheyMoved", 5, 17, true, true, false},
+                      KeptImageCase{"MarksGoneFromTheSameTraces", 0, 0, true, false, false},
+                      KeptImageCase{"OtherColours", 0, 0, false, false, true},
+                      KeptImageCase{"MovedFurtherThanTheImage", 400, 400, false, false, false}),
+    [](const ::testing::TestParamInfo<KeptImageCase>& info) { return std::string(info.param.name); });
 
 // ---- The whole plot against the envelope's spans ----
 
@@ -289,5 +368,135 @@ INSTANTIATE_TEST_SUITE_P(
         // Fewer scans than columns: a scan fills several columns.
         PlotCase{"ThirtyTwoChannelsZoomedIn", 32, 300, {1200, 700}}),
     [](const ::testing::TestParamInfo<PlotCase>& info) { return std::string(info.param.name); });
+
+// ---- A rolling picture against the same picture drawn whole ----
+
+// The words of `scans` scans from scan `first` of 32 channels: sines of their own periods
+// around their own levels, channel 0 clipped at both ends of the card's range for a
+// stretch of each period.
+// With `clipScan`, channel 0 stands one code below the card's top instead, and reaches
+// the top at that scan alone.
+std::vector<int16_t> rollingWords(int64_t first, int64_t scans, int64_t clipScan)
+{
+    std::vector<int16_t> words(static_cast<size_t>(scans) * 32);
+    for (int64_t k = 0; k < scans; ++k) {
+        const auto scan = static_cast<double>(first + k);
+        for (int channel = 0; channel < 32; ++channel) {
+            const double phase = 2.0 * std::numbers::pi * scan / (700.0 + 211.0 * channel);
+            const double amplitude = channel == 0 ? 40000.0 : 2000.0 + 900.0 * channel;
+            const int level = 32768 + (channel % 5 - 2) * 6000;
+            int code = std::clamp(level + static_cast<int>(amplitude * std::sin(phase)), 0, 65535);
+            if (channel == 0 && clipScan >= 0) code = first + k == clipScan ? 65535 : 65534;
+            words[static_cast<size_t>(k * 32 + channel)] = static_cast<int16_t>(static_cast<uint16_t>(code));
+        }
+    }
+    return words;
+}
+
+struct RollingCase {
+    const char* name;
+    int shown;
+    bool lanes;
+    int64_t viewScans;
+    QSize size;
+    std::vector<int64_t> ticks;  // scans each tick brings
+    // Done after the given tick, to the model and the rolling plot, as the window does.
+    int actionAfter = 0;
+    std::function<void(ScopeModel&, ScopePlot&, ScanHistory&)> action = nullptr;
+    int64_t clipScan = -1;
+};
+
+void PrintTo(const RollingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RollingPictureScopeTest : public ::testing::TestWithParam<RollingCase> {};
+
+TEST_P(RollingPictureScopeTest, IsAtEveryTickThePictureDrawnWhole)
+{
+    const RollingCase& row = GetParam();
+    DllDef::WindowState window;
+    window.CodeSpan = 65536;
+    window.CodeOffset = 32768;
+    window.VoltSpan = 10.0f;
+    ScanHistory history;
+    history.reset(32, 30'000);
+    HeldHistory source{history};
+    ScopeModel model(source, 1.0);
+    if (row.lanes) model.setDisplayMode(ScopeModel::DisplayMode::Lanes);
+    for (int channel = 0; channel < 32; ++channel) {
+        model.setChannelShown(channel, channel < row.shown);
+        model.setChannelScale(channel, {channel % 3 == 0 ? 1.0 : 0.5, (channel % 7 - 3) * 0.8});
+    }
+    ScopePlot rolling(model, window);
+    rolling.resize(row.size);
+    rolling.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rolling));
+    rolling.channelsChanged();
+
+    int tick = 0;
+    for (const int64_t scans : row.ticks) {
+        ++tick;
+        const std::vector<int16_t> words = rollingWords(history.endScan(), scans, row.clipScan);
+        history.append(words.data(), scans, 32);
+        const int64_t end = history.endScan();
+        const ScopePlot::View view{&history, end - row.viewScans, row.viewScans, end, 20000.0, true};
+        rolling.setView(ScopePlot::Shows::Waves, view);
+        const QImage drawn = rolling.grab().toImage();
+
+        // The same state drawn by a plot that has drawn nothing before.
+        ScopePlot whole(model, window);
+        whole.resize(row.size);
+        whole.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&whole));
+        whole.channelsChanged();
+        whole.setView(ScopePlot::Shows::Waves, view);
+        const QImage expected = whole.grab().toImage();
+        ASSERT_EQ(drawn.size(), expected.size());
+        // Within the plot area, in device pixels: focus, which one of them holds, is
+        // drawn round it.
+        const qreal ratio = drawn.devicePixelRatio();
+        const QRect area = rolling.plotArea();
+        const QRect compared(static_cast<int>(std::lround(area.left() * ratio)),
+                             static_cast<int>(std::lround(area.top() * ratio)),
+                             static_cast<int>(std::lround(area.width() * ratio)),
+                             static_cast<int>(std::lround(area.height() * ratio)));
+        EXPECT_EQ(differences(drawn, expected, compared), "") << "tick " << tick;
+        EXPECT_EQ(rolling.columnOf(end - 1), rolling.plotArea().width() - 1) << "the newest scan at the right edge";
+        if (row.clipScan >= 0 && history.holds(row.clipScan) && history.holds(row.clipScan - 1)) {
+            EXPECT_EQ(rolling.columnOf(row.clipScan), rolling.columnOf(row.clipScan - 1))
+                << "the clipped scan in a column the tick before had begun";
+        }
+
+        if (tick == row.actionAfter) row.action(model, rolling, history);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plot, RollingPictureScopeTest,
+    ::testing::Values(
+        // Over more than a screen of ticks: the picture moved back to its image's start.
+        RollingCase{"ThirtyTwoOverlaidTicksOfThirteenBlocks", 32, false, 20'000, {1300, 700},
+                    {20'000, 3'900, 3'900, 3'900, 3'900, 3'900, 3'900, 3'900}},
+        RollingCase{"FourLanesOneClipped", 4, true, 20'000, {1100, 600}, {3'900, 3'900, 3'900, 3'900}},
+        RollingCase{"ThirtyTwoLanes", 32, true, 10'000, {900, 1000}, {12'000, 3'900, 3'900}},
+        RollingCase{"AScaleChangedBetweenTicks", 8, false, 20'000, {1000, 600}, {20'000, 3'900, 3'900, 3'900}, 2,
+                    [](ScopeModel& model, ScopePlot& plot, ScanHistory&) {
+                        model.setChannelScale(2, {0.2, 0.5});
+                        plot.channelsChanged();
+                    }},
+        RollingCase{"AChannelHiddenBetweenTicks", 8, false, 20'000, {1000, 600}, {20'000, 3'900, 3'900, 3'900}, 2,
+                    [](ScopeModel& model, ScopePlot& plot, ScanHistory&) {
+                        model.setChannelShown(5, false);
+                        plot.channelsChanged();
+                    }},
+        RollingCase{"ScansLostBetweenTicks", 4, false, 20'000, {1000, 600}, {20'000, 3'900, 3'900, 3'900}, 2,
+                    [](ScopeModel&, ScopePlot&, ScanHistory& history) { history.skip(6'000); }},
+        RollingCase{"LessThanAScreenHeld", 4, false, 20'000, {1000, 600}, {3'900, 3'900, 3'900, 3'900}},
+        // The newest column's rows stay, a scan at the card's top comes into it: marked.
+        RollingCase{"AColumnClippedByItsLastScans", 1, false, 20'000, {1000, 600}, {20'001, 3'900, 3'900}, 0, nullptr,
+                    23'901}),
+    [](const ::testing::TestParamInfo<RollingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -123,6 +123,7 @@ const TriggerRow triggerRows[] = {
      [](const ScopeModel& model, int tick) {
          EXPECT_EQ(model.trigger().status(), TriggerStatus::Armed) << "tick " << tick;
          EXPECT_FALSE(model.showsTriggeredFrame()) << "tick " << tick;
+         EXPECT_TRUE(model.followsNewest()) << "no frame: the newest scans roll on, tick " << tick;
      }},
     {"Auto keeps its frames between edges slower than the ticks", edgeOn(TriggerMode::Auto), 0.01,
      [](ScriptedSource& source) {
@@ -133,6 +134,7 @@ const TriggerRow triggerRows[] = {
      [](const ScopeModel& model, int tick) {
          EXPECT_EQ(model.trigger().status(), TriggerStatus::Triggered) << "tick " << tick;
          EXPECT_EQ(model.viewZeroScan() % 6000, 3000) << "tick " << tick;
+         EXPECT_FALSE(model.followsNewest()) << "a frame stands still, tick " << tick;
      }},
     {"either slope takes the falling edge of a one-scan spike", edgeOn(TriggerMode::Normal, Slope::Either),
      0.01, [](ScriptedSource& source) { source.signal = [](int64_t scan) { return scan == 2000 ? High : Low; }; },
@@ -148,6 +150,7 @@ const TriggerRow triggerRows[] = {
      [](const ScopeModel& model, int tick) {
          EXPECT_EQ(model.trigger().status(), TriggerStatus::Held) << "tick " << tick;
          EXPECT_FALSE(model.running()) << "tick " << tick;
+         EXPECT_FALSE(model.followsNewest()) << "tick " << tick;
          EXPECT_EQ(model.viewZeroScan(), 2000) << "tick " << tick;
      }},
     {"either slope sees a one-scan dip both ways", edgeOn(TriggerMode::Normal, Slope::Either), 0.01,
