@@ -1,6 +1,8 @@
 // The recording window's readings over the shown span. Toolkit-free.
 #include "recording/SpanReadings.h"
 
+#include "waveform/Measurements.h"
+
 #include <cmath>
 
 std::optional<double> SpanReading::peakToPeak() const
@@ -22,32 +24,27 @@ void putRange(SpanReading& reading, const MinMax& range)
 }  // namespace
 
 std::vector<SpanReading> readSpan(std::span<const float> values, size_t fileChannels,
-                                  std::span<const size_t> shown)
+                                  std::span<const size_t> shown, double scansPerSecond)
 {
     const size_t scans = fileChannels > 0 ? values.size() / fileChannels : 0;
     std::vector<SpanReading> readings;
     readings.reserve(shown.size());
+    std::vector<float> channelValues;
     for (const size_t channel : shown) {
         SpanReading reading;
         reading.channel = channel;
-        MinMax range;
-        // Sums in double: a float sum of 131 072 values would lose the mean's last digits.
-        double sum = 0.0;
-        double squares = 0.0;
-        uint64_t counted = 0;
+        channelValues.clear();
         for (size_t scan = 0; channel < fileChannels && scan < scans; ++scan) {
-            const float value = values[scan * fileChannels + channel];
-            if (std::isnan(value)) continue;
-            range.add(value);
-            sum += value;
-            squares += static_cast<double>(value) * value;
-            ++counted;
+            channelValues.push_back(values[scan * fileChannels + channel]);
         }
-        putRange(reading, range);
-        if (counted > 0) {
-            reading.mean = sum / static_cast<double>(counted);
-            reading.rms = std::sqrt(squares / static_cast<double>(counted));
-        }
+        const Measurements figures = measureValues(channelValues, scansPerSecond);
+        reading.minimum = figures.minimum;
+        reading.maximum = figures.maximum;
+        reading.mean = figures.mean;
+        reading.rms = figures.rms;
+        reading.frequency = figures.frequency;
+        reading.period = figures.period;
+        reading.pulses = measurePulseValues(channelValues, scansPerSecond);
         readings.push_back(reading);
     }
     return readings;

@@ -8,8 +8,14 @@
 
 EdgeFinder::EdgeFinder(const EdgeSettings& settings)
     : settings_(settings),
+      level_(settings.level),
       below_(int32_t{settings.level} - settings.hysteresis),
       above_(int32_t{settings.level} + settings.hysteresis)
+{
+}
+
+EdgeFinder::EdgeFinder(Slope slope, double level, double below, double above)
+    : settings_{slope, 0, 0}, level_(level), below_(below), above_(above)
 {
 }
 
@@ -19,7 +25,7 @@ EdgeFinder::EdgeFinder(const EdgeSettings& settings)
 template <typename Codes>
 std::optional<Edge> EdgeFinder::search(const Codes& code, size_t from, size_t count)
 {
-    const int32_t level = settings_.level;
+    const double level = level_;
     const bool rising = settings_.slope != Slope::Falling;
     const bool falling = settings_.slope != Slope::Rising;
     size_t scan = from;
@@ -27,7 +33,7 @@ std::optional<Edge> EdgeFinder::search(const Codes& code, size_t from, size_t co
         switch (side_) {
         case Side::Inside:
             for (; scan < count; ++scan) {
-                const int32_t value = code(scan);
+                const auto value = code(scan);
                 if (rising && value < below_) {
                     side_ = Side::Below;
                     break;
@@ -78,6 +84,25 @@ std::optional<Edge> EdgeFinder::next(const StridedCodes& codes, size_t from)
         return static_cast<uint16_t>(codes.first[scan * codes.stride]);
     };
     return search(strided, from, codes.count);
+}
+
+std::optional<Edge> EdgeFinder::next(std::span<const float> values, size_t from)
+{
+    // Stretch by stretch between the gaps, so each search reads values only.
+    size_t scan = from;
+    while (scan < values.size()) {
+        if (std::isnan(values[scan])) {
+            disarm();
+            ++scan;
+            continue;
+        }
+        size_t end = scan;
+        while (end < values.size() && !std::isnan(values[end])) ++end;
+        const auto value = [&](size_t at) { return values[at]; };
+        if (auto edge = search(value, scan, end)) return edge;
+        scan = end;
+    }
+    return std::nullopt;
 }
 
 std::optional<Edge> findEdge(const CodeRun& codes, const EdgeSettings& settings, size_t from)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,11 +53,17 @@ struct StridedCodes {
 class EdgeFinder {
 public:
     explicit EdgeFinder(const EdgeSettings& settings);
+    // The same rule on values that need not be codes (a recording's volts): `level` and
+    // the band's ends `below` and `above` in the values' own unit.
+    EdgeFinder(Slope slope, double level, double below, double above);
 
     // The first edge among the codes from `from` on, reading up to and including it; or
     // none, having read them all. The scans before `from` are not read.
     std::optional<Edge> next(const CodeRun& codes, size_t from = 0);
     std::optional<Edge> next(const StridedCodes& codes, size_t from = 0);
+    // Over values where NaN marks a scan with no value: a gap disarms the finder, so it is
+    // never an edge and an edge after it needs the signal beyond the band again first.
+    std::optional<Edge> next(std::span<const float> values, size_t from = 0);
 
     // Forgets which side the signal was on, as after a gap in the scans: the next edge
     // needs the signal beyond the band first.
@@ -73,8 +80,10 @@ private:
     std::optional<Edge> search(const Codes& codes, size_t from, size_t count);
 
     EdgeSettings settings_;
-    int32_t below_;  // a code under this arms a rising edge: level - hysteresis
-    int32_t above_;  // a code over this arms a falling edge: level + hysteresis
+    // Doubles hold every code exactly, so the comparisons of codes are those of integers.
+    double level_;
+    double below_;  // a value under this arms a rising edge: level - hysteresis
+    double above_;  // a value over this arms a falling edge: level + hysteresis
     Side side_ = Side::Inside;
 };
 

@@ -187,6 +187,15 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
         }
     }
     std::fill(channels[1].begin() + 40'000, channels[1].begin() + 40'300, std::nanf(""));
+    // A wave of 230 Hz with its noise, and a gap in it: its frequency and period too.
+    std::vector<float> wave(120'000);
+    for (size_t scan = 0; scan < wave.size(); ++scan) {
+        seed = seed * 1664525u + 1013904223u;
+        wave[scan] = static_cast<float>(1.5 * std::sin(2 * M_PI * 230.0 * double(scan) / 20000.0) +
+                                        0.05 * (static_cast<double>(seed >> 8) / double(1 << 24) - 0.5));
+    }
+    std::fill(wave.begin() + 40'037, wave.begin() + 40'250, std::nanf(""));
+    channels.push_back(wave);
     const std::string path = writeText(folder.file("noise.csv"), csvOf(channels));
     OpenWindow open(path);
     ASSERT_TRUE(passEnds(open.window));
@@ -218,11 +227,33 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
               "import sys, warnings\nimport numpy as np\n"
               "table = np.genfromtxt(sys.argv[1], delimiter=',', skip_header=1, dtype=np.float32)\n"
               "warnings.simplefilter('ignore')\n"
+              // The frequency by its definition: crossings of the level midway with a
+              // band of a tenth of the peak to peak, a gap forgetting the side the
+              // signal was on; the slope with more crossings; the median period.
+              "def frequency(x, rate):\n"
+              "    lo, hi = np.nanmin(x), np.nanmax(x)\n"
+              "    level, band = lo + (hi - lo) / 2, (hi - lo) / 10\n"
+              "    times = {1: [], -1: []}\n"
+              "    side = 0\n"
+              "    for i, v in enumerate(x):\n"
+              "        if np.isnan(v): side = 0; continue\n"
+              "        if side == 0:\n"
+              "            side = -1 if v < level - band else 1 if v > level + band else 0\n"
+              "        elif side == -1 and v >= level or side == 1 and v <= level:\n"
+              "            times[-side].append(i - 1 + (level - x[i - 1]) / (v - x[i - 1]))\n"
+              "            side = 1 if v > level + band else -1 if v < level - band else 0\n"
+              "    r, f = times[1], times[-1]\n"
+              "    stretch = lambda t: t[-1] - t[0] if t else 0.0\n"
+              "    like = r if len(r) > len(f) or len(r) == len(f) and stretch(r) >= stretch(f) else f\n"
+              "    if len(like) < 2: return float('nan')\n"
+              "    hertz = rate / np.median(np.diff(like))\n"
+              "    return hertz if np.count_nonzero(~np.isnan(x)) * hertz >= 2 * rate else float('nan')\n"
               "for span in sys.argv[2:]:\n"
               "    first, count = map(int, span.split(':'))\n"
               "    part = table[first:first + count, 1:].astype(np.float64)\n"
-              "    print(' '.join('%r %r %r %r' % (np.nanmin(part[:, c]), np.nanmax(part[:, c]),\n"
-              "                   np.nanmean(part[:, c]), np.sqrt(np.nanmean(part[:, c] ** 2)))\n"
+              "    print(' '.join('%r %r %r %r %r' % (np.nanmin(part[:, c]), np.nanmax(part[:, c]),\n"
+              "                   np.nanmean(part[:, c]), np.sqrt(np.nanmean(part[:, c] ** 2)),\n"
+              "                   frequency(part[:, c], 20000.0) if c == 2 else float('nan'))\n"
               "                   for c in range(part.shape[1])))\n");
     const std::string command = "/usr/bin/python3 " + script + " " + path + arguments;
     FILE* pipe = popen(command.c_str(), "r");
@@ -236,10 +267,11 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
         std::string line;
         ASSERT_TRUE(std::getline(lines, line)) << output;
         std::istringstream numbers(line);
-        ASSERT_EQ(readings[z].size(), 2u);
-        for (size_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(readings[z].size(), 3u);
+        for (size_t c = 0; c < 3; ++c) {
             double minimum = 0, maximum = 0, mean = 0, rms = 0;
-            numbers >> minimum >> maximum >> mean >> rms;
+            std::string frequency;
+            numbers >> minimum >> maximum >> mean >> rms >> frequency;
             const SpanReading& reading = readings[z][c];
             const std::string where = "channel " + std::to_string(c) + ", scans " + std::to_string(shown[z].first) +
                                       " on, " + std::to_string(shown[z].second);
@@ -248,6 +280,13 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
             EXPECT_EQ(*reading.maximum, maximum) << where;
             EXPECT_NEAR(*reading.mean, mean, 1e-9 * std::max(1.0, std::abs(mean))) << where;
             EXPECT_NEAR(*reading.rms, rms, 1e-9 * rms) << where;
+            if (c != 2) continue;
+            const double hertz = std::stod(frequency);
+            ASSERT_EQ(reading.frequency.has_value(), !std::isnan(hertz)) << where << ": numpy's " << frequency;
+            ASSERT_EQ(reading.period.has_value(), !std::isnan(hertz)) << where;
+            if (!reading.frequency) continue;
+            EXPECT_NEAR(*reading.frequency, hertz, 1e-9 * hertz) << where;
+            EXPECT_NEAR(*reading.period, 1.0 / hertz, 1e-9 / hertz) << where;
         }
     }
 }
