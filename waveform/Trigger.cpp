@@ -88,7 +88,9 @@ std::optional<Edge> EdgeFinder::next(const StridedCodes& codes, size_t from)
 
 std::optional<Edge> EdgeFinder::next(std::span<const float> values, size_t from)
 {
-    // Stretch by stretch between the gaps, so each search reads values only.
+    // Piece by piece between the gaps, so each search reads values only; the pieces are
+    // short, so that finding where one ends costs little more than the search over it.
+    constexpr size_t Piece = 64;
     size_t scan = from;
     while (scan < values.size()) {
         if (std::isnan(values[scan])) {
@@ -96,8 +98,9 @@ std::optional<Edge> EdgeFinder::next(std::span<const float> values, size_t from)
             ++scan;
             continue;
         }
+        const size_t last = std::min(values.size(), scan + Piece);
         size_t end = scan;
-        while (end < values.size() && !std::isnan(values[end])) ++end;
+        while (end < last && !std::isnan(values[end])) ++end;
         const auto value = [&](size_t at) { return values[at]; };
         if (auto edge = search(value, scan, end)) return edge;
         scan = end;
