@@ -76,14 +76,20 @@ public:
 private:
     enum class Side { Inside, Below, Above };  // Below arms a rising edge, Above a falling one
 
-    template <typename Codes>
-    std::optional<Edge> search(const Codes& codes, size_t from, size_t count);
+    // The band's ends: Level is int32_t for codes, double for values.
+    template <typename Level>
+    struct Band {
+        Level level;
+        Level below;  // under this arms a rising edge: level - hysteresis
+        Level above;  // over this arms a falling edge: level + hysteresis
+    };
+
+    template <typename Codes, typename Level>
+    std::optional<Edge> search(const Codes& codes, size_t from, size_t count, const Band<Level>& band);
 
     EdgeSettings settings_;
-    // Doubles hold every code exactly, so the comparisons of codes are those of integers.
-    double level_;
-    double below_;  // a value under this arms a rising edge: level - hysteresis
-    double above_;  // a value over this arms a falling edge: level + hysteresis
+    Band<int32_t> codes_;
+    Band<double> values_;
     Side side_ = Side::Inside;
 };
 

@@ -132,9 +132,13 @@ TEST_P(SpanWaveReadings, MeasureFrequencyAndPulsesWithGapsNoEdges)
     }
     EXPECT_EQ(reading.pulses.risingEdges, c.risingEdges) << c.name;
     ASSERT_EQ(reading.pulses.positiveDutyCycle.has_value(), c.positiveDutyCycle.has_value()) << c.name;
-    if (c.positiveDutyCycle) EXPECT_NEAR(*reading.pulses.positiveDutyCycle, *c.positiveDutyCycle, 1e-9) << c.name;
+    if (c.positiveDutyCycle) {
+        EXPECT_NEAR(*reading.pulses.positiveDutyCycle, *c.positiveDutyCycle, 1e-9) << c.name;
+    }
     ASSERT_EQ(reading.pulses.positiveWidth.has_value(), c.positiveWidth.has_value()) << c.name;
-    if (c.positiveWidth) EXPECT_NEAR(*reading.pulses.positiveWidth, *c.positiveWidth, 1e-12) << c.name;
+    if (c.positiveWidth) {
+        EXPECT_NEAR(*reading.pulses.positiveWidth, *c.positiveWidth, 1e-12) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
