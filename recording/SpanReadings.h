@@ -31,9 +31,10 @@ struct SpanReading {
 
 // Every figure of each channel of `shown` over the scans in `values`, `fileChannels`
 // values a scan in the file's order, taken at `scansPerSecond` (0 or less: no frequency,
-// period or times).
+// period or times). The pulse figures, which cost the most, only `withPulses`.
 std::vector<SpanReading> readSpan(std::span<const float> values, size_t fileChannels,
-                                  std::span<const size_t> shown, double scansPerSecond = 0.0);
+                                  std::span<const size_t> shown, double scansPerSecond = 0.0,
+                                  bool withPulses = true);
 // The lowest and highest values alone, from the summary's `ranges` of a span too long to
 // read whole, one range a channel of `shown` in its order; a channel past the ranges
 // given reads none.

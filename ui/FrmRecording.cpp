@@ -728,11 +728,16 @@ void FrmRecording::updateReadings()
     } catch (const RecordingError&) {
         values.clear();  // the status line names the fault the picture met
     }
-    spanReadings_ = readWhole ? readSpan(values, recording_->channelCount(), channels, recording_->scansPerSecond())
+    const std::vector<MeasurementKind> kinds = selection_.columns();
+    // The pulse figures cost the most: measured only while one of them is shown.
+    const bool withPulses = std::any_of(kinds.begin(), kinds.end(), [](MeasurementKind kind) {
+        return kind >= MeasurementKind::PositiveDutyCycle;
+    });
+    spanReadings_ = readWhole ? readSpan(values, recording_->channelCount(), channels, recording_->scansPerSecond(),
+                                         withPulses)
                               : rangeReadings(ranges, channels);
     readings_->setToolTip(readWhole ? QString()
                                     : tr("跨度太长，无法整段读取：只给出摘要中的最小值和最大值"));
-    const std::vector<MeasurementKind> kinds = selection_.columns();
     for (size_t row = 0; row < spanReadings_.size(); ++row) {
         const SpanReading& reading = spanReadings_[row];
         const QString unit = unitOf(reading.channel);

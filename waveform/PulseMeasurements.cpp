@@ -320,9 +320,9 @@ private:
 // rule of the codes' levels with the bins sharing the range evenly.
 PulseLevels valueLevelsOf(std::span<const float> values, float lowest, float highest)
 {
-    const double span = static_cast<double>(highest) - lowest;
+    const double binsPerUnit = PulseHistogramBins / (static_cast<double>(highest) - lowest);
     auto binOf = [&](float value) {
-        const auto bin = static_cast<int32_t>((value - static_cast<double>(lowest)) * PulseHistogramBins / span);
+        const auto bin = static_cast<int32_t>((value - static_cast<double>(lowest)) * binsPerUnit);
         return std::clamp(bin, 0, PulseHistogramBins - 1);
     };
     std::array<uint64_t, PulseHistogramBins> counts{};
