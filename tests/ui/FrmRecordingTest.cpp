@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTest>
 
@@ -291,6 +292,50 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
         }
     }
 }
+
+// ---- The table's choice of measurements ----
+
+struct ChoiceRow {
+    const char* name;
+    MeasurementKind kind;
+    const char* title;  // the column's title, the live table's
+    const char* cell;   // channel 0's cell over the whole 0.1 s file
+};
+
+void PrintTo(const ChoiceRow& row, std::ostream* out) { *out << row.name; }
+
+// A square from 1 V to 3 V at 100 Hz, 20 kHz: high half of each 200-scan period.
+const ChoiceRow choiceRows[] = {
+    {"Frequency", MeasurementKind::Frequency, "频率", "100.0 Hz"},
+    {"DutyCycle", MeasurementKind::PositiveDutyCycle, "正占空比", "50.00 %"},
+    {"Width", MeasurementKind::PositiveWidth, "正脉宽", "5.000 ms"},
+    {"RisingEdges", MeasurementKind::RisingEdges, "上升沿数", "10"},
+};
+
+class RecordingWindowMeasurementChoice : public ::testing::TestWithParam<ChoiceRow> {};
+
+TEST_P(RecordingWindowMeasurementChoice, AChosenMeasurementGetsItsColumnAndItsFigure)
+{
+    const ChoiceRow& row = GetParam();
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(1, std::vector<float>(2000));
+    for (size_t scan = 0; scan < channels[0].size(); ++scan) channels[0][scan] = (scan / 100) % 2 == 0 ? 1.0f : 3.0f;
+    OpenWindow open(writeText(folder.file("square.csv"), csvOf(channels)));
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    window.setSpanStep(static_cast<int>(window.view()->spans().size()) - 1);  // the whole file
+    for (size_t k = 0; k < MeasurementKindCount; ++k) window.setMeasurementShown(static_cast<MeasurementKind>(k), false);
+    window.setMeasurementShown(row.kind, true);
+    QTableWidget* table = window.readings();
+    ASSERT_EQ(table->columnCount(), 3) << row.name << ": the channel, its unit and the one chosen";
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QString::fromUtf8(row.title)) << row.name;
+    ASSERT_EQ(table->rowCount(), 1) << row.name;
+    ASSERT_NE(table->item(0, 2), nullptr) << row.name;
+    EXPECT_EQ(table->item(0, 2)->text(), QString::fromUtf8(row.cell)) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasurementChoice, ::testing::ValuesIn(choiceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Edge search ----
 
