@@ -239,24 +239,16 @@
         <translation>Unit</translation>
     </message>
     <message>
-        <source>最小</source>
-        <translation>Min</translation>
+        <source>测量项</source>
+        <translation>Measurements</translation>
     </message>
     <message>
-        <source>最大</source>
-        <translation>Max</translation>
+        <source>选择表格显示的测量</source>
+        <translation>Choose the measurements the table shows</translation>
     </message>
     <message>
-        <source>峰峰值</source>
-        <translation>Peak to peak</translation>
-    </message>
-    <message>
-        <source>平均</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>有效值</source>
-        <translation>RMS</translation>
+        <source>跨度太长，无法整段读取：只给出摘要中的最小值和最大值</source>
+        <translation>The span is too long to read whole: only the lowest and highest value, from the summary</translation>
     </message>
     <message>
         <source>屏幕上的测量</source>

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QMenu>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,13 +37,19 @@
 
 namespace {
 
-// The mean and RMS read every scan of the screen: up to this many, beyond it only the
+// The measurements read every scan of the screen: up to this many, beyond it only the
 // lowest and highest value, which the summary gives at once.
 constexpr uint64_t MostMeasuredScans = 131'072;
 // The pass's news reaches the window at most this often, so it draws without falling behind.
 constexpr auto ProgressEvery = std::chrono::milliseconds(100);
 
-enum Column { Name, Unit, Minimum, Maximum, PeakToPeak, Mean, Rms, ColumnCount };
+// The table's first columns; the chosen measurements follow them.
+enum Column { Name, Unit, FirstMeasurement };
+
+QString titleOf(MeasurementKind kind)
+{
+    return QCoreApplication::translate("MeasurementSelection", std::string(measurementTitle(kind)).c_str());
+}
 
 }  // namespace
 
@@ -125,13 +133,27 @@ void FrmRecording::createControls()
     auto* lower = new QWidget(splitter);
     auto* lowerLayout = new QHBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
-    readings_ = new QTableWidget(0, ColumnCount, lower);
-    readings_->setHorizontalHeaderLabels(
-        {tr("通道"), tr("单位"), tr("最小"), tr("最大"), tr("峰峰值"), tr("平均"), tr("有效值")});
+    auto* tableColumn = new QVBoxLayout;
+    auto* measurements = new QPushButton(tr("测量项"), lower);
+    measurements->setObjectName(QStringLiteral("measurementChoice"));
+    measurements->setToolTip(tr("选择表格显示的测量"));
+    auto* measurementMenu = new QMenu(measurements);
+    for (size_t k = 0; k < MeasurementKindCount; ++k) {
+        const auto kind = static_cast<MeasurementKind>(k);
+        QAction* action = measurementMenu->addAction(titleOf(kind));
+        action->setCheckable(true);
+        action->setChecked(selection_.shows(kind));
+        connect(action, &QAction::toggled, this, [this, kind](bool shown) { setMeasurementShown(kind, shown); });
+    }
+    measurements->setMenu(measurementMenu);
+    tableColumn->addWidget(measurements, 0, Qt::AlignLeft);
+    readings_ = new QTableWidget(0, FirstMeasurement, lower);
     readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     readings_->verticalHeader()->hide();
     readings_->setAccessibleName(tr("屏幕上的测量"));
-    lowerLayout->addWidget(readings_, 3);
+    tableColumn->addWidget(readings_, 1);
+    lowerLayout->addLayout(tableColumn, 3);
+    updateReadingColumns();
     gaps_ = new QListWidget(lower);
     gaps_->setAccessibleName(tr("丢失的片段"));
     gaps_->setToolTip(tr("丢失的片段：选中一个即跳到它"));
@@ -673,6 +695,22 @@ void FrmRecording::redraw()
     emit viewChanged();
 }
 
+void FrmRecording::setMeasurementShown(MeasurementKind kind, bool shown)
+{
+    selection_.setShown(kind, shown);
+    updateReadingColumns();
+    if (view_) updateReadings();
+}
+
+void FrmRecording::updateReadingColumns()
+{
+    const std::vector<MeasurementKind> kinds = selection_.columns();
+    readings_->setColumnCount(FirstMeasurement + static_cast<int>(kinds.size()));
+    QStringList titles{tr("通道"), tr("单位")};
+    for (const MeasurementKind kind : kinds) titles << titleOf(kind);
+    readings_->setHorizontalHeaderLabels(titles);
+}
+
 void FrmRecording::updateReadings()
 {
     std::vector<size_t> channels;
@@ -684,26 +722,40 @@ void FrmRecording::updateReadings()
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
     // A short span is read once for every channel, and measured exactly; a longer one
     // gives its lowest and highest value from the summary.
-    std::vector<SpanSums> sums;
+    std::vector<float> values;
     const bool readWhole = !passing_ && scans <= MostMeasuredScans;
     std::vector<MinMax> ranges;
     try {
         if (readWhole) {
-            sums = recording_->sums(channels, first, scans);
+            recording_->scanValues(first, scans, values);
         } else if (!passing_ && !passFailed_) {
             ranges = recording_->spans(channels, first, scans);
         }
     } catch (const RecordingError&) {
-        sums.clear();  // the status line names the fault the picture met
+        values.clear();  // the status line names the fault the picture met
     }
-    spanReadings_ = readWhole ? sumReadings(sums, channels) : rangeReadings(ranges, channels);
+    const std::vector<MeasurementKind> kinds = selection_.columns();
+    // The pulse figures cost the most: measured only while one of them is shown.
+    const bool withPulses = std::any_of(kinds.begin(), kinds.end(), [](MeasurementKind kind) {
+        return kind >= MeasurementKind::PositiveDutyCycle;
+    });
+    spanReadings_ = readWhole ? readSpan(values, recording_->channelCount(), channels, recording_->scansPerSecond(),
+                                         withPulses)
+                              : rangeReadings(ranges, channels);
+    readings_->setToolTip(readWhole ? QString()
+                                    : tr("跨度太长，无法整段读取：只给出摘要中的最小值和最大值"));
     for (size_t row = 0; row < spanReadings_.size(); ++row) {
         const SpanReading& reading = spanReadings_[row];
         const QString unit = unitOf(reading.channel);
         const std::string unitText = unit == QStringLiteral("V") ? "V" : "";
-        const auto text = [&](std::optional<double> value) {
-            return QString::fromStdString(value ? quantityText(*value, unitText, 5) : "—");
-        };
+        Measurements figures;
+        figures.mean = reading.mean;
+        figures.minimum = reading.minimum;
+        figures.maximum = reading.maximum;
+        figures.peakToPeak = reading.peakToPeak();
+        figures.rms = reading.rms;
+        figures.frequency = reading.frequency;
+        figures.period = reading.period;
         const auto set = [&](int column, const QString& cell) {
             auto* item = readings_->item(static_cast<int>(row), column);
             if (item == nullptr) {
@@ -714,11 +766,15 @@ void FrmRecording::updateReadings()
         };
         set(Name, QString::fromStdString(recording_->info().channelNames[reading.channel]));
         set(Unit, unit);
-        set(Minimum, text(reading.minimum));
-        set(Maximum, text(reading.maximum));
-        set(PeakToPeak, text(reading.peakToPeak()));
-        set(Mean, text(reading.mean));
-        set(Rms, text(reading.rms));
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            const std::optional<double> value = measurementValue(kinds[k], figures, reading.pulses);
+            // Values in the file's own unit, which need not be volts; the rest as the
+            // live table writes them.
+            const std::string text = measurementUnit(kinds[k]) != "V" ? columnText(value, kinds[k])
+                                     : value                          ? quantityText(*value, unitText, 5)
+                                                                      : std::string(NoMeasurementMark);
+            set(FirstMeasurement + static_cast<int>(k), QString::fromStdString(text));
+        }
     }
 }
 

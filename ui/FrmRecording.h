@@ -8,6 +8,7 @@
 #include "recording/OpenedRecording.h"
 #include "recording/RecordingView.h"
 #include "recording/SpanReadings.h"
+#include "waveform/MeasurementSelection.h"
 #include "ui/ScopeFiles.h"
 
 #include <QWidget>
@@ -57,9 +58,12 @@ public:
     // The file's name and size, or the sentence saying why it could not be read.
     QLabel* statusLine() const { return status_; }
     QLabel* cursorLine() const { return cursorLine_; }
-    // One row per shown channel: name, unit, min, max, peak to peak, mean, RMS over the
-    // shown span.
+    // One row per shown channel: name, unit and the chosen measurements over the shown
+    // span, as the live table measures them.
     QTableWidget* readings() const { return readings_; }
+    // Shows or hides one measurement's column, as the table's 测量项 menu does.
+    void setMeasurementShown(MeasurementKind kind, bool shown);
+    const MeasurementSelection& measurementSelection() const { return selection_; }
     // The lost stretches; choosing one puts it on the screen.
     QListWidget* gaps() const { return gaps_; }
     // The figures the readings show, a row each.
@@ -118,6 +122,7 @@ private:
     void fileChanged();
     void redraw();
     void updateReadings();
+    void updateReadingColumns();
     void updateCursorLine();
     void say(const QString& text, bool error);
     QString fileSentence() const;
@@ -134,6 +139,7 @@ private:
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
     std::optional<uint64_t> edge_;
     std::vector<SpanReading> spanReadings_;
+    MeasurementSelection selection_;
 
     RecordingPlot* plot_ = nullptr;
     QPushButton* open_ = nullptr;

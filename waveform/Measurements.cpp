@@ -141,27 +141,47 @@ struct BothSlopes {
     Crossings falling;
 };
 
-// Every crossing of `level` in `run` both ways, each timed where the straight line
-// between its scan and the scan before it meets the level. One finder for either slope
-// reads the run once; it finds the edges a rising and a falling finder would each find,
-// as the signal must cross the level to go from one side of the band to the other. A
-// fresh finder starts disarmed, so an edge is never on scan 0, and the scan before an
-// edge lay on the other side of the level, so the two codes differ.
-BothSlopes crossingsOf(const CodeRun& run, const CrossingLevel& level)
+// Every crossing of the finder's level in `samples` both ways, each timed where the
+// straight line between its scan and the scan before it meets the level. One finder for
+// either slope reads the samples once; it finds the edges a rising and a falling finder
+// would each find, as the signal must cross the level to go from one side of the band to
+// the other. A fresh finder starts disarmed, so an edge is never on scan 0, and the scan
+// before an edge lay on the other side of the level, so the two values differ; a gap
+// disarms it, so that scan is never a gap either.
+template <typename Samples>
+BothSlopes crossingsOf(const Samples& samples, EdgeFinder finder, double level)
 {
     BothSlopes both;
-    EdgeFinder finder({Slope::Either, level.level, level.hysteresis});
     size_t from = 0;
-    while (const std::optional<Edge> edge = finder.next(run, from)) {
-        const double before = run[edge->scan - 1];
-        const double at = run[edge->scan];
-        const double time =
-            static_cast<double>(edge->scan - 1) + (level.level - before) / (at - before);
+    while (const std::optional<Edge> edge = finder.next(samples, from)) {
+        const double before = samples[edge->scan - 1];
+        const double at = samples[edge->scan];
+        const double time = static_cast<double>(edge->scan - 1) + (level - before) / (at - before);
         Crossings& crossings = edge->slope == Slope::Rising ? both.rising : both.falling;
         crossings.times.push_back(time);
         from = edge->scan + 1;
     }
     return both;
+}
+
+// The frequency of the crossings of `scans` scans taken at `scansPerSecond`.
+//
+// Like crossings only, rising with rising or falling with falling: the two slopes of a
+// wave such as a sawtooth are not a half period apart. Of the two, the one with more
+// periods between its first and last crossing, so a span that ends just before a rising
+// crossing still counts its falling ones.
+std::optional<double> frequencyOfCrossings(const BothSlopes& both, size_t scans, double scansPerSecond)
+{
+    const auto& [rising, falling] = both;
+    const bool risingMore = rising.count() > falling.count() ||
+                            (rising.count() == falling.count() && rising.stretch() >= falling.stretch());
+    const Crossings& like = risingMore ? rising : falling;
+    if (like.count() < 2) return std::nullopt;
+
+    const double hertz = scansPerSecond / like.medianPeriod();
+    // Fewer than two periods in the run (scans / rate < 2 / hertz) read as none.
+    if (static_cast<double>(scans) * hertz < 2.0 * scansPerSecond) return std::nullopt;
+    return hertz;
 }
 
 }  // namespace
@@ -170,20 +190,48 @@ std::optional<double> ChannelMeasurer::frequencyOf(const CodeRun& run, uint16_t 
                                                    uint16_t highest) const
 {
     if (!(scansPerSecond_ > 0.0)) return std::nullopt;
-    const auto [rising, falling] = crossingsOf(run, crossingLevelOf(lowest, highest, codeSpan_));
-    // Like crossings only, rising with rising or falling with falling: the two slopes of a
-    // wave such as a sawtooth are not a half period apart. Of the two, the one with more
-    // periods between its first and last crossing, so a span that ends just before a
-    // rising crossing still counts its falling ones.
-    const bool risingMore = rising.count() > falling.count() ||
-                            (rising.count() == falling.count() && rising.stretch() >= falling.stretch());
-    const Crossings& like = risingMore ? rising : falling;
-    if (like.count() < 2) return std::nullopt;
+    const CrossingLevel level = crossingLevelOf(lowest, highest, codeSpan_);
+    const BothSlopes both = crossingsOf(run, EdgeFinder({Slope::Either, level.level, level.hysteresis}), level.level);
+    return frequencyOfCrossings(both, run.size(), scansPerSecond_);
+}
 
-    const double hertz = scansPerSecond_ / like.medianPeriod();
-    // Fewer than two periods in the run (scans / rate < 2 / hertz) read as none.
-    if (static_cast<double>(run.size()) * hertz < 2.0 * scansPerSecond_) return std::nullopt;
-    return hertz;
+Measurements measureValues(std::span<const float> values, double scansPerSecond)
+{
+    Measurements result;
+    // Sums in double: a float sum of many values would lose the mean's last digits.
+    double sum = 0.0, squares = 0.0;
+    size_t counted = 0;
+    float lowest = 0.0f, highest = 0.0f;
+    for (const float value : values) {
+        if (std::isnan(value)) continue;
+        if (counted == 0 || value < lowest) lowest = value;
+        if (counted == 0 || value > highest) highest = value;
+        sum += value;
+        squares += static_cast<double>(value) * value;
+        ++counted;
+    }
+    if (counted == 0) return result;
+    result.mean = sum / static_cast<double>(counted);
+    result.minimum = lowest;
+    result.maximum = highest;
+    result.peakToPeak = static_cast<double>(highest) - lowest;
+    result.rms = std::sqrt(squares / static_cast<double>(counted));
+    if (scansPerSecond > 0.0) {
+        const ValueCrossingLevel level = crossingLevelOf(lowest, highest);
+        const BothSlopes both =
+            crossingsOf(values, EdgeFinder(Slope::Either, level.level, level.level - level.hysteresis,
+                                           level.level + level.hysteresis),
+                        level.level);
+        result.frequency = frequencyOfCrossings(both, counted, scansPerSecond);
+        if (result.frequency) result.period = 1.0 / *result.frequency;
+    }
+    return result;
+}
+
+ValueCrossingLevel crossingLevelOf(double lowest, double highest)
+{
+    const double span = highest - lowest;
+    return {lowest + span / 2.0, span / 10.0};
 }
 
 std::string measurementText(std::optional<double> value, std::string_view unit)

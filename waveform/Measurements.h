@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,15 @@ struct CrossingLevel {
 // word can hold.
 CrossingLevel crossingLevelOf(uint16_t lowest, uint16_t highest, int32_t codeSpan);
 
+// The same for values in their own unit (a recording's), whose range is all there is to go
+// by: the level midway, the hysteresis a tenth of the peak to peak, with no floor, as the
+// values say nothing of the scale they were taken on.
+struct ValueCrossingLevel {
+    double level;
+    double hysteresis;
+};
+ValueCrossingLevel crossingLevelOf(double lowest, double highest);
+
 // Measures channels on one scale at one scan rate. The voltage of each of the 65536
 // codes is worked out once, with codeToVolts, when the measurer is made, so a table of
 // many channels and long runs costs one look-up per sample; make a new measurer when the
@@ -87,6 +97,16 @@ private:
     int32_t codeSpan_;          // the scale's CodeSpan, 0 while unknown
     double scansPerSecond_;
 };
+
+// Every measurement of `values`, a channel's scans in its own unit, taken at
+// `scansPerSecond`: a recording's, NaN where a scan holds no value. By the rules of
+// ChannelMeasurer::measure over the scans that hold values: a gap adds nothing to the
+// sums and is no crossing, the finder waiting beyond the band again after it; the
+// crossings keep their times in the run's scans, gaps included, and the frequency needs
+// two periods in the scans that hold values. The level and hysteresis are those of
+// crossingLevelOf(lowest, highest) above. Values carry no card's range, so nothing reads
+// as clipped.
+Measurements measureValues(std::span<const float> values, double scansPerSecond);
 
 // Shown in place of a measurement that has no value.
 inline constexpr const char* NoMeasurementMark = "\u2014";  // "—"

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -152,7 +153,8 @@ struct Transition {
 };
 
 // Where the straight line from scan `scan` to the next meets `level`.
-double crossingAfter(std::span<const uint16_t> codes, size_t scan, double level)
+template <typename T>
+double crossingAfter(std::span<const T> codes, size_t scan, double level)
 {
     const double before = codes[scan];
     const double after = codes[scan + 1];
@@ -161,8 +163,8 @@ double crossingAfter(std::span<const uint16_t> codes, size_t scan, double level)
 
 // The first scan from `from` on whose code is `wanted`, or the run's end. Most of a run
 // lies between edges, so the search looks at 32 scans at a time, which is vectorised.
-template <typename Wanted>
-size_t firstWhere(std::span<const uint16_t> codes, size_t from, Wanted wanted)
+template <typename T, typename Wanted>
+size_t firstWhere(std::span<const T> codes, size_t from, Wanted wanted)
 {
     constexpr size_t Step = 32;
     size_t scan = from;
@@ -178,8 +180,8 @@ size_t firstWhere(std::span<const uint16_t> codes, size_t from, Wanted wanted)
 
 // The last scan before `before` whose code is `wanted`; the caller knows there is one.
 // Slow edges are long, so this too looks at 32 scans at a time.
-template <typename Wanted>
-size_t lastWhere(std::span<const uint16_t> codes, size_t before, Wanted wanted)
+template <typename T, typename Wanted>
+size_t lastWhere(std::span<const T> codes, size_t before, Wanted wanted)
 {
     constexpr size_t Step = 32;
     size_t scan = before;
@@ -193,21 +195,31 @@ size_t lastWhere(std::span<const uint16_t> codes, size_t before, Wanted wanted)
 }
 
 // Every transition of the run, in time order; rising and falling ones alternate.
-std::vector<Transition> transitionsOf(std::span<const uint16_t> codes, const PulseLevels& levels)
+template <typename T>
+std::vector<Transition> transitionsOf(std::span<const T> codes, const PulseLevels& levels)
 {
     const double amplitude = levels.top - levels.base;
     const double low = levels.base + 0.1 * amplitude;
     const double middle = levels.base + 0.5 * amplitude;
     const double high = levels.base + 0.9 * amplitude;
-    // The same tests on whole codes: code <= low, code >= high, code < middle, code > middle.
-    const auto lowCode = static_cast<int32_t>(std::floor(low));
-    const auto highCode = static_cast<int32_t>(std::ceil(high));
-    const auto belowMiddle = static_cast<int32_t>(std::ceil(middle));  // code < this
-    const auto aboveMiddle = static_cast<int32_t>(std::floor(middle));  // code > this
-    auto isLow = [&](uint16_t code) { return code <= lowCode; };
-    auto isHigh = [&](uint16_t code) { return code >= highCode; };
-    auto isBelowMiddle = [&](uint16_t code) { return code < belowMiddle; };
-    auto isAboveMiddle = [&](uint16_t code) { return code > aboveMiddle; };
+    // value <= low, value >= high, value < middle, value > middle; on codes the same tests
+    // on whole codes, which the loops vectorise.
+    double lowAt = low, highAt = high, belowMiddle = middle, aboveMiddle = middle;
+    if constexpr (std::is_integral_v<T>) {
+        lowAt = static_cast<int32_t>(std::floor(low));
+        highAt = static_cast<int32_t>(std::ceil(high));
+        belowMiddle = static_cast<int32_t>(std::ceil(middle));
+        aboveMiddle = static_cast<int32_t>(std::floor(middle));
+    }
+    using Compared = std::conditional_t<std::is_integral_v<T>, int32_t, double>;
+    const auto lowCode = static_cast<Compared>(lowAt);
+    const auto highCode = static_cast<Compared>(highAt);
+    const auto belowCode = static_cast<Compared>(belowMiddle);
+    const auto aboveCode = static_cast<Compared>(aboveMiddle);
+    auto isLow = [&](T code) { return code <= lowCode; };
+    auto isHigh = [&](T code) { return code >= highCode; };
+    auto isBelowMiddle = [&](T code) { return code < belowCode; };
+    auto isAboveMiddle = [&](T code) { return code > aboveCode; };
 
     std::vector<Transition> transitions;
     size_t scan = 0;
@@ -251,6 +263,100 @@ private:
     int64_t count_ = 0;
 };
 
+// The figures of the transitions of one or more stretches of a run, each stretch's
+// widths and periods within it.
+class PulseTally {
+public:
+    void add(const std::vector<Transition>& transitions)
+    {
+        int64_t stretchRising = 0;
+        double firstRising = 0, lastRising = 0;
+        for (size_t t = 0; t < transitions.size(); ++t) {
+            const Transition& transition = transitions[t];
+            (transition.rising ? rise_ : fall_).add(std::abs(transition.end - transition.start));
+            if (t + 1 < transitions.size()) {
+                const double width = transitions[t + 1].middle - transition.middle;
+                (transition.rising ? positive_ : negative_).add(width);
+            }
+            if (!transition.rising) continue;
+            if (stretchRising == 0) firstRising = transition.middle;
+            // The high time of the period this rising transition closes.
+            if (stretchRising > 0) highInPeriods_ += transitions[t - 1].middle - transitions[t - 2].middle;
+            lastRising = transition.middle;
+            ++stretchRising;
+        }
+        if (stretchRising >= 2) {
+            periodsTime_ += lastRising - firstRising;
+            ++stretchesWithPeriods_;
+        }
+        risingEdges_ += stretchRising;
+    }
+
+    PulseMeasurements figures(double scansPerSecond) const
+    {
+        PulseMeasurements result;
+        result.risingEdges = risingEdges_;
+        if (!(scansPerSecond > 0.0)) return result;
+        const double secondsPerScan = 1.0 / scansPerSecond;
+        result.riseTime = rise_.value(secondsPerScan);
+        result.fallTime = fall_.value(secondsPerScan);
+        result.positiveWidth = positive_.value(secondsPerScan);
+        result.negativeWidth = negative_.value(secondsPerScan);
+        if (stretchesWithPeriods_ > 0) {
+            result.positiveDutyCycle = 100.0 * highInPeriods_ / periodsTime_;
+            result.negativeDutyCycle = 100.0 - *result.positiveDutyCycle;
+        }
+        return result;
+    }
+
+private:
+    Mean rise_, fall_, positive_, negative_;
+    int64_t risingEdges_ = 0;
+    int64_t stretchesWithPeriods_ = 0;
+    double highInPeriods_ = 0, periodsTime_ = 0;
+};
+
+// The top and base of values from `lowest` to `highest` (NaN left out), by the histogram
+// rule of the codes' levels with the bins sharing the range evenly.
+PulseLevels valueLevelsOf(std::span<const float> values, float lowest, float highest)
+{
+    const double binsPerUnit = PulseHistogramBins / (static_cast<double>(highest) - lowest);
+    auto binOf = [&](float value) {
+        const auto bin = static_cast<int32_t>((value - static_cast<double>(lowest)) * binsPerUnit);
+        return std::clamp(bin, 0, PulseHistogramBins - 1);
+    };
+    std::array<uint64_t, PulseHistogramBins> counts{};
+    for (const float value : values) {
+        if (!std::isnan(value)) ++counts[binOf(value)];
+    }
+    constexpr int32_t Half = PulseHistogramBins / 2;
+    int32_t baseBin = 0;
+    uint64_t lowerScans = 0;
+    for (int32_t bin = 0; bin < Half; ++bin) {
+        if (counts[bin] > counts[baseBin]) baseBin = bin;
+        lowerScans += counts[bin];
+    }
+    int32_t topBin = PulseHistogramBins - 1;
+    uint64_t upperScans = 0;
+    for (int32_t bin = PulseHistogramBins - 1; bin >= Half; --bin) {
+        if (counts[bin] > counts[topBin]) topBin = bin;
+        upperScans += counts[bin];
+    }
+    double baseSum = 0, topSum = 0;
+    for (const float value : values) {
+        if (std::isnan(value)) continue;
+        const int32_t bin = binOf(value);
+        if (bin == baseBin) baseSum += value;
+        if (bin == topBin) topSum += value;
+    }
+    auto levelIn = [&](int32_t bin, double sum, uint64_t halfScans, float extreme) {
+        // A mode holding less than a twentieth of its half is no state, only a slope.
+        if (counts[bin] * 20 < halfScans) return static_cast<double>(extreme);
+        return sum / static_cast<double>(counts[bin]);
+    };
+    return {levelIn(baseBin, baseSum, lowerScans, lowest), levelIn(topBin, topSum, upperScans, highest)};
+}
+
 }  // namespace
 
 PulseLevels pulseLevelsOf(const CodeRun& run, uint16_t lowest, uint16_t highest)
@@ -283,36 +389,42 @@ PulseMeasurements PulseMeasurer::measure(const CodeRun& run) const
     const std::span<const uint16_t> codes = contiguous(run, scratch);
     const std::vector<Transition> transitions =
         transitionsOf(codes, levelsOf(codes, range.lowest, range.highest));
-    Mean rise, fall, positive, negative;
-    int64_t risingEdges = 0;
-    double firstRising = 0, lastRising = 0, highInPeriods = 0;
-    for (size_t t = 0; t < transitions.size(); ++t) {
-        const Transition& transition = transitions[t];
-        (transition.rising ? rise : fall).add(std::abs(transition.end - transition.start));
-        if (t + 1 < transitions.size()) {
-            const double width = transitions[t + 1].middle - transition.middle;
-            (transition.rising ? positive : negative).add(width);
-        }
-        if (!transition.rising) continue;
-        if (risingEdges == 0) firstRising = transition.middle;
-        // The high time of the period this rising transition closes.
-        if (risingEdges > 0) highInPeriods += transitions[t - 1].middle - transitions[t - 2].middle;
-        lastRising = transition.middle;
-        ++risingEdges;
-    }
-    result.risingEdges = risingEdges;
-    if (!(scansPerSecond_ > 0.0)) return result;
+    PulseTally tally;
+    tally.add(transitions);
+    return tally.figures(scansPerSecond_);
+}
 
-    const double secondsPerScan = 1.0 / scansPerSecond_;
-    result.riseTime = rise.value(secondsPerScan);
-    result.fallTime = fall.value(secondsPerScan);
-    result.positiveWidth = positive.value(secondsPerScan);
-    result.negativeWidth = negative.value(secondsPerScan);
-    if (risingEdges >= 2) {
-        result.positiveDutyCycle = 100.0 * highInPeriods / (lastRising - firstRising);
-        result.negativeDutyCycle = 100.0 - *result.positiveDutyCycle;
+PulseMeasurements measurePulseValues(std::span<const float> values, double scansPerSecond)
+{
+    PulseMeasurements result;
+    float lowest = 0.0f, highest = 0.0f;
+    bool any = false;
+    for (const float value : values) {
+        if (std::isnan(value)) continue;
+        if (!any || value < lowest) lowest = value;
+        if (!any || value > highest) highest = value;
+        any = true;
     }
-    return result;
+    if (!any) return result;
+    if (!(highest > lowest)) {
+        result.risingEdges = 0;
+        return result;
+    }
+    const PulseLevels levels = valueLevelsOf(values, lowest, highest);
+    // Each stretch between gaps on its own: a gap is no transition, and no width or
+    // period runs across it.
+    PulseTally tally;
+    for (size_t scan = 0; scan < values.size();) {
+        if (std::isnan(values[scan])) {
+            ++scan;
+            continue;
+        }
+        size_t end = scan;
+        while (end < values.size() && !std::isnan(values[end])) ++end;
+        tally.add(transitionsOf(values.subspan(scan, end - scan), levels));
+        scan = end;
+    }
+    return tally.figures(scansPerSecond);
 }
 
 namespace {

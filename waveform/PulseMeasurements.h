@@ -45,6 +45,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // What one channel's pulses measure over a run.
@@ -86,6 +87,15 @@ private:
     int32_t codeSpan_;
     double scansPerSecond_;
 };
+
+// The same figures of `values`, a channel's scans in its own unit taken at
+// `scansPerSecond` (a recording's), NaN where a scan holds no value. The levels are the
+// histogram's over the scans that hold values, its bins sharing the range from the lowest
+// to the highest value evenly; each stretch between gaps is searched on its own, so a gap
+// is no transition and no width or period runs across it, and the duty cycles are over
+// the whole periods of all stretches. Values carry no card's range: none is clipped, and
+// any range wider than none may have edges.
+PulseMeasurements measurePulseValues(std::span<const float> values, double scansPerSecond);
 
 // The seven texts of one channel's pulse measurements, in the order of the fields of
 // PulseMeasurements: duty cycles as "50.00 %" (two decimals), widths and times as the

@@ -8,18 +8,26 @@
 
 EdgeFinder::EdgeFinder(const EdgeSettings& settings)
     : settings_(settings),
-      below_(int32_t{settings.level} - settings.hysteresis),
-      above_(int32_t{settings.level} + settings.hysteresis)
+      codes_{settings.level, int32_t{settings.level} - settings.hysteresis,
+             int32_t{settings.level} + settings.hysteresis},
+      values_{static_cast<double>(codes_.level), static_cast<double>(codes_.below), static_cast<double>(codes_.above)}
+{
+}
+
+EdgeFinder::EdgeFinder(Slope slope, double level, double below, double above)
+    : settings_{slope, 0, 0}, codes_{0, 0, 0}, values_{level, below, above}
 {
 }
 
 // The search reads as the signal goes: wait beyond the band (armed), then wait for the
 // level (fired). Each wait is a loop of one comparison per scan, so a long quiet stretch
 // costs little more than reading it.
-template <typename Codes>
-std::optional<Edge> EdgeFinder::search(const Codes& code, size_t from, size_t count)
+template <typename Codes, typename Level>
+std::optional<Edge> EdgeFinder::search(const Codes& code, size_t from, size_t count, const Band<Level>& band)
 {
-    const int32_t level = settings_.level;
+    const Level level = band.level;
+    const Level below = band.below;
+    const Level above = band.above;
     const bool rising = settings_.slope != Slope::Falling;
     const bool falling = settings_.slope != Slope::Rising;
     size_t scan = from;
@@ -27,12 +35,12 @@ std::optional<Edge> EdgeFinder::search(const Codes& code, size_t from, size_t co
         switch (side_) {
         case Side::Inside:
             for (; scan < count; ++scan) {
-                const int32_t value = code(scan);
-                if (rising && value < below_) {
+                const auto value = code(scan);
+                if (rising && value < below) {
                     side_ = Side::Below;
                     break;
                 }
-                if (falling && value > above_) {
+                if (falling && value > above) {
                     side_ = Side::Above;
                     break;
                 }
@@ -44,12 +52,12 @@ std::optional<Edge> EdgeFinder::search(const Codes& code, size_t from, size_t co
             while (scan < count && code(scan) < level) ++scan;
             if (scan == count) return std::nullopt;
             // A jump straight over the band arms the other slope on the same scan.
-            side_ = falling && code(scan) > above_ ? Side::Above : Side::Inside;
+            side_ = falling && code(scan) > above ? Side::Above : Side::Inside;
             return Edge{scan, Slope::Rising};
         case Side::Above:
             while (scan < count && code(scan) > level) ++scan;
             if (scan == count) return std::nullopt;
-            side_ = rising && code(scan) < below_ ? Side::Below : Side::Inside;
+            side_ = rising && code(scan) < below ? Side::Below : Side::Inside;
             return Edge{scan, Slope::Falling};
         }
     }
@@ -62,11 +70,11 @@ std::optional<Edge> EdgeFinder::next(const CodeRun& codes, size_t from)
     const size_t olderSize = codes.older.size();
     if (from < olderSize) {
         const auto older = [&](size_t scan) -> int32_t { return codes.older[scan]; };
-        if (auto edge = search(older, from, olderSize)) return edge;
+        if (auto edge = search(older, from, olderSize, codes_)) return edge;
         from = olderSize;
     }
     const auto newer = [&](size_t scan) -> int32_t { return codes.newer[scan]; };
-    auto edge = search(newer, from - olderSize, codes.newer.size());
+    auto edge = search(newer, from - olderSize, codes.newer.size(), codes_);
     if (edge) edge->scan += olderSize;
     return edge;
 }
@@ -77,7 +85,29 @@ std::optional<Edge> EdgeFinder::next(const StridedCodes& codes, size_t from)
         // A sample word's code is its 16 bits read as unsigned.
         return static_cast<uint16_t>(codes.first[scan * codes.stride]);
     };
-    return search(strided, from, codes.count);
+    return search(strided, from, codes.count, codes_);
+}
+
+std::optional<Edge> EdgeFinder::next(std::span<const float> values, size_t from)
+{
+    // Piece by piece between the gaps, so each search reads values only; the pieces are
+    // short, so that finding where one ends costs little more than the search over it.
+    constexpr size_t Piece = 64;
+    size_t scan = from;
+    while (scan < values.size()) {
+        if (std::isnan(values[scan])) {
+            disarm();
+            ++scan;
+            continue;
+        }
+        const size_t last = std::min(values.size(), scan + Piece);
+        size_t end = scan;
+        while (end < last && !std::isnan(values[end])) ++end;
+        const auto value = [&](size_t at) { return values[at]; };
+        if (auto edge = search(value, scan, end, values_)) return edge;
+        scan = end;
+    }
+    return std::nullopt;
 }
 
 std::optional<Edge> findEdge(const CodeRun& codes, const EdgeSettings& settings, size_t from)

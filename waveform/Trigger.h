@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,11 +53,17 @@ struct StridedCodes {
 class EdgeFinder {
 public:
     explicit EdgeFinder(const EdgeSettings& settings);
+    // The same rule on values that need not be codes (a recording's volts): `level` and
+    // the band's ends `below` and `above` in the values' own unit.
+    EdgeFinder(Slope slope, double level, double below, double above);
 
     // The first edge among the codes from `from` on, reading up to and including it; or
     // none, having read them all. The scans before `from` are not read.
     std::optional<Edge> next(const CodeRun& codes, size_t from = 0);
     std::optional<Edge> next(const StridedCodes& codes, size_t from = 0);
+    // Over values where NaN marks a scan with no value: a gap disarms the finder, so it is
+    // never an edge and an edge after it needs the signal beyond the band again first.
+    std::optional<Edge> next(std::span<const float> values, size_t from = 0);
 
     // Forgets which side the signal was on, as after a gap in the scans: the next edge
     // needs the signal beyond the band first.
@@ -69,12 +76,20 @@ public:
 private:
     enum class Side { Inside, Below, Above };  // Below arms a rising edge, Above a falling one
 
-    template <typename Codes>
-    std::optional<Edge> search(const Codes& codes, size_t from, size_t count);
+    // The band's ends: Level is int32_t for codes, double for values.
+    template <typename Level>
+    struct Band {
+        Level level;
+        Level below;  // under this arms a rising edge: level - hysteresis
+        Level above;  // over this arms a falling edge: level + hysteresis
+    };
+
+    template <typename Codes, typename Level>
+    std::optional<Edge> search(const Codes& codes, size_t from, size_t count, const Band<Level>& band);
 
     EdgeSettings settings_;
-    int32_t below_;  // a code under this arms a rising edge: level - hysteresis
-    int32_t above_;  // a code over this arms a falling edge: level + hysteresis
+    Band<int32_t> codes_;
+    Band<double> values_;
     Side side_ = Side::Inside;
 };
 

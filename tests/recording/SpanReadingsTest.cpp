@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,6 +84,77 @@ INSTANTIATE_TEST_SUITE_P(
         // Sums of floats in double: a small wobble on a large value keeps its mean.
         SpanCase{"large values keep their digits", 1, {100000.5f, 100001.5f}, {0},
                  {{100000.5, 100001.5, 100001.0, std::sqrt((100000.5 * 100000.5 + 100001.5 * 100001.5) / 2)}}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// ---- Frequency, period and pulses by the live table's rules, gaps no edges ----
+
+// A square from 1 to 3, `half` scans each way, starting low; `gaps` scans in NaN.
+std::vector<float> square(size_t scans, size_t half, std::vector<std::pair<size_t, size_t>> gaps = {})
+{
+    std::vector<float> values(scans);
+    for (size_t scan = 0; scan < scans; ++scan) values[scan] = (scan / half) % 2 == 0 ? 1.0f : 3.0f;
+    for (const auto& [first, count] : gaps) std::fill_n(values.begin() + first, count, Gap);
+    return values;
+}
+
+struct WaveCase {
+    const char* name;
+    std::vector<float> values;
+    std::optional<double> frequency;  // Hz at 1000 scans a second
+    std::optional<int64_t> risingEdges;
+    std::optional<double> positiveDutyCycle;
+    std::optional<double> positiveWidth;  // s
+};
+
+void PrintTo(const WaveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SpanWaveReadings : public ::testing::TestWithParam<WaveCase> {};
+
+TEST_P(SpanWaveReadings, MeasureFrequencyAndPulsesWithGapsNoEdges)
+{
+    const WaveCase& c = GetParam();
+    const std::vector<size_t> shown{0};
+    const std::vector<SpanReading> readings = readSpan(c.values, 1, shown, 1000.0);
+    ASSERT_EQ(readings.size(), 1u) << c.name;
+    const SpanReading& reading = readings[0];
+    ASSERT_EQ(reading.frequency.has_value(), c.frequency.has_value()) << c.name;
+    ASSERT_EQ(reading.period.has_value(), c.frequency.has_value()) << c.name;
+    if (c.frequency) {
+        EXPECT_NEAR(*reading.frequency, *c.frequency, 1e-9) << c.name;
+        EXPECT_NEAR(*reading.period, 1.0 / *c.frequency, 1e-12) << c.name;
+    }
+    EXPECT_EQ(reading.pulses.risingEdges, c.risingEdges) << c.name;
+    ASSERT_EQ(reading.pulses.positiveDutyCycle.has_value(), c.positiveDutyCycle.has_value()) << c.name;
+    if (c.positiveDutyCycle) {
+        EXPECT_NEAR(*reading.pulses.positiveDutyCycle, *c.positiveDutyCycle, 1e-9) << c.name;
+    }
+    ASSERT_EQ(reading.pulses.positiveWidth.has_value(), c.positiveWidth.has_value()) << c.name;
+    if (c.positiveWidth) {
+        EXPECT_NEAR(*reading.pulses.positiveWidth, *c.positiveWidth, 1e-12) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waves, SpanWaveReadings,
+    ::testing::Values(
+        // Crossings at 49.5, 149.5, ...: 100 scans apart, 10 Hz; high half the time.
+        WaveCase{"a square", square(1000, 50), 10.0, 10, 50.0, 0.05},
+        // A gap inside a high half moves no crossing and adds none.
+        WaveCase{"a gap inside a half", square(1000, 50, {{160, 20}}), 10.0, 10, 50.0, 0.05},
+        // Every step of the wave lies in a gap: no crossing is seen, so none is counted.
+        WaveCase{"steps only across gaps", square(400, 50, {{40, 20}, {90, 20}, {140, 20}, {190, 20}, {240, 20}, {290, 20}, {340, 20}}), std::nullopt,
+                 0, std::nullopt, std::nullopt},
+        // Under two periods of scans: no frequency, though a whole period shows.
+        WaveCase{"less than two periods", square(180, 50), std::nullopt, 2, 50.0, 0.05},
+        WaveCase{"a steady value", std::vector<float>(100, 2.0f), std::nullopt, 0, std::nullopt, std::nullopt},
+        WaveCase{"all gap", std::vector<float>(100, Gap), std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
     [](const auto& info) {
         std::string name;
         for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTest>
 
@@ -187,6 +188,15 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
         }
     }
     std::fill(channels[1].begin() + 40'000, channels[1].begin() + 40'300, std::nanf(""));
+    // A wave of 230 Hz with its noise, and a gap in it: its frequency and period too.
+    std::vector<float> wave(120'000);
+    for (size_t scan = 0; scan < wave.size(); ++scan) {
+        seed = seed * 1664525u + 1013904223u;
+        wave[scan] = static_cast<float>(1.5 * std::sin(2 * M_PI * 230.0 * double(scan) / 20000.0) +
+                                        0.05 * (static_cast<double>(seed >> 8) / double(1 << 24) - 0.5));
+    }
+    std::fill(wave.begin() + 40'037, wave.begin() + 40'250, std::nanf(""));
+    channels.push_back(wave);
     const std::string path = writeText(folder.file("noise.csv"), csvOf(channels));
     OpenWindow open(path);
     ASSERT_TRUE(passEnds(open.window));
@@ -218,11 +228,34 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
               "import sys, warnings\nimport numpy as np\n"
               "table = np.genfromtxt(sys.argv[1], delimiter=',', skip_header=1, dtype=np.float32)\n"
               "warnings.simplefilter('ignore')\n"
+              // The frequency by its definition: crossings of the level midway with a
+              // band of a tenth of the peak to peak, a gap forgetting the side the
+              // signal was on; the slope with more crossings; the median period.
+              "def frequency(x, rate):\n"
+              "    lo, hi = np.nanmin(x), np.nanmax(x)\n"
+              "    level, band = lo + (hi - lo) / 2, (hi - lo) / 10\n"
+              "    times = {1: [], -1: []}\n"
+              "    side = 0\n"
+              "    x = x.tolist()\n"
+              "    for i, v in enumerate(x):\n"
+              "        if v != v: side = 0; continue\n"
+              "        if side == 0:\n"
+              "            side = -1 if v < level - band else 1 if v > level + band else 0\n"
+              "        elif side == -1 and v >= level or side == 1 and v <= level:\n"
+              "            times[-side].append(i - 1 + (level - x[i - 1]) / (v - x[i - 1]))\n"
+              "            side = 1 if v > level + band else -1 if v < level - band else 0\n"
+              "    r, f = times[1], times[-1]\n"
+              "    stretch = lambda t: t[-1] - t[0] if t else 0.0\n"
+              "    like = r if len(r) > len(f) or len(r) == len(f) and stretch(r) >= stretch(f) else f\n"
+              "    if len(like) < 2: return float('nan')\n"
+              "    hertz = rate / np.median(np.diff(like))\n"
+              "    return hertz if sum(v == v for v in x) * hertz >= 2 * rate else float('nan')\n"
               "for span in sys.argv[2:]:\n"
               "    first, count = map(int, span.split(':'))\n"
               "    part = table[first:first + count, 1:].astype(np.float64)\n"
-              "    print(' '.join('%r %r %r %r' % (np.nanmin(part[:, c]), np.nanmax(part[:, c]),\n"
-              "                   np.nanmean(part[:, c]), np.sqrt(np.nanmean(part[:, c] ** 2)))\n"
+              "    print(' '.join('%r %r %r %r %r' % (np.nanmin(part[:, c]), np.nanmax(part[:, c]),\n"
+              "                   np.nanmean(part[:, c]), np.sqrt(np.nanmean(part[:, c] ** 2)),\n"
+              "                   frequency(part[:, c], 20000.0) if c == 2 else float('nan'))\n"
               "                   for c in range(part.shape[1])))\n");
     const std::string command = "/usr/bin/python3 " + script + " " + path + arguments;
     FILE* pipe = popen(command.c_str(), "r");
@@ -236,10 +269,11 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
         std::string line;
         ASSERT_TRUE(std::getline(lines, line)) << output;
         std::istringstream numbers(line);
-        ASSERT_EQ(readings[z].size(), 2u);
-        for (size_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(readings[z].size(), 3u);
+        for (size_t c = 0; c < 3; ++c) {
             double minimum = 0, maximum = 0, mean = 0, rms = 0;
-            numbers >> minimum >> maximum >> mean >> rms;
+            std::string frequency;
+            numbers >> minimum >> maximum >> mean >> rms >> frequency;
             const SpanReading& reading = readings[z][c];
             const std::string where = "channel " + std::to_string(c) + ", scans " + std::to_string(shown[z].first) +
                                       " on, " + std::to_string(shown[z].second);
@@ -248,9 +282,60 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
             EXPECT_EQ(*reading.maximum, maximum) << where;
             EXPECT_NEAR(*reading.mean, mean, 1e-9 * std::max(1.0, std::abs(mean))) << where;
             EXPECT_NEAR(*reading.rms, rms, 1e-9 * rms) << where;
+            if (c != 2) continue;
+            const double hertz = std::stod(frequency);
+            ASSERT_EQ(reading.frequency.has_value(), !std::isnan(hertz)) << where << ": numpy's " << frequency;
+            ASSERT_EQ(reading.period.has_value(), !std::isnan(hertz)) << where;
+            if (!reading.frequency) continue;
+            EXPECT_NEAR(*reading.frequency, hertz, 1e-9 * hertz) << where;
+            EXPECT_NEAR(*reading.period, 1.0 / hertz, 1e-9 / hertz) << where;
         }
     }
 }
+
+// ---- The table's choice of measurements ----
+
+struct ChoiceRow {
+    const char* name;
+    MeasurementKind kind;
+    const char* title;  // the column's title, the live table's
+    const char* cell;   // channel 0's cell over the whole 0.1 s file
+};
+
+void PrintTo(const ChoiceRow& row, std::ostream* out) { *out << row.name; }
+
+// A square from 1 V to 3 V at 100 Hz, 20 kHz: high half of each 200-scan period.
+const ChoiceRow choiceRows[] = {
+    {"Frequency", MeasurementKind::Frequency, "频率", "100.0 Hz"},
+    {"DutyCycle", MeasurementKind::PositiveDutyCycle, "正占空比", "50.00 %"},
+    {"Width", MeasurementKind::PositiveWidth, "正脉宽", "5.000 ms"},
+    {"RisingEdges", MeasurementKind::RisingEdges, "上升沿数", "10"},
+};
+
+class RecordingWindowMeasurementChoice : public ::testing::TestWithParam<ChoiceRow> {};
+
+TEST_P(RecordingWindowMeasurementChoice, AChosenMeasurementGetsItsColumnAndItsFigure)
+{
+    const ChoiceRow& row = GetParam();
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(1, std::vector<float>(2000));
+    for (size_t scan = 0; scan < channels[0].size(); ++scan) channels[0][scan] = (scan / 100) % 2 == 0 ? 1.0f : 3.0f;
+    OpenWindow open(writeText(folder.file("square.csv"), csvOf(channels)));
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    window.setSpanStep(static_cast<int>(window.view()->spans().size()) - 1);  // the whole file
+    for (size_t k = 0; k < MeasurementKindCount; ++k) window.setMeasurementShown(static_cast<MeasurementKind>(k), false);
+    window.setMeasurementShown(row.kind, true);
+    QTableWidget* table = window.readings();
+    ASSERT_EQ(table->columnCount(), 3) << row.name << ": the channel, its unit and the one chosen";
+    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QString::fromUtf8(row.title)) << row.name;
+    ASSERT_EQ(table->rowCount(), 1) << row.name;
+    ASSERT_NE(table->item(0, 2), nullptr) << row.name;
+    EXPECT_EQ(table->item(0, 2)->text(), QString::fromUtf8(row.cell)) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasurementChoice, ::testing::ValuesIn(choiceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Edge search ----
 
