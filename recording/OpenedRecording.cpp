@@ -86,6 +86,47 @@ struct OpenedRecording::Pass {
     {
     }
 
+    std::vector<float> runLow, runHigh;  // takeRun's, kept from run to run
+    std::vector<uint8_t> runNan;
+
+    // Adds `scans` scans of interleaved values to building[0]; true when one was NaN.
+    bool takeRun(const float* values, uint64_t scans)
+    {
+        runLow.assign(channels, std::numeric_limits<float>::infinity());
+        runHigh.assign(channels, -std::numeric_limits<float>::infinity());
+        runNan.assign(channels, 0);
+        float* const low = runLow.data();
+        float* const high = runHigh.data();
+        uint8_t* const nan = runNan.data();
+        for (uint64_t s = 0; s < scans; ++s) {
+            const float* const row = values + s * channels;
+            for (size_t c = 0; c < channels; ++c) {
+                const float v = row[c];
+                low[c] = v < low[c] ? v : low[c];
+                high[c] = v > high[c] ? v : high[c];
+                nan[c] |= static_cast<uint8_t>(v != v);
+            }
+        }
+        bool nanMet = false;
+        for (size_t c = 0; c < channels; ++c) {
+            if (low[c] <= high[c]) building[0][c].add(MinMax{low[c], high[c]});
+            if (nan[c]) {
+                gapRow[c] = 1;
+                nanMet = true;
+            }
+        }
+        return nanMet;
+    }
+
+    // True when a scan of interleaved values holds a value in some channel.
+    bool holdsValue(const float* row) const
+    {
+        for (size_t c = 0; c < channels; ++c) {
+            if (!std::isnan(row[c])) return true;
+        }
+        return false;
+    }
+
     // Scan `scan`'s values have been added to building[0].
     void scanDone(uint64_t scan)
     {
@@ -196,26 +237,27 @@ bool OpenedRecording::summarise(std::stop_token stop,
             }
             const uint64_t got = file_->read(piece_.data(), std::min(PieceScans, total - done));
             if (got == 0) fail("it ends before the scans it promised");
-            for (uint64_t s = 0; s < got; ++s) {
+            // A run of scans at a time, up to the end of the finest entry it is in: each
+            // channel's lowest and highest over it in a loop the compiler makes vector
+            // code of (a NaN compares false, so it is passed over), and the scans with no
+            // value looked for only in a run where some NaN was met.
+            for (uint64_t s = 0; s < got;) {
                 const uint64_t scan = done + s;
-                bool anyValue = false;
-                for (size_t c = 0; c < channels; ++c) {
-                    const float value = piece_[s * channels + c];
-                    if (std::isnan(value)) {
-                        pass.gapRow[c] = 1;
-                    } else {
-                        pass.building[0][c].add(value);
-                        anyValue = true;
+                const uint64_t runEnd = std::min(got, s + (LevelScans[0] - scan % LevelScans[0]));
+                const bool nanMet = pass.takeRun(piece_.data() + s * channels, runEnd - s);
+                for (uint64_t r = s; r < runEnd; ++r) {
+                    const bool anyValue = !nanMet || pass.holdsValue(piece_.data() + r * channels);
+                    if (!anyValue && !inGap) {
+                        inGap = true;
+                        gapStart = done + r;
+                    } else if (anyValue && inGap) {
+                        inGap = false;
+                        gaps_.push_back({gapStart, done + r - gapStart});
                     }
+                    if (!nanMet) break;  // every scan of the run holds values
                 }
-                pass.scanDone(scan);
-                if (!anyValue && !inGap) {
-                    inGap = true;
-                    gapStart = scan;
-                } else if (anyValue && inGap) {
-                    inGap = false;
-                    gaps_.push_back({gapStart, scan - gapStart});
-                }
+                pass.scanDone(done + runEnd - 1);
+                s = runEnd;
             }
             done += got;
             pass.write();
