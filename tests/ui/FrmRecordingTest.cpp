@@ -283,7 +283,11 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
             EXPECT_NEAR(*reading.mean, mean, 1e-9 * std::max(1.0, std::abs(mean))) << where;
             EXPECT_NEAR(*reading.rms, rms, 1e-9 * rms) << where;
             if (c != 2) continue;
-            const double hertz = std::stod(frequency);
+            // Not std::stod: the window sets the C locale from the environment, and under
+            // a decimal comma it would read "229.99" as 229.
+            double hertz = 0.0;
+            const auto parsed = std::from_chars(frequency.data(), frequency.data() + frequency.size(), hertz);
+            ASSERT_TRUE(parsed.ec == std::errc()) << where << ": numpy's " << frequency;
             ASSERT_EQ(reading.frequency.has_value(), !std::isnan(hertz)) << where << ": numpy's " << frequency;
             ASSERT_EQ(reading.period.has_value(), !std::isnan(hertz)) << where;
             if (!reading.frequency) continue;
