@@ -10,6 +10,9 @@
 #   scripts/screenshot.sh scope-zoomed [file.png] the same picture zoomed in to 500 ms a screen
 #                                              by the wheel, the cursors placed again
 #   scripts/screenshot.sh scope-2x [file.png]  the waveform window alone at QT_SCALE_FACTOR=2
+#   scripts/screenshot.sh scope-overlaid [file.png] the waveform window alone, all 32 channels
+#                                              overlaid (全部), 2 s a screen
+#   scripts/screenshot.sh scope-laptop [file.png] the same on a 1366×768 screen
 #   scripts/screenshot.sh scope-triggered [file.png] started with --trigger 1:rising:0, 2 s a
 #                                              screen: the square's rising edge at time 0
 #   scripts/screenshot.sh scope-lanes [file.png] the waveform window alone, all 32 channels in
@@ -60,7 +63,8 @@ shoot() {
     [ "$mode" = english ] && mode=dio
   fi
   case $mode in
-    scope | scope-held | scope-zoomed | scope-lanes | english-scope) "$build/qal4410" --timebase 2 & ;;
+    scope | scope-held | scope-zoomed | scope-lanes | scope-overlaid | scope-laptop | english-scope)
+      "$build/qal4410" --timebase 2 & ;;
     scope-2x) QT_SCALE_FACTOR=2 "$build/qal4410" --timebase 2 & ;;
     scope-triggered) "$build/qal4410" --timebase 2 --trigger 1:rising:0 & ;;
     scope-spectrum) QALSIM_TONE=997:4.5:0.001:-60:-70 "$build/qal4410" --timebase 2 & ;;
@@ -157,14 +161,14 @@ shoot() {
       fi
       echo "wrote $out"
       return ;;
-    scope-lanes)
+    scope-lanes | scope-overlaid | scope-laptop)
       click "$window" "${cmdStart[@]}"
       sleep 1
       xdotool windowfocus --sync "$scope"
       sleep 0.3
       xdotool key ctrl+a
       sleep 0.3
-      xdotool key m
+      [ "$mode" = scope-lanes ] && xdotool key m
       sleep 3
       import -window "$scope" "$out"
       echo "wrote $out"
@@ -210,11 +214,11 @@ fi
 
 mode=${1:-start}
 case $mode in
-  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-spectrum | recording) ;;
+  start | running | dio | english | english-scope | scope | scope-held | scope-zoomed | scope-2x | scope-triggered | scope-lanes | scope-overlaid | scope-laptop | scope-spectrum | recording) ;;
   all)
-    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-spectrum recording; do "$0" "$each" "docs/screenshot-$each.png"; done
+    for each in start running dio english english-scope scope scope-held scope-zoomed scope-2x scope-triggered scope-lanes scope-overlaid scope-laptop scope-spectrum recording; do "$0" "$each" "docs/screenshot-$each.png"; done
     exit ;;
-  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-spectrum|recording [file.png] | all" >&2; exit 2 ;;
+  *) echo "usage: $0 start|running|dio|english|english-scope|scope|scope-held|scope-zoomed|scope-2x|scope-triggered|scope-lanes|scope-overlaid|scope-laptop|scope-spectrum|recording [file.png] | all" >&2; exit 2 ;;
 esac
 out=${2:-docs/screenshot-$mode.png}
 mkdir -p "$(dirname "$out")"
@@ -226,7 +230,8 @@ fi
 
 # A screen of its own, larger than the windows; the main window opens at its top-left.
 case $mode in
-  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-spectrum | english-scope | recording) screen=1920x1080 ;;
+  scope | scope-held | scope-zoomed | scope-triggered | scope-lanes | scope-overlaid | scope-spectrum | english-scope | recording) screen=1920x1080 ;;
+  scope-laptop) screen=1366x768 ;;
   scope-2x) screen=3840x2160 ;;
   *) screen=800x600 ;;
 esac

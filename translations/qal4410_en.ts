@@ -801,6 +801,14 @@
         <translation>%1 %2/div</translation>
     </message>
     <message>
+        <source>各通道 %1/格</source>
+        <translation>All %1/div</translation>
+    </message>
+    <message>
+        <source>其余 %1/格</source>
+        <translation>Others %1/div</translation>
+    </message>
+    <message>
         <source>%1/格</source>
         <translation>%1/div</translation>
     </message>

@@ -308,18 +308,9 @@ void ScopePlot::layOut()
     const int line = metrics.height();
     const int gap = line / 2;
 
-    // The legend: one line per drawn channel, a short stroke of its colour, its name and
-    // its volts per division, in as many columns as the height needs.
     collectDrawnChannels();
-    const std::vector<int32_t>& channels = drawnChannels_;
-    const int entryWidth =
-        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + tr(" 500 mV/格"));
-    const int rowsFit = std::max(1, (height() - 2 * line) / line);
-    const int legendColumns =
-        channels.empty() ? 0 : (static_cast<int>(channels.size()) + rowsFit - 1) / rowsFit;
     // Lanes carry their names at their left edge in place of the legend and the axis.
     const bool lanes = showsLanes();
-    const int legendWidth = lanes ? 0 : legendColumns * (entryWidth + gap);
 
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-10.000"));
     const int nameWidth = std::max(metrics.horizontalAdvance(channelName(ChannelCount - 1)),
@@ -328,6 +319,8 @@ void ScopePlot::layOut()
     const int top = line;
     const int bottom = gap + line + gap + line + gap;
     const int plotHeight = std::max(1, height() - top - bottom);
+    legend_ = {};
+    const int legendWidth = lanes ? 0 : layOutLegend(plotHeight);
     plotArea_ = QRect(left, top, 1, plotHeight);
     layOutLaneBands();
     const int scrollWidth = lanes_.scrolls() ? laneScrollBar_->sizeHint().width() + gap : 0;
@@ -336,7 +329,89 @@ void ScopePlot::layOut()
     laneScrollBar_->setGeometry(plotArea_.right() + 1 + gap, top, laneScrollBar_->sizeHint().width(),
                                 plotHeight);
     legendArea_ = QRect(plotArea_.right() + 1 + gap + gap, top, legendWidth, plotArea_.height());
+    const QPoint legendCorner = legendArea_.topLeft();
+    legend_.headingArea.translate(legendCorner);
+    for (LegendEntry& entry : legend_.entries) {
+        entry.chip.translate(legendCorner);
+        entry.textArea.translate(legendCorner);
+    }
     paintFrame();
+}
+
+int ScopePlot::layOutLegend(int plotHeight)
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int line = metrics.height();
+    const int gap = line / 2;
+    const std::vector<int32_t>& channels = drawnChannels_;
+    const int count = static_cast<int>(channels.size());
+    legend_ = {};
+    if (count == 0) return 0;
+    const auto perDivisionOf = [this](int channel) {
+        return QString::fromStdString(shortQuantityText(model_.channelScale(channel).voltsPerDivision, "V"));
+    };
+    const int rowsFit = std::max(1, plotHeight / line);
+
+    // The full form: a stroke of the channel's colour, its name and its volts per
+    // division, filling each column from the top; taken while it leaves the plot three
+    // quarters of the width.
+    const int entryWidth = 2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + tr(" 500 mV/格"));
+    const int fullColumns = (count + rowsFit - 1) / rowsFit;
+    const int fullWidth = fullColumns * (entryWidth + gap);
+    if (fullWidth <= width() / 4) {
+        for (int i = 0; i < count; ++i) {
+            const int x = i / rowsFit * (entryWidth + gap);
+            const int y = i % rowsFit * line;
+            const QString text = tr("%1 %2/格").arg(channelName(channels[i]), perDivisionOf(channels[i]));
+            legend_.entries.push_back({channels[i], QRect(x, y + line / 2 - 1, line + gap, 3),
+                                       QRect(x + line + gap + gap / 2, y, metrics.horizontalAdvance(text) + 1, line),
+                                       text});
+        }
+        return fullWidth;
+    }
+
+    // The compact form: the scale most channels share written once at the top, then a
+    // square chip and the channel's number, with its scale only where it differs.
+    legend_.compact = true;
+    std::vector<std::pair<double, int>> scales;  // volts per division, channels at it
+    for (const int32_t channel : channels) {
+        const double perDivision = model_.channelScale(channel).voltsPerDivision;
+        const auto same = std::find_if(scales.begin(), scales.end(),
+                                       [&](const auto& scale) { return scale.first == perDivision; });
+        if (same == scales.end()) {
+            scales.emplace_back(perDivision, 1);
+        } else {
+            ++same->second;
+        }
+    }
+    const double shared =
+        std::max_element(scales.begin(), scales.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    const QString sharedText = QString::fromStdString(shortQuantityText(shared, "V"));
+    legend_.heading = scales.size() == 1 ? tr("各通道 %1/格").arg(sharedText) : tr("其余 %1/格").arg(sharedText);
+    const int headingWidth = metrics.horizontalAdvance(legend_.heading);
+    legend_.headingArea = QRect(0, 0, headingWidth, line);
+
+    const int chip = std::max(4, line * 2 / 3);
+    const int rows = std::max(1, rowsFit - 1);
+    int x = 0;
+    int columnWidth = 0;
+    for (int i = 0; i < count; ++i) {
+        const int channel = channels[i];
+        if (i > 0 && i % rows == 0) {
+            x += columnWidth + gap;
+            columnWidth = 0;
+        }
+        const int y = (1 + i % rows) * line;
+        const QString text = model_.channelScale(channel).voltsPerDivision == shared
+                                 ? QString::number(channel + 1)
+                                 : tr("%1 %2/格").arg(channel + 1).arg(perDivisionOf(channel));
+        const int textWidth = metrics.horizontalAdvance(text);
+        legend_.entries.push_back({channel, QRect(x, y + (line - chip) / 2, chip, chip),
+                                   QRect(x + chip + gap / 2, y, textWidth + 1, line), text});
+        columnWidth = std::max(columnWidth, chip + gap / 2 + textWidth + 1);
+    }
+    return std::max(headingWidth, x + columnWidth);
 }
 
 int ScopePlot::yOf(int channel, double volts) const
@@ -450,23 +525,13 @@ void ScopePlot::paintAxisTitleAndLegend(QPainter& painter) const
                                  : tr("电压 (V)，未显示通道"));
     painter.restore();
 
-    // The legend, in channel order, filling each column from the top.
-    const std::vector<int32_t>& channels = drawnChannels_;
-    const int rowsFit = std::max(1, legendArea_.height() / line);
-    const int entryWidth =
-        2 * line + metrics.horizontalAdvance(channelName(ChannelCount - 1) + tr(" 500 mV/格"));
-    for (size_t i = 0; i < channels.size(); ++i) {
-        const int column = static_cast<int>(i) / rowsFit;
-        const int row = static_cast<int>(i) % rowsFit;
-        const int x = legendArea_.left() + column * (entryWidth + gap);
-        const int y = legendArea_.top() + row * line;
-        painter.fillRect(QRect(x, y + line / 2 - 1, line + gap, 3), channelColour(channels[i]));
-        painter.setPen(text);
-        const QString perDivision = QString::fromStdString(
-            shortQuantityText(model_.channelScale(channels[i]).voltsPerDivision, "V"));
-        painter.drawText(QRect(x + line + gap + gap / 2, y, entryWidth, line),
-                         Qt::AlignLeft | Qt::AlignVCenter,
-                         tr("%1 %2/格").arg(channelName(channels[i]), perDivision));
+    painter.setPen(text);
+    if (!legend_.heading.isEmpty()) {
+        painter.drawText(legend_.headingArea, Qt::AlignLeft | Qt::AlignVCenter, legend_.heading);
+    }
+    for (const LegendEntry& entry : legend_.entries) {
+        painter.fillRect(entry.chip, channelColour(entry.channel));
+        painter.drawText(entry.textArea, Qt::AlignLeft | Qt::AlignVCenter, entry.text);
     }
 }
 

@@ -97,6 +97,25 @@ public:
     QString message() const;
     // The plot area inside the axes, in the widget's coordinates.
     QRect plotArea() const { return plotArea_; }
+
+    // The overlaid plot's legend, beside the plot area and never wider than a quarter of
+    // the widget while its full form fits there: each drawn channel's colour chip with its
+    // name and volts per division. With many channels it takes a compact form, so that the
+    // plot keeps its room: a heading gives the scale most channels share, and each entry
+    // its chip, the channel's number and only a scale that differs. Empty in lanes.
+    struct LegendEntry {
+        int channel = 0;
+        QRect chip;  // in the channel's colour, in the widget's coordinates
+        QRect textArea;
+        QString text;
+    };
+    struct Legend {
+        bool compact = false;
+        QRect headingArea;
+        QString heading;  // the shared scale of the compact form; empty in the full form
+        std::vector<LegendEntry> entries;
+    };
+    const Legend& legend() const { return legend_; }
     // The span of the view in seconds; 0 before the rate is known.
     double spanSeconds() const;
     // The column (0 is the plot area's left edge) a scan falls in (the first of them when
@@ -157,6 +176,9 @@ private:
     void collectDrawnChannels();
     // Places the plot area, axes and legend for the widget's size and font.
     void layOut();
+    // The legend's entries for a plot `plotHeight` high, from the legend's top left
+    // corner at (0, 0); returns its width.
+    int layOutLegend(int plotHeight);
     // Axes, grid, labels and legend into frame_, drawn once per layout and time axis.
     void paintFrame();
     // The envelope of the view and its columns as spans of the plot image's pixels.
@@ -198,6 +220,7 @@ private:
 
     QRect plotArea_;
     QRect legendArea_;
+    Legend legend_;
     QPixmap frame_;  // everything but the traces, the cursors and the message
     // The plot area with the traces over the grid of frame_, drawn over frame_.
     TraceImage traceImage_;

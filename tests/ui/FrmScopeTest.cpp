@@ -3,6 +3,7 @@
 // volts and the columns the traces stand at, redrawing only on ticks that took blocks,
 // how it opens and closes beside the main window; the time base, Run and Stop, zoom and
 // pan, the vertical scale, the cursors, and what assistive tools are told.
+#include "PlotLegend.h"
 #include "QtPrinting.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
@@ -719,6 +720,54 @@ TEST_F(ScopeTest, ReadingsAndControlsStayWhollyInsideASmallWindow)
         }
     }
     EXPECT_GT(plot()->plotArea().height(), plot()->fontMetrics().height() * 4);
+}
+
+// However many channels are shown overlaid, the legend beside the plot leaves it most of
+// the widget, and still tells each shown channel's colour and scale.
+TEST_F(ScopeTest, PlotKeepsItsRoomBesideTheLegendOfEveryShownChannel)
+{
+    struct Row {
+        const char* name;
+        QSize window;
+        int shown;  // channels 1 to `shown`; all 32 by Ctrl+A
+    };
+    const Row rows[] = {
+        {"OpeningSizeOneChannel", {900, 700}, 1},
+        {"OpeningSizeFourChannels", {900, 700}, 4},
+        {"OpeningSizeAllChannels", {900, 700}, 32},
+        {"BesideTheMainWindowOnALaptopOneChannel", {848, 700}, 1},
+        {"BesideTheMainWindowOnALaptopFourChannels", {848, 700}, 4},
+        {"BesideTheMainWindowOnALaptopAllChannels", {848, 700}, 32},
+        {"LaptopScreenOneChannel", {1366, 768}, 1},
+        {"LaptopScreenFourChannels", {1366, 768}, 4},
+        {"LaptopScreenAllChannels", {1366, 768}, 32},
+    };
+    // The plot area's least share of the plot widget's width and height.
+    constexpr double leastWidth = 0.6;
+    constexpr double leastHeight = 0.6;
+    open();
+    start();
+    tick(20);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scope->resize(row.window);
+        if (row.shown == 32) {
+            scope->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(scope.get()));
+            QTest::keyClick(scope.get(), Qt::Key_A, Qt::ControlModifier);
+            // The shortcut clicks 全部 as a press shown for a moment.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return scope->toggle(31)->isChecked(); }, 30'000));
+        } else {
+            for (int channel = 0; channel < 32; ++channel) scope->toggle(channel)->setChecked(channel < row.shown);
+        }
+        tick(1);
+        ASSERT_EQ(plot()->drawnChannels().size(), static_cast<size_t>(row.shown));
+        const QRect area = plot()->plotArea();
+        EXPECT_GE(area.width(), leastWidth * plot()->width()) << "plot " << area.width() << " of " << plot()->width();
+        EXPECT_GE(area.height(), leastHeight * plot()->height())
+            << "plot " << area.height() << " of " << plot()->height();
+        EXPECT_EQ(legendFaults(*plot(), scope->model()), "");
+    }
 }
 
 // ---- Lanes ----

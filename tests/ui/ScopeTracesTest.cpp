@@ -2,6 +2,7 @@
 // rectangles filled through the painter, overlaid and in lanes, with their clip marks;
 // and the whole plot on known signals against the envelope's spans drawn that way, at 1
 // and 32 channels, empty and clipped columns included. Offscreen.
+#include "PlotLegend.h"
 #include "acquisition/ChannelValues.h"
 #include "ui/ScopePlot.h"
 #include "ui/ScopeTraces.h"
@@ -498,5 +499,71 @@ INSTANTIATE_TEST_SUITE_P(
         RollingCase{"AColumnClippedByItsLastScans", 1, false, 20'000, {1000, 600}, {20'001, 3'900, 3'900}, 0, nullptr,
                     23'901}),
     [](const ::testing::TestParamInfo<RollingCase>& info) { return std::string(info.param.name); });
+
+
+// ---- The legend ----
+
+// The legend of channels at scales of their own: the plot keeps its room at every size
+// the window is used at, and each drawn channel's colour and scale stay readable, the
+// shared scale written once and only the differing ones per entry.
+struct LegendCase {
+    const char* name;
+    QSize size;  // of the plot widget
+    int shown;   // channels 1 to `shown`
+    std::function<double(int)> voltsPerDivision;
+    bool compact;
+};
+
+void PrintTo(const LegendCase& row, std::ostream* out) { *out << row.name; }
+
+class LegendScopeTest : public ::testing::TestWithParam<LegendCase> {};
+
+TEST_P(LegendScopeTest, LeavesThePlotItsRoomAndTellsEachChannelsColourAndScale)
+{
+    const LegendCase& row = GetParam();
+    DllDef::WindowState window;
+    window.CodeSpan = 65536;
+    window.CodeOffset = 32768;
+    window.VoltSpan = 10.0f;
+    ScanHistory history;
+    history.reset(32, 3000);
+    const std::vector<int16_t> words(3000 * 32, 0);
+    history.append(words.data(), 3000, 32);
+    HeldHistory source{history};
+    ScopeModel model(source, 1.0);
+    for (int channel = 0; channel < 32; ++channel) {
+        model.setChannelShown(channel, channel < row.shown);
+        model.setChannelScale(channel, {row.voltsPerDivision(channel), 0.0});
+    }
+    ScopePlot plot(model, window);
+    plot.resize(row.size);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    const int64_t end = history.endScan();
+    plot.setView(ScopePlot::Shows::Waves, {&history, end - 2000, 2000, end, 20000.0});
+    plot.channelsChanged();
+
+    ASSERT_EQ(plot.drawnChannels().size(), static_cast<size_t>(row.shown));
+    EXPECT_EQ(plot.legend().compact, row.compact);
+    // The least share of the widget the plot area keeps beside the legend.
+    EXPECT_GE(plot.plotArea().width(), 0.6 * plot.width()) << plot.plotArea().width() << " of " << plot.width();
+    EXPECT_EQ(legendFaults(plot, model), "");
+}
+
+const auto allAtOneVolt = [](int) { return 1.0; };
+const auto twoOfTheirOwn = [](int channel) { return channel == 4 ? 2.0 : channel == 16 ? 0.5 : 1.0; };
+const auto halfAndHalf = [](int channel) { return channel % 2 == 0 ? 0.2 : 0.05; };
+
+INSTANTIATE_TEST_SUITE_P(
+    Legend, LegendScopeTest,
+    ::testing::Values(
+        LegendCase{"OneChannelInFull", {706, 420}, 1, allAtOneVolt, false},
+        LegendCase{"FourChannelsInFullEachWithItsScale", {706, 420}, 4, twoOfTheirOwn, false},
+        LegendCase{"AllChannelsShareOneScale", {706, 420}, 32, allAtOneVolt, true},
+        LegendCase{"AllChannelsTwoOfTheirOwnScale", {706, 420}, 32, twoOfTheirOwn, true},
+        LegendCase{"AllChannelsHalfAtAnotherScale", {706, 420}, 32, halfAndHalf, true},
+        LegendCase{"AllChannelsBesideTheMainWindowOnALaptop", {654, 330}, 32, twoOfTheirOwn, true},
+        LegendCase{"AllChannelsOnAFullHdScreenInFull", {1660, 520}, 32, twoOfTheirOwn, false}),
+    [](const ::testing::TestParamInfo<LegendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
