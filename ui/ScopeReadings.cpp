@@ -364,7 +364,9 @@ void ScopeReadings::startMeasuring()
     due_.stop();
     // Into the buffers of an earlier request whose figures are shown, when there is one.
     std::shared_ptr<TableRequest> request = spare_ ? std::exchange(spare_, nullptr) : std::make_shared<TableRequest>();
-    requests_.fill(*request, {model_.shownHistory(), rows_, model_.viewFirstScan(), model_.viewScans(), waves_},
+    requests_.fill(*request,
+                   {model_.shownHistory(), rows_, model_.viewFirstScan(), model_.viewScans(), waves_,
+                    needsPulses(columns_)},
                    scale_, model_.shownRate());
     const uint64_t generation = ++generation_;
     pool_.start([this, generation, request] {

@@ -6,6 +6,19 @@
 #include <thread>
 #include <utility>
 
+bool needsPulses(std::span<const MeasurementKind> columns)
+{
+    // A kind is read from the pulses when it has a value among figures only the pulses hold.
+    return std::any_of(columns.begin(), columns.end(), [](MeasurementKind kind) {
+        const Measurements none;
+        PulseMeasurements one;
+        one.positiveDutyCycle = one.negativeDutyCycle = one.positiveWidth = one.negativeWidth = 1.0;
+        one.riseTime = one.fallTime = 1.0;
+        one.risingEdges = 1;
+        return measurementValue(kind, none, one).has_value();
+    });
+}
+
 void TableRequests::setStatisticsOn(bool on)
 {
     // Switched on, they count afresh.
@@ -40,6 +53,8 @@ void TableRequests::fill(TableRequest& request, const ShownSpan& span, const Dll
     request.countFrame = std::exchange(newFrame_, false) && span.measurable;
     request.restartStatistics = std::exchange(restart_, false);
     request.statisticsOn = statisticsOn_;
+    // The statistics count every measurement, the hidden columns' too.
+    request.measurePulses = span.pulsesShown || statisticsOn_;
 }
 
 std::vector<RowFigures> TableMeasuring::measure(const TableRequest& request)
@@ -57,7 +72,7 @@ std::vector<RowFigures> TableMeasuring::measure(const TableRequest& request)
                 for (size_t row = worker; row < rows; row += workers) {
                     const CodeRun run{request.codes[row], {}};
                     figures[row].readings = request.measurer->measure(run);
-                    figures[row].pulses = request.pulseMeasurer->measure(run);
+                    if (request.measurePulses) figures[row].pulses = request.pulseMeasurer->measure(run);
                 }
             });
         }

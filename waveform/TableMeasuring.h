@@ -17,6 +17,7 @@
 #pragma once
 
 #include "driver/DllDef.h"
+#include "waveform/MeasurementSelection.h"
 #include "waveform/MeasurementStatistics.h"
 #include "waveform/Measurements.h"
 #include "waveform/PulseMeasurements.h"
@@ -42,6 +43,9 @@ struct TableRequest {
     std::shared_ptr<const PulseMeasurer> pulseMeasurer;
     std::vector<int32_t> channels;             // the rows' channels, in the table's order
     std::vector<std::vector<uint16_t>> codes;  // each row's shown scans
+    // False while no figure shown or counted needs the pulses: their measuring, about half
+    // a row's work, is then left out and `pulses` stays empty.
+    bool measurePulses = true;
     bool countFrame = false;         // a frame the ticks brought: the statistics count it
     bool restartStatistics = false;  // switched on or reset since the request before
     bool statisticsOn = false;
@@ -56,7 +60,13 @@ struct ShownSpan {
     // False while the screen shows no waves (no scale, nothing taken yet): the rows then
     // measure no scans, and no frame is counted.
     bool measurable = true;
+    // Whether the table shows a pulse measurement (see needsPulses()).
+    bool pulsesShown = true;
 };
+
+// Whether any of the table's `columns` is read from the pulses (duty cycles, widths,
+// rise and fall times, edges) rather than from the readings.
+bool needsPulses(std::span<const MeasurementKind> columns);
 
 // The window's side: builds the requests, keeps the measurers until the scale or the rate
 // changes, and the statistics' switch until the next request takes it.

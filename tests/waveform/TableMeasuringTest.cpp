@@ -169,6 +169,48 @@ TEST(TableRequestsTest, TheMeasurersFollowTheScaleAndTheRate)
     }
 }
 
+// The pulses are measured only while a shown column or the statistics need them; the
+// readings come out the same either way.
+TEST(TableRequestsTest, ThePulsesAreMeasuredOnlyWhenNeeded)
+{
+    const ScanHistory history = squares(10'000, 10'000);
+    const std::vector<int32_t> rows{0, 5};
+    using K = MeasurementKind;
+    struct Row {
+        const char* name;
+        std::vector<MeasurementKind> columns;
+        bool statisticsOn;
+        bool pulses;
+    };
+    const Row cases[] = {
+        {"the readings' columns alone", {K::Mean, K::Minimum, K::Maximum, K::PeakToPeak, K::Rms, K::Frequency, K::Period},
+         false, false},
+        {"no column", {}, false, false},
+        {"a duty cycle shown", {K::Mean, K::NegativeDutyCycle}, false, true},
+        {"the rise time shown", {K::RiseTime}, false, true},
+        {"the edges counted", {K::Frequency, K::RisingEdges}, false, true},
+        {"the statistics on", {K::Mean}, true, true},
+    };
+    for (const Row& c : cases) {
+        TableRequests requests;
+        requests.setStatisticsOn(c.statisticsOn);
+        TableRequest request;
+        requests.fill(request, {history, rows, 1'000, 8'000, true, needsPulses(c.columns)}, card16(), Rate);
+        EXPECT_EQ(request.measurePulses, c.pulses) << c.name;
+        const std::vector<RowFigures> figures = TableMeasuring().measure(request);
+        for (size_t row = 0; row < rows.size(); ++row) {
+            const RowFigures expected = direct(history, rows[row], 1'000, 8'000, Rate);
+            EXPECT_EQ(figures[row].readings.rms, expected.readings.rms) << c.name << ", row " << row;
+            EXPECT_EQ(figures[row].readings.frequency, expected.readings.frequency) << c.name << ", row " << row;
+            EXPECT_EQ(figures[row].pulses.positiveWidth,
+                      c.pulses ? expected.pulses.positiveWidth : std::optional<double>{})
+                << c.name << ", row " << row;
+            EXPECT_EQ(figures[row].pulses.risingEdges, c.pulses ? expected.pulses.risingEdges : std::optional<int64_t>{})
+                << c.name << ", row " << row;
+        }
+    }
+}
+
 // The statistics through a run of the window's acts: each step, then a request, and the
 // frames counted for the mean of the row's channel after it.
 enum class Act { Request, NewFrame, NewFrameNoWaves, SwitchOn, SwitchOff, Reset };
