@@ -274,6 +274,7 @@ bool FrmRecording::open(const QString& path)
     stopPass();
     // The figures on their way are the other file's.
     measuring_.forget();
+    measuredSpan_.reset();
     recording_ = std::move(opened);
     view_.emplace(recording_->scansPerSecond(), recording_->scans());
     edge_.reset();
@@ -728,9 +729,21 @@ void FrmRecording::updateReadings()
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
     // A short span is read once for every channel, and measured exactly off the window's
     // thread; a longer one gives its lowest and highest value from the summary at once.
-    // The file itself is read here only, where the window reads it for the picture.
-    std::vector<float> values;
+    // The file is read here, on the window's thread, the only one that reads it once the
+    // pass is done: only the measuring moves.
     const bool readWhole = !passing_ && scans <= MostMeasuredScans;
+    const std::vector<MeasurementKind> kinds = selection_.columns();
+    // The pulse figures cost the most: measured only while one of them is shown.
+    const bool withPulses = std::any_of(kinds.begin(), kinds.end(), [](MeasurementKind kind) {
+        return kind >= MeasurementKind::PositiveDutyCycle;
+    });
+    const MeasuredSpan span{first, scans, channels, withPulses};
+    // A redraw of the same span (a cursor dragged, the plot repainted) keeps the figures
+    // shown or on their way.
+    if (readWhole && measuredSpan_ == span) return;
+    measuredSpan_.reset();
+    std::vector<float> values;
+    bool readFailed = false;
     std::vector<MinMax> ranges;
     try {
         if (readWhole) {
@@ -740,6 +753,7 @@ void FrmRecording::updateReadings()
         }
     } catch (const RecordingError&) {
         values.clear();  // the status line names the fault the picture met
+        readFailed = true;
     }
     readings_->setToolTip(readWhole ? QString()
                                     : tr("跨度太长，无法整段读取：只给出摘要中的最小值和最大值"));
@@ -753,11 +767,8 @@ void FrmRecording::updateReadings()
     // the figures of the span shown before are not this one's.
     spanReadings_ = rangeReadings({}, channels);
     showReadings(false);
-    const std::vector<MeasurementKind> kinds = selection_.columns();
-    // The pulse figures cost the most: measured only while one of them is shown.
-    const bool withPulses = std::any_of(kinds.begin(), kinds.end(), [](MeasurementKind kind) {
-        return kind >= MeasurementKind::PositiveDutyCycle;
-    });
+    // A span that could not be read is tried again at the next redraw.
+    if (!readFailed) measuredSpan_ = span;
     measuring_.measure({std::move(values), recording_->channelCount(), std::move(channels),
                         recording_->scansPerSecond(), withPulses});
 }

@@ -147,6 +147,15 @@ private:
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
     std::optional<uint64_t> edge_;
     std::vector<SpanReading> spanReadings_;
+    // The span whose figures the table holds or awaits, read whole.
+    struct MeasuredSpan {
+        uint64_t first = 0;
+        uint64_t scans = 0;
+        std::vector<size_t> channels;
+        bool withPulses = false;
+        bool operator==(const MeasuredSpan&) const = default;
+    };
+    std::optional<MeasuredSpan> measuredSpan_;
     MeasurementSelection selection_;
 
     RecordingPlot* plot_ = nullptr;

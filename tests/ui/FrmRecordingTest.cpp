@@ -404,6 +404,12 @@ TEST_P(RecordingWindowMeasuring, FiguresShownAreAlwaysThoseOfTheScreenShown)
         QTest::qWait(round % 3);
     }
     EXPECT_GE(shownCount, 12) << row.name;
+    // A redraw of the same screen, a cursor moved, keeps the figures it has.
+    ASSERT_TRUE(readingsCome(window)) << row.name;
+    window.setCursorsShown(true);
+    window.setCursor(0, window.view()->firstScan() + 100);
+    EXPECT_FALSE(window.measuring()) << row.name;
+    EXPECT_NE(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasuring, ::testing::ValuesIn(changeRows),
