@@ -1,7 +1,10 @@
 // The recording window, offscreen at 1920 x 1080 (its plot about 1400 columns wide), on a
 // recording of 32 channels at 20 000 scans a second, every channel shown:
 // - Redraw/step: one redraw at each span, from single scans (step 0) to the whole file,
-//   the readings and the repaint included, each a screen on from the last;
+//   the repaint and the request of the readings included, each a screen on from the
+//   last: what the user waits for before the window answers again;
+// - ReadingsFilled/step: the same, until the table holds the screen's readings, measured
+//   off the window's thread;
 // - PanOneScreen: the finest span moved one screen on, and painted;
 // - FirstPicture/cached: from open() until the plot holds a picture of the file, while
 //   the pass goes on (0), or from the summary the last opening left in the cache (1);
@@ -190,7 +193,7 @@ FrmRecording& openWindow()
     return *window;
 }
 
-void Redraw(benchmark::State& state)
+void redrawSteps(benchmark::State& state, bool untilFilled)
 {
     FrmRecording& window = openWindow();
     const int steps = static_cast<int>(window.view()->spans().size());
@@ -211,13 +214,23 @@ void Redraw(benchmark::State& state)
             window.pan(direction * static_cast<int64_t>(window.view()->viewScans()));
         }
         window.plot()->repaint();
+        if (untilFilled) {
+            while (window.measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        // The readings of this screen come before the next step, as between a user's acts.
+        while (window.measuring()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
     state.SetLabel(std::to_string(window.view()->span()) + " s a screen");
     state.counters["columns"] = window.plot()->columns();
 }
+
+void Redraw(benchmark::State& state) { redrawSteps(state, false); }
 BENCHMARK(Redraw)->DenseRange(0, 24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void ReadingsFilled(benchmark::State& state) { redrawSteps(state, true); }
+BENCHMARK(ReadingsFilled)->DenseRange(0, 24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void PanOneScreen(benchmark::State& state)
 {

@@ -26,7 +26,8 @@ void putRange(SpanReading& reading, const MinMax& range)
 }  // namespace
 
 std::vector<SpanReading> readSpan(std::span<const float> values, size_t fileChannels,
-                                  std::span<const size_t> shown, double scansPerSecond, bool withPulses)
+                                  std::span<const size_t> shown, double scansPerSecond, bool withPulses,
+                                  std::stop_token stop)
 {
     const size_t scans = fileChannels > 0 ? values.size() / fileChannels : 0;
     std::vector<SpanReading> readings(shown.size());
@@ -51,6 +52,7 @@ std::vector<SpanReading> readSpan(std::span<const float> values, size_t fileChan
             for (size_t k = 0; k < rows.size(); ++k) {
                 SpanReading& reading = readings[rows[k]];
                 reading.channel = shown[rows[k]];
+                if (stop.stop_requested()) continue;
                 const Measurements figures = measureValues(columns[k], scansPerSecond);
                 reading.minimum = figures.minimum;
                 reading.maximum = figures.maximum;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 // One shown channel's figures; none where the span holds no value, or (all but the
@@ -31,10 +32,11 @@ struct SpanReading {
 
 // Every figure of each channel of `shown` over the scans in `values`, `fileChannels`
 // values a scan in the file's order, taken at `scansPerSecond` (0 or less: no frequency,
-// period or times). The pulse figures, which cost the most, only `withPulses`.
+// period or times). The pulse figures, which cost the most, only `withPulses`. Once `stop`
+// is requested the rows not yet measured are left without figures.
 std::vector<SpanReading> readSpan(std::span<const float> values, size_t fileChannels,
                                   std::span<const size_t> shown, double scansPerSecond = 0.0,
-                                  bool withPulses = true);
+                                  bool withPulses = true, std::stop_token stop = {});
 // The lowest and highest values alone, from the summary's `ranges` of a span too long to
 // read whole, one range a channel of `shown` in its order; a channel past the ranges
 // given reads none.

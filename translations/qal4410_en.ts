@@ -251,6 +251,14 @@
         <translation>The span is too long to read whole: only the lowest and highest value, from the summary</translation>
     </message>
     <message>
+        <source>正在测量屏幕上的跨度，数值稍后给出</source>
+        <translation>The span on the screen is being measured; its figures follow</translation>
+    </message>
+    <message>
+        <source>正在测量…</source>
+        <translation>Being measured…</translation>
+    </message>
+    <message>
         <source>屏幕上的测量</source>
         <translation>Measurements on the screen</translation>
     </message>

@@ -58,12 +58,17 @@ FrmRecording::FrmRecording(QWidget* parent) : QWidget(parent, Qt::Window)
     setWindowTitle(tr("录制文件"));
     createControls();
     setUpKeys();
+    connect(&measuring_, &SpanMeasuring::measured, this, [this](const std::vector<SpanReading>& readings) {
+        spanReadings_ = readings;
+        showReadings(true);
+    });
     plot_->setMessage(tr("打开一个录制文件（CSV 或 sigrok 会话）以查看其波形。"));
     fileChanged();
 }
 
 FrmRecording::~FrmRecording()
 {
+    measuring_.forget();
     stopPass();
 }
 
@@ -267,6 +272,9 @@ bool FrmRecording::open(const QString& path)
         return false;
     }
     stopPass();
+    // The figures on their way are the other file's.
+    measuring_.forget();
+    measuredSpan_.reset();
     recording_ = std::move(opened);
     view_.emplace(recording_->scansPerSecond(), recording_->scans());
     edge_.reset();
@@ -717,13 +725,25 @@ void FrmRecording::updateReadings()
     for (size_t channel = 0; channel < shown_.size(); ++channel) {
         if (shown_[channel]) channels.push_back(channel);
     }
-    readings_->setRowCount(static_cast<int>(channels.size()));
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
-    // A short span is read once for every channel, and measured exactly; a longer one
-    // gives its lowest and highest value from the summary.
-    std::vector<float> values;
+    // A short span is read once for every channel, and measured exactly off the window's
+    // thread; a longer one gives its lowest and highest value from the summary at once.
+    // The file is read here, on the window's thread, the only one that reads it once the
+    // pass is done: only the measuring moves.
     const bool readWhole = !passing_ && scans <= MostMeasuredScans;
+    const std::vector<MeasurementKind> kinds = selection_.columns();
+    // The pulse figures cost the most: measured only while one of them is shown.
+    const bool withPulses = std::any_of(kinds.begin(), kinds.end(), [](MeasurementKind kind) {
+        return kind >= MeasurementKind::PositiveDutyCycle;
+    });
+    const MeasuredSpan span{first, scans, channels, withPulses};
+    // A redraw of the same span (a cursor dragged, the plot repainted) keeps the figures
+    // shown or on their way.
+    if (readWhole && measuredSpan_ == span) return;
+    measuredSpan_.reset();
+    std::vector<float> values;
+    bool readFailed = false;
     std::vector<MinMax> ranges;
     try {
         if (readWhole) {
@@ -733,17 +753,31 @@ void FrmRecording::updateReadings()
         }
     } catch (const RecordingError&) {
         values.clear();  // the status line names the fault the picture met
+        readFailed = true;
     }
-    const std::vector<MeasurementKind> kinds = selection_.columns();
-    // The pulse figures cost the most: measured only while one of them is shown.
-    const bool withPulses = std::any_of(kinds.begin(), kinds.end(), [](MeasurementKind kind) {
-        return kind >= MeasurementKind::PositiveDutyCycle;
-    });
-    spanReadings_ = readWhole ? readSpan(values, recording_->channelCount(), channels, recording_->scansPerSecond(),
-                                         withPulses)
-                              : rangeReadings(ranges, channels);
     readings_->setToolTip(readWhole ? QString()
                                     : tr("跨度太长，无法整段读取：只给出摘要中的最小值和最大值"));
+    if (!readWhole) {
+        measuring_.forget();
+        spanReadings_ = rangeReadings(ranges, channels);
+        showReadings(true);
+        return;
+    }
+    // Until the figures come, the table names the rows and says nothing of their values:
+    // the figures of the span shown before are not this one's.
+    spanReadings_ = rangeReadings({}, channels);
+    showReadings(false);
+    // A span that could not be read is tried again at the next redraw.
+    if (!readFailed) measuredSpan_ = span;
+    measuring_.measure({std::move(values), recording_->channelCount(), std::move(channels),
+                        recording_->scansPerSecond(), withPulses});
+}
+
+void FrmRecording::showReadings(bool measured)
+{
+    const std::vector<MeasurementKind> kinds = selection_.columns();
+    readings_->setRowCount(static_cast<int>(spanReadings_.size()));
+    readings_->setAccessibleDescription(measured ? QString() : tr("正在测量屏幕上的跨度，数值稍后给出"));
     for (size_t row = 0; row < spanReadings_.size(); ++row) {
         const SpanReading& reading = spanReadings_[row];
         const QString unit = unitOf(reading.channel);
@@ -763,10 +797,15 @@ void FrmRecording::updateReadings()
                 readings_->setItem(static_cast<int>(row), column, item);
             }
             item->setText(cell);
+            item->setToolTip(measured || column < FirstMeasurement ? QString() : tr("正在测量…"));
         };
         set(Name, QString::fromStdString(recording_->info().channelNames[reading.channel]));
         set(Unit, unit);
         for (size_t k = 0; k < kinds.size(); ++k) {
+            if (!measured) {
+                set(FirstMeasurement + static_cast<int>(k), QStringLiteral("…"));
+                continue;
+            }
             const std::optional<double> value = measurementValue(kinds[k], figures, reading.pulses);
             // Values in the file's own unit, which need not be volts; the rest as the
             // live table writes them.
@@ -776,6 +815,7 @@ void FrmRecording::updateReadings()
             set(FirstMeasurement + static_cast<int>(k), QString::fromStdString(text));
         }
     }
+    if (measured) emit readingsShown();
 }
 
 void FrmRecording::updateCursorLine()

@@ -10,6 +10,7 @@
 #include "recording/SpanReadings.h"
 #include "waveform/MeasurementSelection.h"
 #include "ui/ScopeFiles.h"
+#include "ui/SpanMeasuring.h"
 
 #include <QWidget>
 
@@ -59,14 +60,18 @@ public:
     QLabel* statusLine() const { return status_; }
     QLabel* cursorLine() const { return cursorLine_; }
     // One row per shown channel: name, unit and the chosen measurements over the shown
-    // span, as the live table measures them.
+    // span, as the live table measures them. They are measured off the window's thread:
+    // until the figures of the span on the screen come, its cells say "…" and the
+    // table's accessible description says that they are being measured.
     QTableWidget* readings() const { return readings_; }
+    // True from a redraw until the table holds the figures of the span it shows.
+    bool measuring() const { return measuring_.busy(); }
     // Shows or hides one measurement's column, as the table's 测量项 menu does.
     void setMeasurementShown(MeasurementKind kind, bool shown);
     const MeasurementSelection& measurementSelection() const { return selection_; }
     // The lost stretches; choosing one puts it on the screen.
     QListWidget* gaps() const { return gaps_; }
-    // The figures the readings show, a row each.
+    // The figures the readings show, a row each: while measuring() none but the channel.
     const std::vector<SpanReading>& spanReadings() const { return spanReadings_; }
     // The edge the last search found.
     std::optional<uint64_t> foundEdge() const { return edge_; }
@@ -111,6 +116,8 @@ signals:
     void viewChanged();
     // The pass ended: done, stopped or failed.
     void passEnded();
+    // The table holds the figures of the span on the screen.
+    void readingsShown();
 
 private:
     void createControls();
@@ -122,6 +129,7 @@ private:
     void fileChanged();
     void redraw();
     void updateReadings();
+    void showReadings(bool measured);
     void updateReadingColumns();
     void updateCursorLine();
     void say(const QString& text, bool error);
@@ -139,6 +147,15 @@ private:
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
     std::optional<uint64_t> edge_;
     std::vector<SpanReading> spanReadings_;
+    // The span whose figures the table holds or awaits, read whole.
+    struct MeasuredSpan {
+        uint64_t first = 0;
+        uint64_t scans = 0;
+        std::vector<size_t> channels;
+        bool withPulses = false;
+        bool operator==(const MeasuredSpan&) const = default;
+    };
+    std::optional<MeasuredSpan> measuredSpan_;
     MeasurementSelection selection_;
 
     RecordingPlot* plot_ = nullptr;
@@ -163,4 +180,6 @@ private:
     QHBoxLayout* toggleRow_ = nullptr;
     std::vector<QToolButton*> toggles_;
     bool updatingControls_ = false;
+    // Last, so that its thread has stopped before the window's parts go.
+    SpanMeasuring measuring_;
 };

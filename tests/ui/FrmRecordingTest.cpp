@@ -26,7 +26,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -46,6 +49,15 @@ constexpr int PassTimeoutMs = 120'000;
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "the pass did not end";
+}
+
+// The table holds the figures of the span on the screen, however long a loaded machine takes.
+::testing::AssertionResult readingsCome(const FrmRecording& window)
+{
+    if (QTest::qWaitFor([&window] { return !window.measuring(); }, PassTimeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the readings did not come";
 }
 
 // A number as a recording writes it, with "." whatever the locale the window runs in:
@@ -220,6 +232,7 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
         const uint64_t first = window.view()->firstScan();
         const uint64_t count = std::min<uint64_t>(window.view()->viewScans(), 120'000 - first);
         shown.emplace_back(first, count);
+        ASSERT_TRUE(readingsCome(window)) << "scans " << first << " on, " << count;
         readings.push_back(window.spanReadings());
         arguments += " " + std::to_string(first) + ":" + std::to_string(count);
     }
@@ -297,6 +310,135 @@ TEST(RecordingWindowReadings, EqualNumpysOverTheShownScans)
     }
 }
 
+// ---- Readings measured off the window's thread ----
+
+// Two files of 8 channels, 6 s at 20 kHz: every value 1 in the first half and 5 in the
+// second, or 7 throughout.
+std::string halvesFile(const ScratchFolder& folder)
+{
+    std::vector<std::vector<float>> channels(8, std::vector<float>(120'000, 1.0f));
+    for (auto& channel : channels) std::fill(channel.begin() + 60'000, channel.end(), 5.0f);
+    return writeText(folder.file("halves.csv"), csvOf(channels));
+}
+
+std::string sevensFile(const ScratchFolder& folder)
+{
+    return writeText(folder.file("sevens.csv"), csvOf(std::vector<std::vector<float>>(8, std::vector<float>(120'000, 7.0f))));
+}
+
+// The span step whose screen holds 40 000 scans (2 s), a third of the file.
+int twoSecondStep(const FrmRecording& window)
+{
+    const std::vector<double>& spans = window.view()->spans();
+    return static_cast<int>(std::find(spans.begin(), spans.end(), 2.0) - spans.begin());
+}
+
+// The mean of the scans on the screen.
+double meanOnScreen(const FrmRecording& window, bool sevens)
+{
+    if (sevens) return 7.0;
+    const uint64_t first = window.view()->firstScan();
+    const uint64_t count = std::min<uint64_t>(window.view()->viewScans(), 120'000 - first);
+    const uint64_t ones = first < 60'000 ? std::min<uint64_t>(count, 60'000 - first) : 0;
+    return (static_cast<double>(ones) + 5.0 * static_cast<double>(count - ones)) / static_cast<double>(count);
+}
+
+struct ChangeRow {
+    const char* name;
+    bool openOther;  // the other file opened, else the screen moved to the other half
+};
+
+void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
+
+const ChangeRow changeRows[] = {{"ScreenMoved", false}, {"OtherFileOpened", true}};
+
+class RecordingWindowMeasuring : public ::testing::TestWithParam<ChangeRow> {};
+
+TEST_P(RecordingWindowMeasuring, FiguresShownAreAlwaysThoseOfTheScreenShown)
+{
+    const ChangeRow& row = GetParam();
+    ScratchFolder folder;
+    const std::string halves = halvesFile(folder);
+    const std::string sevens = sevensFile(folder);
+    OpenWindow open(halves);
+    ASSERT_TRUE(passEnds(open.window)) << row.name;
+    FrmRecording& window = open.window;
+    bool onSevens = false;
+    int shownCount = 0;
+    // Whenever the table says it holds figures, they are the screen's.
+    QObject::connect(&window, &FrmRecording::readingsShown, [&] {
+        ++shownCount;
+        for (const SpanReading& reading : window.spanReadings()) {
+            // While the file is still being read the table holds no figures.
+            if (window.passing()) {
+                EXPECT_FALSE(reading.mean.has_value()) << row.name;
+                continue;
+            }
+            ASSERT_TRUE(reading.minimum && reading.maximum && reading.mean) << row.name;
+            EXPECT_NEAR(*reading.mean, meanOnScreen(window, onSevens), 1e-9)
+                << row.name << ": channel " << reading.channel << " at scan " << window.view()->firstScan();
+        }
+    });
+    window.setSpanStep(twoSecondStep(window));
+    ASSERT_EQ(window.view()->viewScans(), 40'000u) << row.name;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        window.goToEnd(false);
+        // A while for the measuring of the first screen to end, or not, before the next
+        // one replaces it: each round meets the two at another point.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+        if (row.openOther) {
+            ASSERT_TRUE(passEnds(window)) << row.name;
+            ASSERT_TRUE(window.open(qPath(onSevens ? halves : sevens))) << row.name;
+            onSevens = !onSevens;
+            ASSERT_TRUE(passEnds(window)) << row.name;
+            window.setSpanStep(twoSecondStep(window));
+        } else {
+            window.pan(70'000);
+        }
+        // Until the figures come, the table says they are being measured.
+        ASSERT_TRUE(window.measuring()) << row.name;
+        EXPECT_EQ(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+        EXPECT_FALSE(window.readings()->accessibleDescription().isEmpty()) << row.name;
+        EXPECT_FALSE(window.spanReadings().at(0).mean.has_value()) << row.name << ": no figure stands for the new screen";
+        ASSERT_TRUE(readingsCome(window)) << row.name;
+        EXPECT_TRUE(window.readings()->accessibleDescription().isEmpty()) << row.name;
+        EXPECT_NE(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+        // Stale figures arriving late would be checked by the handler above.
+        QTest::qWait(round % 3);
+    }
+    EXPECT_GE(shownCount, 12) << row.name;
+    // A redraw of the same screen, a cursor moved, keeps the figures it has.
+    ASSERT_TRUE(readingsCome(window)) << row.name;
+    window.setCursorsShown(true);
+    window.setCursor(0, window.view()->firstScan() + 100);
+    EXPECT_FALSE(window.measuring()) << row.name;
+    EXPECT_NE(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasuring, ::testing::ValuesIn(changeRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordingWindowMeasuringEnd, ClosingDuringAMeasuringIsClean)
+{
+    ScratchFolder folder;
+    const std::string halves = halvesFile(folder);
+    for (int round = 0; round < 6; ++round) {
+        auto window = std::make_unique<FrmRecording>();
+        window->resize(1100, 700);
+        window->show();
+        ASSERT_TRUE(window->open(qPath(halves))) << "round " << round;
+        ASSERT_TRUE(passEnds(*window)) << "round " << round;
+        window->setSpanStep(twoSecondStep(*window));
+        window->pan(round * 10'000);
+        ASSERT_TRUE(window->measuring()) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
+        // Its thread ends with the window; nothing it measured reaches a window gone.
+        window.reset();
+        QTest::qWait(5);
+    }
+}
+
 // ---- The table's choice of measurements ----
 
 struct ChoiceRow {
@@ -330,6 +472,7 @@ TEST_P(RecordingWindowMeasurementChoice, AChosenMeasurementGetsItsColumnAndItsFi
     window.setSpanStep(static_cast<int>(window.view()->spans().size()) - 1);  // the whole file
     for (size_t k = 0; k < MeasurementKindCount; ++k) window.setMeasurementShown(static_cast<MeasurementKind>(k), false);
     window.setMeasurementShown(row.kind, true);
+    ASSERT_TRUE(readingsCome(window)) << row.name;
     QTableWidget* table = window.readings();
     ASSERT_EQ(table->columnCount(), 3) << row.name << ": the channel, its unit and the one chosen";
     EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QString::fromUtf8(row.title)) << row.name;
