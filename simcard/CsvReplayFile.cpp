@@ -260,6 +260,7 @@ uint64_t CsvReplayFile::read(float* values, uint64_t count)
     const size_t channels = info_.channelNames.size();
     uint64_t done = 0;
     std::string_view line;
+    positioned_ = false;  // a failure part way leaves the reader where seek cannot trust it
     while (done < count && scan_ < info_.scans) {
         float* scan = values + done * channels;
         if (!lineAhead_) {
@@ -284,6 +285,7 @@ uint64_t CsvReplayFile::read(float* values, uint64_t count)
         ++scan_;
         ++done;
     }
+    positioned_ = true;
     return done;
 }
 
@@ -295,9 +297,21 @@ void CsvReplayFile::seek(uint64_t scan)
     const auto after = std::upper_bound(places_.begin(), places_.end(), scan,
                                         [](uint64_t s, const Place& place) { return s < place.scan; });
     const Place& place = *(after - 1);
-    moveToByte(place.offset);
-    lineNumber_ = place.line - 1;
     uint64_t next = place.scan;  // the lowest scan the next line may hold
+    if (positioned_ && scan >= scan_ && scan_ >= place.scan) {
+        // Where the last read or seek stopped is already past that place: a viewer reading
+        // blocks one after another goes on from there instead of walking the same lines
+        // again for every block.
+        if (lineAhead_ && nextLineScan_ >= scan) {
+            scan_ = scan;
+            return;
+        }
+        next = lineAhead_ ? nextLineScan_ + 1 : scan_;
+    } else {
+        moveToByte(place.offset);
+        lineNumber_ = place.line - 1;
+    }
+    positioned_ = false;  // until the line is found: a failure on the way leaves no place
     std::string_view line;
     while (true) {
         if (!nextLine(line)) fail("the file ends before its last line (was it changed?)");
@@ -313,4 +327,5 @@ void CsvReplayFile::seek(uint64_t scan)
         next = lineScan + 1;
     }
     scan_ = scan;
+    positioned_ = true;
 }

@@ -64,4 +64,5 @@ private:
     uint64_t nextLineScan_ = 0;    // the scan of the line nextLine gives next
     bool lineAhead_ = false;       // a line was read and holds a scan after a gap
     std::string aheadLine_;        // that line
+    bool positioned_ = false;      // the last read or seek ended whole: scan_ and the line agree
 };
