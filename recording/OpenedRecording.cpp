@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -246,38 +248,107 @@ const float* OpenedRecording::scanRun(uint64_t scan, uint64_t& run)
     return block.values.data() + offset * channelCount();
 }
 
-const OpenedRecording::ScanBlock& OpenedRecording::scanBlock(uint64_t index)
+void OpenedRecording::readBlock(ReplayFile& file, uint64_t index, std::vector<float>& values) const
 {
     const uint64_t first = index * BlockScans;
     const size_t channels = channelCount();
+    const uint64_t count = std::min(BlockScans, scans() - first);
+    values.resize(count * channels);
+    try {
+        file.seek(first);
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t got = file.read(values.data() + done * channels, count - done);
+            if (got == 0) fail("it ends before the scans it promised");
+            done += got;
+        }
+    } catch (const ReplayFileError& error) {
+        throw RecordingError(error.what());
+    }
+}
+
+OpenedRecording::ScanBlock& OpenedRecording::keepBlock(uint64_t index, std::vector<float>&& values)
+{
+    const size_t channels = channelCount();
+    ScanBlock& block = placeFor(scanBlocks_, MostScanBlocks);
+    const uint64_t count = values.size() / channels;
+    scansRead_ += count;
+    block.index = index;
+    block.values = std::move(values);
+    // Summed while the block is fresh in the processor's cache: a span of whole
+    // blocks is measured from these.
+    block.sums.assign(channels, SpanSums{});
+    for (size_t c = 0; c < channels; ++c) addSums(block.values.data() + c, count, block.sums[c]);
+    block.lastUse = ++uses_;
+    return block;
+}
+
+const OpenedRecording::ScanBlock& OpenedRecording::scanBlock(uint64_t index)
+{
     auto held = std::find_if(scanBlocks_.begin(), scanBlocks_.end(),
                              [index](const ScanBlock& block) { return block.index == index && !block.values.empty(); });
     if (held == scanBlocks_.end()) {
-        ScanBlock& block = placeFor(scanBlocks_, MostScanBlocks);
-        block.values.clear();
-        const uint64_t count = std::min(BlockScans, scans() - first);
-        std::vector<float> values(count * channels);
-        try {
-            file_->seek(first);
-            for (uint64_t done = 0; done < count;) {
-                const uint64_t got = file_->read(values.data() + done * channels, count - done);
-                if (got == 0) fail("it ends before the scans it promised");
-                done += got;
-            }
-        } catch (const ReplayFileError& error) {
-            throw RecordingError(error.what());
-        }
-        scansRead_ += count;
-        block.index = index;
-        block.values = std::move(values);
-        // Summed while the block is fresh in the processor's cache: a span of whole
-        // blocks is measured from these.
-        block.sums.assign(channels, SpanSums{});
-        for (size_t c = 0; c < channels; ++c) addSums(block.values.data() + c, count, block.sums[c]);
-        held = scanBlocks_.begin() + (&block - scanBlocks_.data());
+        std::vector<float> values;
+        readBlock(*file_, index, values);
+        return keepBlock(index, std::move(values));
     }
     held->lastUse = ++uses_;
     return *held;
+}
+
+void OpenedRecording::readBlocksAtOnce(uint64_t first, uint64_t count)
+{
+    const uint64_t firstBlock = first / BlockScans;
+    const uint64_t endBlock = (first + count + BlockScans - 1) / BlockScans;
+    if (endBlock - firstBlock > MostScanBlocks / 2) return;  // not held whole: read as drawn
+    std::vector<uint64_t> missing;
+    for (uint64_t index = firstBlock; index < endBlock; ++index) {
+        if (std::none_of(scanBlocks_.begin(), scanBlocks_.end(), [index](const ScanBlock& block) {
+                return block.index == index && !block.values.empty();
+            })) {
+            missing.push_back(index);
+        }
+    }
+    if (missing.size() < 2 * ParallelReaders) return;
+    while (readers_.size() + 1 < ParallelReaders) {
+        std::unique_ptr<ReplayFile> reader;
+        try {
+            reader = file_->anotherReader();
+        } catch (const ReplayFileError&) {
+            break;  // read on fewer threads, or on this one
+        }
+        if (!reader) break;
+        readers_.push_back(std::move(reader));
+    }
+    if (readers_.empty()) return;
+    // Each reader a run of blocks one after another, which it reads on from where it
+    // stands; the first failure, in the file's order, is the one told.
+    const size_t parts = readers_.size() + 1;
+    std::vector<std::vector<float>> values(missing.size());
+    std::vector<size_t> read(parts, 0);
+    std::vector<std::exception_ptr> errors(parts);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t p = 0; p < parts; ++p) {
+            threads.emplace_back([&, p] {
+                ReplayFile& file = p == 0 ? *file_ : *readers_[p - 1];
+                try {
+                    for (size_t i = missing.size() * p / parts; i < missing.size() * (p + 1) / parts; ++i) {
+                        readBlock(file, missing[i], values[i]);
+                        ++read[p];
+                    }
+                } catch (...) {
+                    errors[p] = std::current_exception();
+                }
+            });
+        }
+    }
+    for (size_t p = 0; p < parts; ++p) {
+        const size_t begin = missing.size() * p / parts;
+        for (size_t i = begin; i < begin + read[p]; ++i) keepBlock(missing[i], std::move(values[i]));
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
 }
 
 void OpenedRecording::addSums(const float* values, uint64_t count, SpanSums& into) const
@@ -471,6 +542,7 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
     if (inFile == 0 || columns == 0) return result;
     const std::optional<size_t> level = screenLevel(count, columns, true);
     const std::vector<uint64_t> edges = edgesAt(first, count, columns, level);
+    if (!level) readBlocksAtOnce(first, inFile);
     // Whole entries of the screen's level in every column, finer ones and the file's
     // scans only where the screen starts and ends.
     const int finest = level ? static_cast<int>(*level) : -1;

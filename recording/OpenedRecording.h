@@ -65,6 +65,8 @@ public:
     static constexpr size_t EdgeLevel = 1;
     // The file's scans are read, and held, in blocks of this many.
     static constexpr uint64_t BlockScans = 1024;
+    // Readers a fine screen's scans are read with at once, where the file allows it.
+    static constexpr size_t ParallelReaders = 4;
 
     // Opens the file and reads its header or directory, not its samples. Throws
     // RecordingError. Nothing is ever written, to the file or beside it.
@@ -175,6 +177,14 @@ private:
     const float* scanRun(uint64_t scan, uint64_t& run);
     // Block `index` of BlockScans scans, read if it is not held.
     const ScanBlock& scanBlock(uint64_t index);
+    // Reads block `index` through `file`; touches nothing else, so readers of their own
+    // may run it on several threads.
+    void readBlock(ReplayFile& file, uint64_t index, std::vector<float>& values) const;
+    ScanBlock& keepBlock(uint64_t index, std::vector<float>&& values);
+    // Reads the blocks of scans [first, first + count) not held, shared out over readers
+    // on threads of their own where the file has them (a CSV, whose lines cost more to
+    // parse than a fine screen may wait), so that drawing the screen then finds them held.
+    void readBlocksAtOnce(uint64_t first, uint64_t count);
     // Adds `count` values a scan apart (a channel's, in a block) into a channel's sums.
     void addSums(const float* values, uint64_t count, SpanSums& into) const;
     // Adds the exact lowest and highest value of scans [begin, end) of each channel into
@@ -200,6 +210,7 @@ private:
 
     std::string path_;
     std::unique_ptr<ReplayFile> file_;
+    std::vector<std::unique_ptr<ReplayFile>> readers_;  // file_'s helpers, made when first needed
     std::unique_ptr<SummaryFile> summaryFile_;
     // The levels kept in memory, LevelScans[DiskLevels] on: entry e of channel c at
     // [e * channels + c].

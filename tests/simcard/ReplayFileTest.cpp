@@ -65,8 +65,8 @@ void PrintTo(const CsvSeekCase& row, std::ostream* out) { *out << row.name; }
 class CsvSeek : public ::testing::TestWithParam<CsvSeekCase> {};
 
 constexpr uint64_t CsvScans = 200'000;
-constexpr uint64_t LostFirst = 70'000, LostEnd = 70'500;      // just past the first place
-constexpr uint64_t LostFirst2 = 131'500, LostEnd2 = 131'700;  // just before the second
+constexpr uint64_t LostFirst = 70'000, LostEnd = 70'500;      // across places of the line index
+constexpr uint64_t LostFirst2 = 131'500, LostEnd2 = 131'700;
 
 bool lost(uint64_t scan)
 {
