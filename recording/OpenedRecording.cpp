@@ -268,16 +268,10 @@ void OpenedRecording::readBlock(ReplayFile& file, uint64_t index, std::vector<fl
 
 OpenedRecording::ScanBlock& OpenedRecording::keepBlock(uint64_t index, std::vector<float>&& values)
 {
-    const size_t channels = channelCount();
     ScanBlock& block = placeFor(scanBlocks_, MostScanBlocks);
-    const uint64_t count = values.size() / channels;
-    scansRead_ += count;
+    scansRead_ += values.size() / channelCount();
     block.index = index;
     block.values = std::move(values);
-    // Summed while the block is fresh in the processor's cache: a span of whole
-    // blocks is measured from these.
-    block.sums.assign(channels, SpanSums{});
-    for (size_t c = 0; c < channels; ++c) addSums(block.values.data() + c, count, block.sums[c]);
     block.lastUse = ++uses_;
     return block;
 }
@@ -349,25 +343,6 @@ void OpenedRecording::readBlocksAtOnce(uint64_t first, uint64_t count)
     for (const std::exception_ptr& error : errors) {
         if (error) std::rethrow_exception(error);
     }
-}
-
-void OpenedRecording::addSums(const float* values, uint64_t count, SpanSums& into) const
-{
-    // A channel at a time, its sums in registers; a NaN adds 0 and is not counted.
-    const size_t stride = channelCount();
-    double sum = 0.0;
-    double squares = 0.0;
-    uint64_t counted = 0;
-    for (uint64_t s = 0; s < count; ++s, values += stride) {
-        const bool isValue = !std::isnan(*values);
-        const double taken = isValue ? *values : 0.0;
-        sum += taken;
-        squares += taken * taken;
-        counted += isValue;
-    }
-    into.sum += sum;
-    into.squares += squares;
-    into.values += counted;
 }
 
 const MinMax* OpenedRecording::entryRun(size_t level, uint64_t entry, uint64_t& run)
@@ -602,32 +577,6 @@ std::vector<MinMax> OpenedRecording::spans(const std::vector<size_t>& channels, 
     std::vector<MinMax> result(channels.size());
     count = std::min(count, scans() - std::min(first, scans()));
     addRange(summarised_ ? static_cast<int>(LevelCount) - 1 : -1, first, first + count, channels, result.data());
-    return result;
-}
-
-std::vector<SpanSums> OpenedRecording::sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
-{
-    std::vector<SpanSums> result(channels.size());
-    count = std::min(count, scans() - std::min(first, scans()));
-    // The range from the summary, as a span's; the sums of whole blocks as they were
-    // made when read, of the rest from their values.
-    const std::vector<MinMax> ranges = spans(channels, first, count);
-    for (uint64_t done = 0; done < count;) {
-        const ScanBlock& block = scanBlock((first + done) / BlockScans);
-        const uint64_t offset = first + done - block.index * BlockScans;
-        const uint64_t run = std::min(block.values.size() / channelCount() - offset, count - done);
-        for (size_t k = 0; k < channels.size(); ++k) {
-            if (offset == 0 && run == block.values.size() / channelCount()) {
-                result[k].sum += block.sums[channels[k]].sum;
-                result[k].squares += block.sums[channels[k]].squares;
-                result[k].values += block.sums[channels[k]].values;
-            } else {
-                addSums(block.values.data() + offset * channelCount() + channels[k], run, result[k]);
-            }
-        }
-        done += run;
-    }
-    for (size_t k = 0; k < channels.size(); ++k) result[k].range = ranges[k];
     return result;
 }
 

@@ -38,20 +38,6 @@ struct EdgeSearch {
     float hysteresis = 0.0f;  // at or above 0
 };
 
-// What a span's mean and RMS are made of, for one channel: its values' sum and sum of
-// squares, NaN left out.
-struct SpanSums {
-    MinMax range;
-    uint64_t values = 0;
-    double sum = 0.0;
-    double squares = 0.0;
-    std::optional<double> mean() const { return values > 0 ? std::optional(sum / values) : std::nullopt; }
-    std::optional<double> rms() const
-    {
-        return values > 0 ? std::optional(std::sqrt(squares / values)) : std::nullopt;
-    }
-};
-
 class OpenedRecording {
 public:
     // Scans per entry of each summary level, finest first. The three finest are kept on
@@ -116,10 +102,6 @@ public:
     // The same for several channels, the scans at the ends read once for all of them.
     std::vector<MinMax> spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
 
-    // Every value of a span of each channel taken in, read once for all of them: what a
-    // short span's mean and RMS are measured from.
-    std::vector<SpanSums> sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
-
     // The first edge at or after scan `from`, or the last one before it, through the whole
     // file: the summary skips what cannot hold one.
     std::optional<uint64_t> nextEdge(const EdgeSearch& search, uint64_t from);
@@ -160,10 +142,7 @@ private:
         uint64_t lastUse = 0;
         std::vector<T> values;
     };
-    // A block of scans, all channels, and each channel's sums over it.
-    struct ScanBlock : Block<float> {
-        std::vector<SpanSums> sums;
-    };
+    using ScanBlock = Block<float>;
 
     uint64_t levelEntries(size_t level) const { return (scans() + LevelScans[level] - 1) / LevelScans[level]; }
     uint64_t gapWords() const { return (levelEntries(EdgeLevel) * channelCount() + 63) / 64; }
@@ -185,8 +164,6 @@ private:
     // on threads of their own where the file has them (a CSV, whose lines cost more to
     // parse than a fine screen may wait), so that drawing the screen then finds them held.
     void readBlocksAtOnce(uint64_t first, uint64_t count);
-    // Adds `count` values a scan apart (a channel's, in a block) into a channel's sums.
-    void addSums(const float* values, uint64_t count, SpanSums& into) const;
     // Adds the exact lowest and highest value of scans [begin, end) of each channel into
     // into[k]: whole entries of `level` and finer ones at the ends, down to the scans.
     void addRange(int level, uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into);
