@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -288,57 +290,101 @@ const float* OpenedRecording::scanRun(uint64_t scan, uint64_t& run)
     return block.values.data() + offset * channelCount();
 }
 
-const OpenedRecording::ScanBlock& OpenedRecording::scanBlock(uint64_t index)
+void OpenedRecording::readBlock(ReplayFile& file, uint64_t index, std::vector<float>& values) const
 {
     const uint64_t first = index * BlockScans;
     const size_t channels = channelCount();
+    const uint64_t count = std::min(BlockScans, scans() - first);
+    values.resize(count * channels);
+    try {
+        file.seek(first);
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t got = file.read(values.data() + done * channels, count - done);
+            if (got == 0) fail("it ends before the scans it promised");
+            done += got;
+        }
+    } catch (const ReplayFileError& error) {
+        throw RecordingError(error.what());
+    }
+}
+
+OpenedRecording::ScanBlock& OpenedRecording::keepBlock(uint64_t index, std::vector<float>&& values)
+{
+    ScanBlock& block = placeFor(scanBlocks_, MostScanBlocks);
+    scansRead_ += values.size() / channelCount();
+    block.index = index;
+    block.values = std::move(values);
+    block.lastUse = ++uses_;
+    return block;
+}
+
+const OpenedRecording::ScanBlock& OpenedRecording::scanBlock(uint64_t index)
+{
     auto held = std::find_if(scanBlocks_.begin(), scanBlocks_.end(),
                              [index](const ScanBlock& block) { return block.index == index && !block.values.empty(); });
     if (held == scanBlocks_.end()) {
-        ScanBlock& block = placeFor(scanBlocks_, MostScanBlocks);
-        block.values.clear();
-        const uint64_t count = std::min(BlockScans, scans() - first);
-        std::vector<float> values(count * channels);
-        try {
-            file_->seek(first);
-            for (uint64_t done = 0; done < count;) {
-                const uint64_t got = file_->read(values.data() + done * channels, count - done);
-                if (got == 0) fail("it ends before the scans it promised");
-                done += got;
-            }
-        } catch (const ReplayFileError& error) {
-            throw RecordingError(error.what());
-        }
-        scansRead_ += count;
-        block.index = index;
-        block.values = std::move(values);
-        // Summed while the block is fresh in the processor's cache: a span of whole
-        // blocks is measured from these.
-        block.sums.assign(channels, SpanSums{});
-        for (size_t c = 0; c < channels; ++c) addSums(block.values.data() + c, count, block.sums[c]);
-        held = scanBlocks_.begin() + (&block - scanBlocks_.data());
+        std::vector<float> values;
+        readBlock(*file_, index, values);
+        return keepBlock(index, std::move(values));
     }
     held->lastUse = ++uses_;
     return *held;
 }
 
-void OpenedRecording::addSums(const float* values, uint64_t count, SpanSums& into) const
+void OpenedRecording::readBlocksAtOnce(uint64_t first, uint64_t count)
 {
-    // A channel at a time, its sums in registers; a NaN adds 0 and is not counted.
-    const size_t stride = channelCount();
-    double sum = 0.0;
-    double squares = 0.0;
-    uint64_t counted = 0;
-    for (uint64_t s = 0; s < count; ++s, values += stride) {
-        const bool isValue = !std::isnan(*values);
-        const double taken = isValue ? *values : 0.0;
-        sum += taken;
-        squares += taken * taken;
-        counted += isValue;
+    const uint64_t firstBlock = first / BlockScans;
+    const uint64_t endBlock = (first + count + BlockScans - 1) / BlockScans;
+    if (endBlock - firstBlock > MostScanBlocks / 2) return;  // not held whole: read as drawn
+    std::vector<uint64_t> missing;
+    for (uint64_t index = firstBlock; index < endBlock; ++index) {
+        if (std::none_of(scanBlocks_.begin(), scanBlocks_.end(), [index](const ScanBlock& block) {
+                return block.index == index && !block.values.empty();
+            })) {
+            missing.push_back(index);
+        }
     }
-    into.sum += sum;
-    into.squares += squares;
-    into.values += counted;
+    if (missing.size() < 2 * ParallelReaders) return;
+    while (readers_.size() + 1 < ParallelReaders) {
+        std::unique_ptr<ReplayFile> reader;
+        try {
+            reader = file_->anotherReader();
+        } catch (const ReplayFileError&) {
+            break;  // read on fewer threads, or on this one
+        }
+        if (!reader) break;
+        readers_.push_back(std::move(reader));
+    }
+    if (readers_.empty()) return;
+    // Each reader a run of blocks one after another, which it reads on from where it
+    // stands; the first failure, in the file's order, is the one told.
+    const size_t parts = readers_.size() + 1;
+    std::vector<std::vector<float>> values(missing.size());
+    std::vector<size_t> read(parts, 0);
+    std::vector<std::exception_ptr> errors(parts);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t p = 0; p < parts; ++p) {
+            threads.emplace_back([&, p] {
+                ReplayFile& file = p == 0 ? *file_ : *readers_[p - 1];
+                try {
+                    for (size_t i = missing.size() * p / parts; i < missing.size() * (p + 1) / parts; ++i) {
+                        readBlock(file, missing[i], values[i]);
+                        ++read[p];
+                    }
+                } catch (...) {
+                    errors[p] = std::current_exception();
+                }
+            });
+        }
+    }
+    for (size_t p = 0; p < parts; ++p) {
+        const size_t begin = missing.size() * p / parts;
+        for (size_t i = begin; i < begin + read[p]; ++i) keepBlock(missing[i], std::move(values[i]));
+    }
+    for (const std::exception_ptr& error : errors) {
+        if (error) std::rethrow_exception(error);
+    }
 }
 
 const MinMax* OpenedRecording::entryRun(size_t level, uint64_t entry, uint64_t& run)
@@ -513,6 +559,7 @@ std::vector<std::vector<MinMax>> OpenedRecording::screens(const std::vector<size
     if (inFile == 0 || columns == 0) return result;
     const std::optional<size_t> level = screenLevel(count, columns, true);
     const std::vector<uint64_t> edges = edgesAt(first, count, columns, level);
+    if (!level) readBlocksAtOnce(first, inFile);
     // Whole entries of the screen's level in every column, finer ones and the file's
     // scans only where the screen starts and ends.
     const int finest = level ? static_cast<int>(*level) : -1;
@@ -572,32 +619,6 @@ std::vector<MinMax> OpenedRecording::spans(const std::vector<size_t>& channels, 
     std::vector<MinMax> result(channels.size());
     count = std::min(count, scans() - std::min(first, scans()));
     addRange(summarised_ ? static_cast<int>(LevelCount) - 1 : -1, first, first + count, channels, result.data());
-    return result;
-}
-
-std::vector<SpanSums> OpenedRecording::sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count)
-{
-    std::vector<SpanSums> result(channels.size());
-    count = std::min(count, scans() - std::min(first, scans()));
-    // The range from the summary, as a span's; the sums of whole blocks as they were
-    // made when read, of the rest from their values.
-    const std::vector<MinMax> ranges = spans(channels, first, count);
-    for (uint64_t done = 0; done < count;) {
-        const ScanBlock& block = scanBlock((first + done) / BlockScans);
-        const uint64_t offset = first + done - block.index * BlockScans;
-        const uint64_t run = std::min(block.values.size() / channelCount() - offset, count - done);
-        for (size_t k = 0; k < channels.size(); ++k) {
-            if (offset == 0 && run == block.values.size() / channelCount()) {
-                result[k].sum += block.sums[channels[k]].sum;
-                result[k].squares += block.sums[channels[k]].squares;
-                result[k].values += block.sums[channels[k]].values;
-            } else {
-                addSums(block.values.data() + offset * channelCount() + channels[k], run, result[k]);
-            }
-        }
-        done += run;
-    }
-    for (size_t k = 0; k < channels.size(); ++k) result[k].range = ranges[k];
     return result;
 }
 

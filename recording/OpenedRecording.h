@@ -38,20 +38,6 @@ struct EdgeSearch {
     float hysteresis = 0.0f;  // at or above 0
 };
 
-// What a span's mean and RMS are made of, for one channel: its values' sum and sum of
-// squares, NaN left out.
-struct SpanSums {
-    MinMax range;
-    uint64_t values = 0;
-    double sum = 0.0;
-    double squares = 0.0;
-    std::optional<double> mean() const { return values > 0 ? std::optional(sum / values) : std::nullopt; }
-    std::optional<double> rms() const
-    {
-        return values > 0 ? std::optional(std::sqrt(squares / values)) : std::nullopt;
-    }
-};
-
 class OpenedRecording {
 public:
     // Scans per entry of each summary level, finest first. The three finest are kept on
@@ -65,6 +51,8 @@ public:
     static constexpr size_t EdgeLevel = 1;
     // The file's scans are read, and held, in blocks of this many.
     static constexpr uint64_t BlockScans = 1024;
+    // Readers a fine screen's scans are read with at once, where the file allows it.
+    static constexpr size_t ParallelReaders = 4;
 
     // Opens the file and reads its header or directory, not its samples. Throws
     // RecordingError. Nothing is ever written, to the file or beside it.
@@ -114,10 +102,6 @@ public:
     // The same for several channels, the scans at the ends read once for all of them.
     std::vector<MinMax> spans(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
 
-    // Every value of a span of each channel taken in, read once for all of them: what a
-    // short span's mean and RMS are measured from.
-    std::vector<SpanSums> sums(const std::vector<size_t>& channels, uint64_t first, uint64_t count);
-
     // The first edge at or after scan `from`, or the last one before it, through the whole
     // file: the summary skips what cannot hold one.
     std::optional<uint64_t> nextEdge(const EdgeSearch& search, uint64_t from);
@@ -158,10 +142,7 @@ private:
         uint64_t lastUse = 0;
         std::vector<T> values;
     };
-    // A block of scans, all channels, and each channel's sums over it.
-    struct ScanBlock : Block<float> {
-        std::vector<SpanSums> sums;
-    };
+    using ScanBlock = Block<float>;
 
     uint64_t levelEntries(size_t level) const { return (scans() + LevelScans[level] - 1) / LevelScans[level]; }
     uint64_t gapWords() const { return (levelEntries(EdgeLevel) * channelCount() + 63) / 64; }
@@ -175,8 +156,14 @@ private:
     const float* scanRun(uint64_t scan, uint64_t& run);
     // Block `index` of BlockScans scans, read if it is not held.
     const ScanBlock& scanBlock(uint64_t index);
-    // Adds `count` values a scan apart (a channel's, in a block) into a channel's sums.
-    void addSums(const float* values, uint64_t count, SpanSums& into) const;
+    // Reads block `index` through `file`; touches nothing else, so readers of their own
+    // may run it on several threads.
+    void readBlock(ReplayFile& file, uint64_t index, std::vector<float>& values) const;
+    ScanBlock& keepBlock(uint64_t index, std::vector<float>&& values);
+    // Reads the blocks of scans [first, first + count) not held, shared out over readers
+    // on threads of their own where the file has them (a CSV, whose lines cost more to
+    // parse than a fine screen may wait), so that drawing the screen then finds them held.
+    void readBlocksAtOnce(uint64_t first, uint64_t count);
     // Adds the exact lowest and highest value of scans [begin, end) of each channel into
     // into[k]: whole entries of `level` and finer ones at the ends, down to the scans.
     void addRange(int level, uint64_t begin, uint64_t end, const std::vector<size_t>& channels, MinMax* into);
@@ -200,6 +187,7 @@ private:
 
     std::string path_;
     std::unique_ptr<ReplayFile> file_;
+    std::vector<std::unique_ptr<ReplayFile>> readers_;  // file_'s helpers, made when first needed
     std::unique_ptr<SummaryFile> summaryFile_;
     // The levels kept in memory, LevelScans[DiskLevels] on: entry e of channel c at
     // [e * channels + c].

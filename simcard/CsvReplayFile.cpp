@@ -19,8 +19,10 @@ namespace {
 constexpr size_t BufferBytes = 1 << 20;
 // A line longer than this is not one of a recording of at most 32 channels.
 constexpr size_t MaxLineBytes = 1 << 16;
-// Every this many lines the survey notes a place to start reading from.
-constexpr uint64_t PlaceEvery = 1 << 16;
+// Every this many lines the survey notes a place to start reading from: a fine screen's
+// read starts at most this many lines before its first, and an hour at 20 000 scans a
+// second takes 420 kB of places.
+constexpr uint64_t PlaceEvery = 1 << 12;
 // The rate is taken from the smallest step of the time over this many first lines:
 // a gap only makes a step larger.
 constexpr uint64_t RateLines = 1024;
@@ -58,6 +60,28 @@ CsvReplayFile::CsvReplayFile(const std::string& path) : ReplayFile(path), buffer
         ::close(fd_);
         throw;
     }
+}
+
+CsvReplayFile::CsvReplayFile(const CsvReplayFile& other, Reopened)
+    : ReplayFile(other.path_), buffer_(BufferBytes), firstTime_(other.firstTime_), rate_(other.rate_),
+      places_(other.places_)
+{
+    info_ = other.info_;
+    // Through the open descriptor, so that it is the same file even if another was put
+    // at its path since, with a file offset of its own.
+    fd_ = ::open(("/proc/self/fd/" + std::to_string(other.fd_)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) fail(std::strerror(errno));
+    try {
+        seek(0);
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+std::unique_ptr<ReplayFile> CsvReplayFile::anotherReader() const
+{
+    return std::unique_ptr<ReplayFile>(new CsvReplayFile(*this, Reopened{}));
 }
 
 CsvReplayFile::~CsvReplayFile() { ::close(fd_); }
@@ -140,6 +164,7 @@ void CsvReplayFile::surveyLines()
 {
     // The times of the noted places, turned into scans once the rate is known.
     std::vector<double> placeTimes;
+    std::vector<Place> places;
     double smallestStep = std::numeric_limits<double>::infinity();
     double previousTime = 0.0;
     uint64_t lines = 0;
@@ -165,7 +190,7 @@ void CsvReplayFile::surveyLines()
             }
             previousTime = time;
             if (noted) {
-                places_.push_back({0, lineNumber_, lineOffset_});
+                places.push_back({0, lineNumber_, lineOffset_});
                 placeTimes.push_back(time);
             }
         }
@@ -181,17 +206,18 @@ void CsvReplayFile::surveyLines()
         if (std::abs(rate_ - std::round(rate_)) < 1e-6 * rate_) rate_ = std::round(rate_);
         info_.scansPerSecond = rate_;
     }
-    for (size_t p = 0; p < places_.size(); ++p) {
-        lineNumber_ = places_[p].line;
-        places_[p].scan = scanAt(placeTimes[p]);
-        if (p > 0 && places_[p].scan <= places_[p - 1].scan) failTimeGoesBack();
+    for (size_t p = 0; p < places.size(); ++p) {
+        lineNumber_ = places[p].line;
+        places[p].scan = scanAt(placeTimes[p]);
+        if (p > 0 && places[p].scan <= places[p - 1].scan) failTimeGoesBack();
     }
     // The last line's time says how many scans the file spans, gaps included.
     moveToByte(lastLineOffset);
     lineNumber_ = lines;  // the header's line is not counted among them: the last is lines + 1
     nextLine(line);
     info_.scans = scanOfTime(line) + 1;
-    if (info_.scans <= places_.back().scan) failTimeGoesBack();
+    if (info_.scans <= places.back().scan) failTimeGoesBack();
+    places_ = std::make_shared<const std::vector<Place>>(std::move(places));
 }
 
 double CsvReplayFile::timeOf(std::string_view line) const
@@ -260,6 +286,7 @@ uint64_t CsvReplayFile::read(float* values, uint64_t count)
     const size_t channels = info_.channelNames.size();
     uint64_t done = 0;
     std::string_view line;
+    positioned_ = false;  // a failure part way leaves the reader where seek cannot trust it
     while (done < count && scan_ < info_.scans) {
         float* scan = values + done * channels;
         if (!lineAhead_) {
@@ -284,6 +311,7 @@ uint64_t CsvReplayFile::read(float* values, uint64_t count)
         ++scan_;
         ++done;
     }
+    positioned_ = true;
     return done;
 }
 
@@ -292,12 +320,24 @@ void CsvReplayFile::seek(uint64_t scan)
     // From the last noted place at or before the scan, line by line to it. A line's time
     // says its scan, so no value is read on the way and a gap of any length (a day's
     // jump in the time) is passed in one step.
-    const auto after = std::upper_bound(places_.begin(), places_.end(), scan,
+    const auto after = std::upper_bound(places_->begin(), places_->end(), scan,
                                         [](uint64_t s, const Place& place) { return s < place.scan; });
     const Place& place = *(after - 1);
-    moveToByte(place.offset);
-    lineNumber_ = place.line - 1;
     uint64_t next = place.scan;  // the lowest scan the next line may hold
+    if (positioned_ && scan >= scan_ && scan_ >= place.scan) {
+        // Where the last read or seek stopped is already past that place: a viewer reading
+        // blocks one after another goes on from there instead of walking the same lines
+        // again for every block.
+        if (lineAhead_ && nextLineScan_ >= scan) {
+            scan_ = scan;
+            return;
+        }
+        next = lineAhead_ ? nextLineScan_ + 1 : scan_;
+    } else {
+        moveToByte(place.offset);
+        lineNumber_ = place.line - 1;
+    }
+    positioned_ = false;  // until the line is found: a failure on the way leaves no place
     std::string_view line;
     while (true) {
         if (!nextLine(line)) fail("the file ends before its last line (was it changed?)");
@@ -313,4 +353,5 @@ void CsvReplayFile::seek(uint64_t scan)
         next = lineScan + 1;
     }
     scan_ = scan;
+    positioned_ = true;
 }

@@ -7,6 +7,7 @@
 #include "simcard/ReplayFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,14 @@ public:
 
     uint64_t read(float* values, uint64_t count) override;
     void seek(uint64_t scan) override;
+    // The same file opened again, its survey shared: parsing a long stretch of lines
+    // is what a fine screen waits for, and readers on several threads share it out.
+    std::unique_ptr<ReplayFile> anotherReader() const override;
 
 private:
+    struct Reopened {};
+    CsvReplayFile(const CsvReplayFile& other, Reopened);
+
     // A line the replay can start reading at.
     struct Place {
         uint64_t scan;    // the scan the line holds
@@ -58,10 +65,12 @@ private:
 
     double firstTime_ = 0.0;       // the first line's time
     double rate_ = 0.0;            // scans per second the time steps at; 0: one line only
-    std::vector<Place> places_;    // every PlaceEvery-th line, the first one included
+    // Every PlaceEvery-th line, the first one included; shared by the readers made again.
+    std::shared_ptr<const std::vector<Place>> places_;
 
     uint64_t scan_ = 0;            // the scan the next read gives
     uint64_t nextLineScan_ = 0;    // the scan of the line nextLine gives next
     bool lineAhead_ = false;       // a line was read and holds a scan after a gap
     std::string aheadLine_;        // that line
+    bool positioned_ = false;      // the last read or seek ended whole: scan_ and the line agree
 };

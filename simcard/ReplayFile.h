@@ -54,6 +54,9 @@ public:
     virtual uint64_t read(float* values, uint64_t count) = 0;
     // The next read starts at this scan, 0 to scans - 1.
     virtual void seek(uint64_t scan) = 0;
+    // A second reader of the same file, sharing what opening it found, that another
+    // thread may read a stretch of its own with; none where the format gains nothing.
+    virtual std::unique_ptr<ReplayFile> anotherReader() const { return nullptr; }
 
 protected:
     explicit ReplayFile(std::string path) : path_(std::move(path)) {}

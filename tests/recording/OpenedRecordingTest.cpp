@@ -307,6 +307,85 @@ TEST(RecordingScreens, AFineScreenOfSeveralChannelsHoldsEachColumnsExactSpan)
     }
 }
 
+// A CSV's fine screen is read by several readers at once: each column still holds exactly
+// its scans, gaps included, and a bad value is told by the first line that holds one.
+struct CsvFineScreen {
+    const char* name;
+    uint64_t first, count;
+    size_t columns;
+    std::vector<uint64_t> badScans;  // scans whose first channel's value is no number
+    const char* fault;               // the sentence's end, when any is bad
+};
+
+void PrintTo(const CsvFineScreen& row, std::ostream* out) { *out << row.name; }
+
+class RecordingCsvFineScreen : public ::testing::TestWithParam<CsvFineScreen> {};
+
+TEST_P(RecordingCsvFineScreen, HoldsEachColumnsExactSpanOrTellsTheFirstBadLine)
+{
+    constexpr uint64_t Scans = 120'000;
+    constexpr uint64_t LostFirst = 50'000, LostEnd = 51'000;  // lines the recorder lost
+    const CsvFineScreen& row = GetParam();
+    std::vector<std::vector<float>> channels(2, std::vector<float>(Scans));
+    uint32_t seed = 7;
+    for (auto& channel : channels) {
+        for (float& value : channel) {
+            seed = seed * 1664525u + 1013904223u;
+            value = static_cast<float>(seed >> 8) / float(1 << 24);
+        }
+    }
+    std::string text = "time (s),CH0 (V),CH1 (V)\n";
+    char line[96];
+    for (uint64_t s = 0; s < Scans; ++s) {
+        if (s >= LostFirst && s < LostEnd) continue;
+        const bool bad = std::find(row.badScans.begin(), row.badScans.end(), s) != row.badScans.end();
+        std::snprintf(line, sizeof line, "%.6f,%s%.9g,%.9g\n", s / 20000.0, bad ? "x" : "",
+                      channels[0][s], channels[1][s]);
+        text += line;
+    }
+    ScratchFolder folder;
+    OpenedRecording recording(writeText(folder.file("fine.csv"), text));
+    std::vector<std::vector<MinMax>> columns;
+    std::string message;
+    try {
+        columns = recording.screens({1, 0}, row.first, row.count, row.columns);
+    } catch (const RecordingError& error) {
+        message = error.what();
+    }
+    if (row.fault != nullptr) {
+        EXPECT_NE(message.find(row.fault), std::string::npos) << message;
+        return;
+    }
+    ASSERT_EQ(message, "");
+    const size_t order[] = {1, 0};
+    for (size_t k = 0; k < 2; ++k) {
+        for (size_t c = 0; c < row.columns; ++c) {
+            const uint64_t begin = row.first + c * row.count / row.columns;
+            const uint64_t end = row.first + (c + 1) * row.count / row.columns;
+            MinMax expected;
+            for (uint64_t s = begin; s < end; ++s) {
+                if (s < LostFirst || s >= LostEnd) expected.add(channels[order[k]][s]);
+            }
+            ASSERT_EQ(columns[k][c].empty(), expected.empty()) << "channel " << order[k] << ", column " << c;
+            if (expected.empty()) continue;
+            ASSERT_EQ(columns[k][c].min, expected.min) << "channel " << order[k] << ", column " << c;
+            ASSERT_EQ(columns[k][c].max, expected.max) << "channel " << order[k] << ", column " << c;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordingCsvFineScreen,
+    ::testing::Values(
+        CsvFineScreen{"FromTheStart", 0, 40'000, 1000, {}, nullptr},
+        CsvFineScreen{"OverTheLostLinesAndAPlaceOfTheIndex", 40'000, 40'000, 1882, {}, nullptr},
+        CsvFineScreen{"UnevenEndsToTheFilesEnd", 100'001, 19'999, 777, {}, nullptr},
+        // Line 76 002 holds scan 77 000: the header counted, the lost lines not.
+        CsvFineScreen{"TwoBadValuesTheFirstTold", 60'000, 60'000, 1500, {115'000, 77'000},
+                      "line 76002: \"x"},
+        CsvFineScreen{"ABadValueAtTheLastScan", 90'000, 30'000, 1000, {119'999}, "line 119001: \"x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Every screen and span exact, at every level ----
 
 // Two channels of noise over 5 000 000 scans with rare spikes, a stretch of the second

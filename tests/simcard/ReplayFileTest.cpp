@@ -1,10 +1,14 @@
 // The replay's file readers on their own: what moving far ahead in a file costs.
 #include "ReplayFiles.h"
 
+#include "simcard/CsvReplayFile.h"
 #include "simcard/SessionReplayFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,5 +51,70 @@ INSTANTIATE_TEST_SUITE_P(Rows, SessionSeek,
                          ::testing::Values(SeekCase{"Stored", false, 1.0},
                                            SeekCase{"Deflated", true, 2.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A CSV of one channel counting its scans, with lines lost in two places: scans of the
+// lost lines read as NaN.
+struct CsvSeekCase {
+    const char* name;
+    // Each move: the scan sought, then how many scans read from it.
+    std::vector<std::pair<uint64_t, uint64_t>> moves;
+};
+
+void PrintTo(const CsvSeekCase& row, std::ostream* out) { *out << row.name; }
+
+class CsvSeek : public ::testing::TestWithParam<CsvSeekCase> {};
+
+constexpr uint64_t CsvScans = 200'000;
+constexpr uint64_t LostFirst = 70'000, LostEnd = 70'500;      // across places of the line index
+constexpr uint64_t LostFirst2 = 131'500, LostEnd2 = 131'700;
+
+bool lost(uint64_t scan)
+{
+    return (scan >= LostFirst && scan < LostEnd) || (scan >= LostFirst2 && scan < LostEnd2);
+}
+
+TEST_P(CsvSeek, ReadsWhatTheScansHoldWhereverItComesFrom)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("counting.csv");
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("time (s),A0 (V)\n", file);
+        for (uint64_t s = 0; s < CsvScans; ++s) {
+            if (!lost(s)) std::fprintf(file, "%.4f,%llu\n", s / 1000.0, static_cast<unsigned long long>(s));
+        }
+        std::fclose(file);
+    }
+    CsvReplayFile file(path);
+    ASSERT_EQ(file.info().scans, CsvScans);
+    std::vector<float> values;
+    for (const auto& [scan, count] : GetParam().moves) {
+        file.seek(scan);
+        values.assign(count, 0.0f);
+        ASSERT_EQ(file.read(values.data(), count), count) << "from scan " << scan;
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint64_t s = scan + k;
+            if (lost(s)) {
+                ASSERT_TRUE(std::isnan(values[k])) << "scan " << s << ", sought " << scan;
+            } else {
+                ASSERT_EQ(values[k], static_cast<float>(s)) << "scan " << s << ", sought " << scan;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CsvSeek,
+    ::testing::Values(
+        CsvSeekCase{"BlocksOneAfterAnother", {{69'000, 1024}, {70'024, 1024}, {71'048, 1024}, {72'072, 1024}}},
+        CsvSeekCase{"AheadWithinABlockLeft", {{1000, 10}, {1005, 10}, {1020, 10}}},
+        CsvSeekCase{"IntoALostStretchAfterReadingUpToIt", {{69'990, 10}, {70'200, 400}, {70'600, 10}}},
+        CsvSeekCase{"PastTheLineHeldAfterALostStretch", {{69'990, 20}, {70'600, 10}}},
+        CsvSeekCase{"AcrossAPlace", {{131'400, 200}, {131'650, 200}, {131'850, 10}}},
+        CsvSeekCase{"Back", {{150'000, 10}, {1000, 10}, {149'000, 10}, {70'499, 2}}},
+        CsvSeekCase{"FarAheadPastPlaces", {{10, 10}, {199'990, 10}}},
+        CsvSeekCase{"SameScanAgain", {{5000, 0}, {5000, 3}, {5003, 0}, {5003, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
