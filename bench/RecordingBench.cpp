@@ -12,6 +12,7 @@
 // ExportSpan/<seconds>/<0: CSV, 1: session> writes the whole of such a session, every
 // channel, through exportSpan: its peak_rss_growth_kB should stay the same for any length
 // too (a chunk of scans and the writer's buffers), export_scans_per_s is its pace.
+#include "bench/GeneratedSession.h"
 #include "recording/OpenedRecording.h"
 #include "recording/SpanExport.h"
 
@@ -19,7 +20,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,49 +31,11 @@
 
 namespace {
 
-constexpr int Channels = 32;
-constexpr int64_t ScansPerSecond = 20000;
-constexpr int64_t ChunkSamples = 131072;
+using generated::Channels;
+using generated::ScansPerSecond;
 
 // A sample of channel c at scan s: a square of a second's period, its height the channel's.
 float sampleOf(int c, int64_t s) { return ((s / ScansPerSecond) % 2 == 0 ? 1.0f : -1.0f) * (c + 1) / 10.0f; }
-
-// One chunk entry made as libzip reads it, so no file's samples are ever held whole.
-struct ChunkSource {
-    int channel;
-    int64_t first;
-    int64_t samples;
-    int64_t position = 0;
-};
-
-zip_int64_t readChunk(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* chunk = static_cast<ChunkSource*>(state);
-    switch (command) {
-    case ZIP_SOURCE_OPEN: chunk->position = 0; return 0;
-    case ZIP_SOURCE_READ: {
-        const auto count = std::min<int64_t>(length / sizeof(float), chunk->samples - chunk->position);
-        auto* values = static_cast<float*>(data);
-        for (int64_t k = 0; k < count; ++k) values[k] = sampleOf(chunk->channel, chunk->first + chunk->position + k);
-        chunk->position += count;
-        return count * static_cast<zip_int64_t>(sizeof(float));
-    }
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* stat = static_cast<zip_stat_t*>(data);
-        zip_stat_init(stat);
-        stat->size = chunk->samples * sizeof(float);
-        stat->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE: delete chunk; return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: return -1;
-    }
-}
 
 // The sessions made, removed when the benchmarks end.
 struct MadeFiles {
@@ -96,24 +58,7 @@ std::string sessionOfSeconds(int64_t seconds)
         waitpid(child, &status, 0);
         return path;
     }
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-    static const std::string version = "2";
-    std::string metadata = "[device 1]\nsamplerate=20000 Hz\ntotal analog=32\n";
-    for (int c = 0; c < Channels; ++c) metadata += "analog" + std::to_string(c + 1) + "=CH" + std::to_string(c) + "\n";
-    // libzip reads the buffers at the close, which the child comes to before it ends.
-    zip_file_add(archive, "version", zip_source_buffer(archive, version.data(), version.size(), 0), 0);
-    zip_file_add(archive, "metadata", zip_source_buffer(archive, metadata.data(), metadata.size(), 0), 0);
-    const int64_t scans = seconds * ScansPerSecond;
-    for (int64_t first = 0, number = 1; first < scans; first += ChunkSamples, ++number) {
-        for (int c = 0; c < Channels; ++c) {
-            auto* chunk = new ChunkSource{c, first, std::min(ChunkSamples, scans - first)};
-            const std::string name = "analog-1-" + std::to_string(c + 1) + "-" + std::to_string(number);
-            const zip_int64_t index =
-                zip_file_add(archive, name.c_str(), zip_source_function(archive, readChunk, chunk), 0);
-            zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
-        }
-    }
-    if (zip_close(archive) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    generated::writeSession(path, seconds * ScansPerSecond, sampleOf);
     _exit(0);
 }
 
