@@ -108,39 +108,57 @@ void sumWithin(std::span<const uint16_t> codes, Stretch& base, Stretch& top)
     }
 }
 
+// The fullest bin of one half of a histogram, the one farther out on a tie.
+struct HalfMode {
+    int32_t bin = 0;
+    uint64_t scans = 0;      // in the bin
+    uint64_t halfScans = 0;  // in its half of the histogram
+    // A mode holding less than a twentieth of its half is no state, only a slope.
+    bool isState() const { return scans * 20 >= halfScans; }
+};
+
+struct HistogramModes {
+    HalfMode base;  // of the lower half
+    HalfMode top;   // of the upper half
+};
+
+// The modes the levels are the means of, of codes' or values' counts alike.
+template <typename Count>
+HistogramModes modesOf(const std::array<Count, PulseHistogramBins>& counts)
+{
+    constexpr int32_t Half = PulseHistogramBins / 2;
+    HistogramModes modes;
+    for (int32_t bin = 0; bin < Half; ++bin) {
+        if (counts[bin] > counts[modes.base.bin]) modes.base.bin = bin;
+        modes.base.halfScans += counts[bin];
+    }
+    modes.top.bin = PulseHistogramBins - 1;
+    for (int32_t bin = PulseHistogramBins - 1; bin >= Half; --bin) {
+        if (counts[bin] > counts[modes.top.bin]) modes.top.bin = bin;
+        modes.top.halfScans += counts[bin];
+    }
+    modes.base.scans = counts[modes.base.bin];
+    modes.top.scans = counts[modes.top.bin];
+    return modes;
+}
+
 PulseLevels levelsOf(std::span<const uint16_t> codes, uint16_t lowest, uint16_t highest)
 {
     const uint32_t span = highest - lowest;
     const auto counts = histogramOf(codes, lowest, span);
     const auto starts = binStarts(span + 1);
-    constexpr int32_t Half = PulseHistogramBins / 2;
-
-    // The fullest bin of each half, the one farther out on a tie.
-    int32_t baseBin = 0;
-    uint64_t lowerScans = 0;
-    for (int32_t bin = 0; bin < Half; ++bin) {
-        if (counts[bin] > counts[baseBin]) baseBin = bin;
-        lowerScans += counts[bin];
-    }
-    int32_t topBin = PulseHistogramBins - 1;
-    uint64_t upperScans = 0;
-    for (int32_t bin = PulseHistogramBins - 1; bin >= Half; --bin) {
-        if (counts[bin] > counts[topBin]) topBin = bin;
-        upperScans += counts[bin];
-    }
+    const HistogramModes modes = modesOf(counts);
     auto stretchOf = [&](int32_t bin) {
         return Stretch{static_cast<uint16_t>(lowest + starts[bin]),
                        static_cast<uint16_t>(starts[bin + 1] - 1 - starts[bin])};
     };
-    Stretch base = stretchOf(baseBin), top = stretchOf(topBin);
+    Stretch base = stretchOf(modes.base.bin), top = stretchOf(modes.top.bin);
     sumWithin(codes, base, top);
-    auto levelIn = [&](int32_t bin, const Stretch& stretch, uint64_t halfScans, uint16_t extreme) {
-        // A mode holding less than a twentieth of its half is no state, only a slope.
-        if (uint64_t{counts[bin]} * 20 < halfScans) return static_cast<double>(extreme);
-        return stretch.first +
-               static_cast<double>(stretch.offsets) / static_cast<double>(counts[bin]);
+    auto levelIn = [](const HalfMode& mode, const Stretch& stretch, uint16_t extreme) {
+        if (!mode.isState()) return static_cast<double>(extreme);
+        return stretch.first + static_cast<double>(stretch.offsets) / static_cast<double>(mode.scans);
     };
-    return {levelIn(baseBin, base, lowerScans, lowest), levelIn(topBin, top, upperScans, highest)};
+    return {levelIn(modes.base, base, lowest), levelIn(modes.top, top, highest)};
 }
 
 // One transition between the states, its crossings in scans from the run's first, a
@@ -329,32 +347,19 @@ PulseLevels valueLevelsOf(std::span<const float> values, float lowest, float hig
     for (const float value : values) {
         if (!std::isnan(value)) ++counts[binOf(value)];
     }
-    constexpr int32_t Half = PulseHistogramBins / 2;
-    int32_t baseBin = 0;
-    uint64_t lowerScans = 0;
-    for (int32_t bin = 0; bin < Half; ++bin) {
-        if (counts[bin] > counts[baseBin]) baseBin = bin;
-        lowerScans += counts[bin];
-    }
-    int32_t topBin = PulseHistogramBins - 1;
-    uint64_t upperScans = 0;
-    for (int32_t bin = PulseHistogramBins - 1; bin >= Half; --bin) {
-        if (counts[bin] > counts[topBin]) topBin = bin;
-        upperScans += counts[bin];
-    }
+    const HistogramModes modes = modesOf(counts);
     double baseSum = 0, topSum = 0;
     for (const float value : values) {
         if (std::isnan(value)) continue;
         const int32_t bin = binOf(value);
-        if (bin == baseBin) baseSum += value;
-        if (bin == topBin) topSum += value;
+        if (bin == modes.base.bin) baseSum += value;
+        if (bin == modes.top.bin) topSum += value;
     }
-    auto levelIn = [&](int32_t bin, double sum, uint64_t halfScans, float extreme) {
-        // A mode holding less than a twentieth of its half is no state, only a slope.
-        if (counts[bin] * 20 < halfScans) return static_cast<double>(extreme);
-        return sum / static_cast<double>(counts[bin]);
+    auto levelIn = [](const HalfMode& mode, double sum, float extreme) {
+        if (!mode.isState()) return static_cast<double>(extreme);
+        return sum / static_cast<double>(mode.scans);
     };
-    return {levelIn(baseBin, baseSum, lowerScans, lowest), levelIn(topBin, topSum, upperScans, highest)};
+    return {levelIn(modes.base, baseSum, lowest), levelIn(modes.top, topSum, highest)};
 }
 
 }  // namespace
