@@ -20,6 +20,8 @@ enum class OptionId {
 };
 
 using Option = OptionTable::Option<OptionId>;
+using OptionTable::argumentError;
+using OptionTable::numberWithin;
 using OptionTable::optionName;
 using OptionTable::wholeNumber;
 
@@ -59,9 +61,7 @@ std::optional<std::string> apply(const Option& entry, const std::string& argumen
                                  CommandLine& line)
 {
     CaptureOptions& options = line.options;
-    const auto bad = [&](const char* what) {
-        return optionName(entry) + ": '" + argument + "' is not " + what;
-    };
+    const auto bad = [&](const char* takes) { return argumentError(entry, argument, takes); };
     switch (entry.id) {
     case OptionId::Output:
         if (argument.empty()) return bad("a file name");
@@ -75,16 +75,14 @@ std::optional<std::string> apply(const Option& entry, const std::string& argumen
         else return bad("csv or sr");
         break;
     case OptionId::Blocks: {
-        const auto blocks = wholeNumber<int64_t>(argument);
-        if (!blocks || *blocks < 1) return bad("a whole number of blocks above 0");
+        const auto blocks = numberWithin<int64_t>(argument, 1);
+        if (!blocks) return bad("a whole number of blocks above 0");
         options.blocks = blocks;
         break;
     }
     case OptionId::Seconds: {
-        const auto seconds = wholeNumber<double>(argument);
-        if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) {
-            return bad("a number of seconds above 0");
-        }
+        const auto seconds = numberWithin(argument, 0.0);
+        if (!seconds || *seconds == 0) return bad("a number of seconds above 0");
         options.seconds = seconds;
         break;
     }
@@ -95,8 +93,8 @@ std::optional<std::string> apply(const Option& entry, const std::string& argumen
         break;
     }
     case OptionId::Rate: {
-        const auto rate = wholeNumber<int32_t>(argument);
-        if (!rate || *rate < 1) return bad("a whole number of scans per second above 0");
+        const auto rate = numberWithin<int32_t>(argument, 1);
+        if (!rate) return bad("a whole number of scans per second above 0");
         options.scanRate = *rate;
         break;
     }
@@ -109,10 +107,8 @@ std::optional<std::string> apply(const Option& entry, const std::string& argumen
         break;
     }
     case OptionId::PreTrigger: {
-        const auto scans = wholeNumber<int64_t>(argument);
-        if (!scans || *scans < 0 || *scans > MostPreTriggerScans) {
-            return bad("a whole number of scans from 0 to 2000000");
-        }
+        const auto scans = numberWithin<int64_t>(argument, 0, MostPreTriggerScans);
+        if (!scans) return bad("a whole number of scans from 0 to 2000000");
         options.preTrigger = scans;
         break;
     }

@@ -5,8 +5,6 @@
 #include "common/OptionTable.h"
 #include "spectrum/ConverterFigures.h"
 
-#include <cmath>
-
 #ifndef QAL_VERSION
 #define QAL_VERSION "unknown"
 #endif
@@ -16,7 +14,8 @@ namespace {
 enum class OptionId { Channels, Scans, Rate, Bits, Window, Json, Report, MinEnob, MaxNoiseLsb, Help, Version };
 
 using Option = OptionTable::Option<OptionId>;
-using OptionTable::optionName;
+using OptionTable::argumentError;
+using OptionTable::numberWithin;
 using OptionTable::wholeNumber;
 
 // The single list of options: the parser reads it, --help prints it.
@@ -39,9 +38,7 @@ std::optional<std::string> apply(const Option& entry, const std::string& argumen
                                  TestCommandLine& line)
 {
     TestOptions& options = line.options;
-    const auto bad = [&](const char* what) {
-        return optionName(entry) + ": '" + argument + "' is not " + what;
-    };
+    const auto bad = [&](const char* takes) { return argumentError(entry, argument, takes); };
     switch (entry.id) {
     case OptionId::Channels: {
         auto channels = parseChannelList(argument);
@@ -50,14 +47,14 @@ std::optional<std::string> apply(const Option& entry, const std::string& argumen
         break;
     }
     case OptionId::Scans: {
-        const auto scans = wholeNumber<int32_t>(argument);
-        if (!scans || *scans < MinimumScans) return bad("a whole number of scans of at least 1024");
+        const auto scans = numberWithin<int32_t>(argument, MinimumScans);
+        if (!scans) return bad("a whole number of scans of at least 1024");
         options.scans = *scans;
         break;
     }
     case OptionId::Rate: {
-        const auto rate = wholeNumber<int32_t>(argument);
-        if (!rate || *rate < 1) return bad("a whole number of scans per second above 0");
+        const auto rate = numberWithin<int32_t>(argument, 1);
+        if (!rate) return bad("a whole number of scans per second above 0");
         options.scanRate = *rate;
         break;
     }
@@ -79,14 +76,14 @@ std::optional<std::string> apply(const Option& entry, const std::string& argumen
         options.report = argument;
         break;
     case OptionId::MinEnob: {
-        const auto bits = wholeNumber<double>(argument);
-        if (!bits || !std::isfinite(*bits)) return bad("a number of bits");
+        const auto bits = numberWithin<double>(argument);
+        if (!bits) return bad("a number of bits");
         options.minEnob = bits;
         break;
     }
     case OptionId::MaxNoiseLsb: {
-        const auto lsb = wholeNumber<double>(argument);
-        if (!lsb || !std::isfinite(*lsb) || *lsb < 0) return bad("a number of LSB of at least 0");
+        const auto lsb = numberWithin(argument, 0.0);
+        if (!lsb) return bad("a number of LSB of at least 0");
         options.maxNoiseLsb = lsb;
         break;
     }

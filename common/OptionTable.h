@@ -4,6 +4,7 @@
 #pragma once
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -131,6 +132,27 @@ std::optional<Number> wholeNumber(std::string_view text)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+// The whole text as a number from `least` to `most`, both included; for a floating-point
+// number that also rules out NaN and the infinities.
+template <typename Number>
+std::optional<Number> numberWithin(std::string_view text,
+                                   Number least = std::numeric_limits<Number>::lowest(),
+                                   Number most = std::numeric_limits<Number>::max())
+{
+    const auto value = wholeNumber<Number>(text);
+    // Written so that NaN, which compares false, falls outside too.
+    if (!value || !(*value >= least && *value <= most)) return std::nullopt;
+    return value;
+}
+
+// The usage error of an argument its option does not take, in the words of both command
+// lines: "--rate: 'fast' is not a whole number of scans per second above 0".
+template <typename Id>
+std::string argumentError(const Option<Id>& option, std::string_view argument, std::string_view takes)
+{
+    return optionName(option) + ": '" + std::string(argument) + "' is not " + std::string(takes);
 }
 
 }  // namespace OptionTable

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,5 +101,50 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"LeadingSpace", " 3", std::nullopt},
                       NumberCase{"TooLarge", "99999999999", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct WithinCase {
+    const char* name;
+    const char* text;
+    double least, most;
+    std::optional<double> number;
+};
+
+void PrintTo(const WithinCase& c, std::ostream* out) { *out << c.name; }
+
+class OptionTableWithinTest : public ::testing::TestWithParam<WithinCase> {};
+
+TEST_P(OptionTableWithinTest, TakesANumberFromTheLeastToTheMostBothIncluded)
+{
+    const WithinCase& c = GetParam();
+    EXPECT_EQ(OptionTable::numberWithin(c.text, c.least, c.most), c.number);
+}
+
+constexpr double Largest = std::numeric_limits<double>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionTableWithinTest,
+    ::testing::Values(WithinCase{"Inside", "2.5", 0.0, 10.0, 2.5},
+                      WithinCase{"TheLeast", "0", 0.0, 10.0, 0.0},
+                      WithinCase{"TheMost", "10", 0.0, 10.0, 10.0},
+                      WithinCase{"BelowTheLeast", "-0.5", 0.0, 10.0, std::nullopt},
+                      WithinCase{"AboveTheMost", "10.5", 0.0, 10.0, std::nullopt},
+                      WithinCase{"NotANumber", "nan", -Largest, Largest, std::nullopt},
+                      WithinCase{"Infinite", "inf", -Largest, Largest, std::nullopt},
+                      WithinCase{"MinusInfinite", "-inf", -Largest, Largest, std::nullopt},
+                      WithinCase{"TrailingText", "2.5V", 0.0, 10.0, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OptionTableWithinTest, AWholeNumberOnlyFromTheLeastByDefault)
+{
+    EXPECT_EQ(OptionTable::numberWithin<int>("1", 1), 1);
+    EXPECT_EQ(OptionTable::numberWithin<int>("0", 1), std::nullopt);
+    EXPECT_EQ(OptionTable::numberWithin<int>("2147483647", 1), 2147483647);
+}
+
+TEST(OptionTableArgumentErrorTest, NamesTheOptionTheArgumentAndWhatItTakes)
+{
+    EXPECT_EQ(OptionTable::argumentError(table[0], "", "a file name"), "--output: '' is not a file name");
+    EXPECT_EQ(OptionTable::argumentError(table[2], "0:up", "a trigger"), "--trigger: '0:up' is not a trigger");
+}
 
 }  // namespace
