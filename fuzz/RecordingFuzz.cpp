@@ -3,12 +3,10 @@
 // screen agreeing with the exact span and an edge search ending.
 #include "recording/OpenedRecording.h"
 #include "FuzzCheck.h"
-
-#include <unistd.h>
+#include "FuzzInputFile.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -27,17 +25,10 @@ bool sameMinMax(const MinMax& a, const MinMax& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // One file for every input, removed when the fuzzer ends.
-    static const struct InputFile {
-        std::string path = "/tmp/qal-fuzz-recording-" + std::to_string(getpid());
-        ~InputFile() { unlink(path.c_str()); }
-    } inputFile;
-    const std::string& path = inputFile.path;
+    static const FuzzInputFile inputFile("recording");
+    if (!inputFile.hold(data, size)) return 0;
+    const std::string& path = inputFile.path();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     try {
         OpenedRecording recording(path);

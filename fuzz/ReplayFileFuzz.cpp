@@ -3,14 +3,12 @@
 // as it says, the same scans again after a seek.
 #include "simcard/ReplayFile.h"
 #include "FuzzCheck.h"
-
-#include <unistd.h>
+#include "FuzzInputFile.h"
 
 #include <algorithm>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,17 +30,10 @@ bool sameValues(const std::vector<float>& a, const std::vector<float>& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // One file for every input, removed when the fuzzer ends.
-    static const struct InputFile {
-        std::string path = "/tmp/qal-fuzz-replay-" + std::to_string(getpid());
-        ~InputFile() { unlink(path.c_str()); }
-    } inputFile;
-    const std::string& path = inputFile.path;
+    static const FuzzInputFile inputFile("replay");
+    if (!inputFile.hold(data, size)) return 0;
+    const std::string& path = inputFile.path();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     try {
         const std::unique_ptr<ReplayFile> replayFile = openReplayFile(path);
