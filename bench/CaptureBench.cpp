@@ -97,43 +97,28 @@ void writeBlocks(CaptureWriter& writer, FreshBlock& fresh)
     for (int32_t k = 0; k < Blocks; ++k) writer.write({fresh.next(), Channels, ScansPerBlock});
 }
 
-void CsvVolts(benchmark::State& state)
+// A pass an iteration through one of the recorder's writers, as `qal4410-capture` makes
+// it for all channels, in volts or in codes.
+template <typename Writer>
+void writePasses(benchmark::State& state, bool codes)
 {
     OutputFile file("/dev/null");
-    CsvWriter writer(file, captureColumns(allChannels(), false),
-                     codeValues(sixteenBitScale(), false), TopRate);
+    Writer writer(file, captureColumns(allChannels(), false),
+                  codeValues(sixteenBitScale(), codes), TopRate);
     FreshBlock fresh;
     for (auto _ : state) writeBlocks(writer, fresh);
     writer.finish();
     file.finish();
     report(state);
 }
+
+void CsvVolts(benchmark::State& state) { writePasses<CsvWriter>(state, false); }
 BENCHMARK(CsvVolts)->Unit(benchmark::kMillisecond);
 
-void CsvCodes(benchmark::State& state)
-{
-    OutputFile file("/dev/null");
-    CsvWriter writer(file, captureColumns(allChannels(), false),
-                     codeValues(sixteenBitScale(), true), TopRate);
-    FreshBlock fresh;
-    for (auto _ : state) writeBlocks(writer, fresh);
-    writer.finish();
-    file.finish();
-    report(state);
-}
+void CsvCodes(benchmark::State& state) { writePasses<CsvWriter>(state, true); }
 BENCHMARK(CsvCodes)->Unit(benchmark::kMillisecond);
 
-void SessionVolts(benchmark::State& state)
-{
-    OutputFile file("/dev/null");
-    SessionWriter writer(file, captureColumns(allChannels(), false),
-                         codeValues(sixteenBitScale(), false), TopRate);
-    FreshBlock fresh;
-    for (auto _ : state) writeBlocks(writer, fresh);
-    writer.finish();
-    file.finish();
-    report(state);
-}
+void SessionVolts(benchmark::State& state) { writePasses<SessionWriter>(state, false); }
 BENCHMARK(SessionVolts)->Unit(benchmark::kMillisecond);
 
 // The floor: each sample's float by the same table, the bytes written as they lie.

@@ -2,6 +2,7 @@
 // it: each channel in a ring of its own whose seam falls a third of the way in.
 #pragma once
 
+#include "PeriodShare.h"
 #include "simcard/SimSignals.h"
 #include "waveform/CodeRun.h"
 #include "driver/DllDef.h"
@@ -10,7 +11,6 @@
 #include <span>
 #include <vector>
 
-inline constexpr double PeriodSeconds = 0.200;
 inline constexpr int32_t ScansPerSecond = 20000;
 inline constexpr size_t HistoryScans = 10 * ScansPerSecond;
 inline constexpr int32_t ScansPerBlock = 300;

@@ -7,16 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 namespace {
-
-void reportShare(benchmark::State& state, double totalSeconds)
-{
-    state.counters["pct_of_200ms"] = benchmark::Counter(
-        totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
-}
 
 // The table: every measurement of each shown channel over the 10 s.
 void MeasurementTable(benchmark::State& state)
@@ -26,18 +19,12 @@ void MeasurementTable(benchmark::State& state)
     const ChannelMeasurer measurer(scale16(), ScansPerSecond);
     std::vector<Measurements> table(static_cast<size_t>(shown));
 
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+    timeShareOfPeriod(state, [&] {
         for (int32_t channel = 0; channel < shown; ++channel) {
             table[channel] = measurer.measure(history.run(channel));
         }
         benchmark::DoNotOptimize(table.data());
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    reportShare(state, totalSeconds);
+    });
     state.counters["samples"] = static_cast<double>(shown) * HistoryScans;
 }
 

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -47,20 +46,13 @@ void tableOf(benchmark::State& state, const History& history)
     const PulseMeasurer pulses(scale16().CodeSpan, ScansPerSecond);
     std::vector<TableRow> table(static_cast<size_t>(shown));
 
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+    timeShareOfPeriod(state, [&] {
         for (int32_t channel = 0; channel < shown; ++channel) {
             const CodeRun run = history.run(channel);
             table[channel] = {readings.measure(run), pulses.measure(run)};
         }
         benchmark::DoNotOptimize(table.data());
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    state.counters["pct_of_200ms"] = benchmark::Counter(
-        totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
+    });
 }
 
 void EveryMeasurementTable(benchmark::State& state)

@@ -4,6 +4,7 @@
 // with the sine fit, and with the waveform window's taking of the record from its
 // history; and FFTW's own transform of one channel, which bench/spectrum_compare.py sets
 // beside numpy.fft's.
+#include "PeriodShare.h"
 #include "simcard/SimTone.h"
 #include "spectrum/ConverterFigures.h"
 #include "waveform/SpectrumRecord.h"
@@ -12,12 +13,10 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 namespace {
 
-constexpr double PeriodSeconds = 0.200;
 constexpr int Scans = 65536;
 constexpr int32_t ScansPerSecond = 200000;
 
@@ -41,6 +40,16 @@ std::vector<std::vector<double>> toneRecord()
     return volts;
 }
 
+// Every channel's spectrum and figures, as the analysing thread makes them.
+void analyseEach(SpectrumAnalyzer& analyzer, const std::vector<std::vector<double>>& channels,
+                 const ConverterScale& scale, bool withFit)
+{
+    for (const auto& channel : channels) {
+        ChannelAnalysis analysis = analyzer.analyse(channel, ScansPerSecond, scale, withFit);
+        benchmark::DoNotOptimize(analysis.figures.snrDb);
+    }
+}
+
 // range(0): 1 with the four-parameter fit, 0 without.
 void SpectrumFigures(benchmark::State& state)
 {
@@ -48,19 +57,7 @@ void SpectrumFigures(benchmark::State& state)
     const auto record = toneRecord();
     SpectrumAnalyzer analyzer(Scans, WindowKind::BlackmanHarris);
     const ConverterScale scale;
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (const auto& channel : record) {
-            ChannelAnalysis analysis = analyzer.analyse(channel, ScansPerSecond, scale, withFit);
-            benchmark::DoNotOptimize(analysis.figures.snrDb);
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    state.counters["pct_of_200ms"] =
-        benchmark::Counter(totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
+    timeShareOfPeriod(state, [&] { analyseEach(analyzer, record, scale, withFit); });
 }
 
 // The waveform window's spectrum, each tick while it is shown and running: the shown span
@@ -87,20 +84,10 @@ void WindowSpectrumTick(benchmark::State& state)
     const ConverterScale scale = *converterScaleOf(window);
     SpectrumAnalyzer analyzer(Scans, WindowKind::BlackmanHarris);
     SpectrumRecord record;  // taken again each tick, as the window takes it
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+    timeShareOfPeriod(state, [&] {
         spectrumRecord(history, {0, 1, 2, 3}, history.endScan() - Scans, Scans, ScansPerSecond, scale, window, record);
-        for (const auto& channel : record.volts) {
-            ChannelAnalysis analysis = analyzer.analyse(channel, ScansPerSecond, scale, withFit);
-            benchmark::DoNotOptimize(analysis.figures.snrDb);
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    state.counters["pct_of_200ms"] =
-        benchmark::Counter(totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
+        analyseEach(analyzer, record.volts, scale, withFit);
+    });
 }
 
 // One real transform of 65 536 samples, planned as the figures plan it.

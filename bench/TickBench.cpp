@@ -3,9 +3,9 @@
 // inputs, every caption and the information text. Each figure is printed beside the
 // 200 ms period the tick has to fit in, as its share of it. The same tick and repaint
 // with the scope open beside the window is measured in the same run, for the ratio.
+#include "PeriodShare.h"
 #include "WindowTick.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
@@ -13,30 +13,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr double PeriodSeconds = 0.200;
-
 // Times `work` per iteration and reports the mean share of the poll period it takes.
 template <typename Work>
 void measureTicks(benchmark::State& state, TickFixture& fixture, Work work)
 {
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-        // The fake card keeps a record of every call; keep it from growing between ticks.
-        fixture.card.calls.clear();
-    }
-    state.counters["pct_of_200ms"] = benchmark::Counter(
-        totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
+    // The fake card keeps a record of every call; keep it from growing between ticks.
+    timeShareOfPeriod(state, work, [&] { fixture.card.calls.clear(); });
 }
 
 // The tick handler alone: what runs on the user-interface thread when TimerAD fires.
@@ -87,14 +74,4 @@ BENCHMARK(WholeTick13BlocksWithoutInformationText)->UseManualTime()->Unit(benchm
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // The window needs an application object, offscreen unless a platform is named.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWindowBenchmarks(argc, argv); }

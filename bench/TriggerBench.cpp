@@ -1,17 +1,16 @@
 // The edge trigger alone: the recorder's stream trigger over a tick's 13 blocks of 300 scans
 // of 32 channels, as a share of the 200 ms poll period, and the edge finder over the
 // window's 10 s of one channel. Each on the signals that make it read every scan.
+#include "PeriodShare.h"
 #include "waveform/Trigger.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-constexpr double PeriodSeconds = 0.200;
 constexpr int32_t Channels = 32;
 constexpr int32_t ScansPerBlock = 300;
 constexpr int32_t TickBlocks = 13;
@@ -35,12 +34,6 @@ uint16_t codeAt(Signal signal, size_t scan)
     return 0;
 }
 
-void reportShare(benchmark::State& state, double totalSeconds)
-{
-    state.counters["pct_of_200ms"] = benchmark::Counter(
-        totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
-}
-
 // A tick's blocks, every channel interleaved as the card delivers them, read by a trigger
 // that does not fire in them: all 13 blocks read, the most a tick can cost.
 void StreamTriggerTick(benchmark::State& state)
@@ -55,20 +48,14 @@ void StreamTriggerTick(benchmark::State& state)
     }
     const EdgeSettings settings{signal == Signal::NoiseInTheBand ? Slope::Either : Slope::Rising,
                                 Level, Band};
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+    timeShareOfPeriod(state, [&] {
         StreamTrigger trigger(7, settings);
         for (int32_t b = 0; b < TickBlocks; ++b) {
             const BlockView block{words.data() + size_t(b) * ScansPerBlock * Channels, Channels,
                                   ScansPerBlock};
             benchmark::DoNotOptimize(trigger.look(block));
         }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    reportShare(state, totalSeconds);
+    });
 }
 
 // Every edge in 10 s of one channel at 20000 scans a second, read in a ring's two pieces:

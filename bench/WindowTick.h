@@ -7,9 +7,11 @@
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,3 +73,16 @@ struct TickFixture {
     std::unique_ptr<FrmScope> scope;  // destroyed before the window it follows
     QTimer* timer = nullptr;
 };
+
+// The main() of a benchmark of the windows: the application they need, offscreen unless
+// a platform is named, then the benchmarks.
+inline int runWindowBenchmarks(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
