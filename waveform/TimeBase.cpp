@@ -1,6 +1,8 @@
 // Time base steps and the readings' number texts.
 #include "waveform/TimeBase.h"
 
+#include "waveform/StepSequence.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -20,17 +22,7 @@ std::span<const double> spans()
 
 int nearestStep(double seconds)
 {
-    if (!(seconds > 0.0)) return 0;
-    int best = 0;
-    double bestDistance = INFINITY;
-    for (int step = 0; step < static_cast<int>(Spans.size()); ++step) {
-        const double distance = std::abs(std::log(seconds / Spans[step]));
-        if (distance < bestDistance - 1e-12) {
-            best = step;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return nearestStepOf(Spans, seconds);
 }
 
 int stepFrom(int step, int steps)

@@ -1,6 +1,8 @@
 // Vertical scale steps and the autoscale.
 #include "waveform/VerticalScale.h"
 
+#include "waveform/StepSequence.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,15 +23,7 @@ std::span<const double> steps()
 
 int nearestStep(double voltsPerDivision)
 {
-    if (!(voltsPerDivision > 0.0)) return 0;
-    int best = 0;
-    for (int step = 1; step < static_cast<int>(Steps.size()); ++step) {
-        if (std::abs(std::log(voltsPerDivision / Steps[step])) <
-            std::abs(std::log(voltsPerDivision / Steps[best])) - 1e-12) {
-            best = step;
-        }
-    }
-    return best;
+    return nearestStepOf(Steps, voltsPerDivision);
 }
 
 Scale autoscale(double low, double high)
