@@ -4,14 +4,13 @@
 #include "simcard/SimReplay.h"
 
 #include "simcard/ResampledReplayFile.h"
+#include "simcard/SayLine.h"
 
 #include <samplerate.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cstdarg>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -19,17 +18,6 @@ namespace {
 
 // The file's scans are read this many at a time into a buffer of fixed size.
 constexpr uint64_t PieceScans = 4096;
-
-[[gnu::format(printf, 1, 2)]] void say(const char* format, ...)
-{
-    char line[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    // One write per line, so that lines from two programs never mix.
-    std::fprintf(stderr, "adcard: %s\n", line);
-}
 
 // "20000 scans/s", with "." whatever the locale of the program that loaded the card.
 std::string rateText(double scansPerSecond)
@@ -47,7 +35,7 @@ SimReplay::SimReplay(const std::string& path, ReplayEnd end, int32_t codeCount)
     try {
         file_ = openReplayFile(path);
     } catch (const ReplayFileError& error) {
-        say("QALSIM_REPLAY: %s; Initial refuses with error 8", error.what());
+        sayLine("QALSIM_REPLAY: %s; Initial refuses with error 8", error.what());
         return;
     }
     replayed_ = file_.get();
@@ -65,10 +53,10 @@ SimReplay::SimReplay(const std::string& path, ReplayEnd end, int32_t codeCount)
     }
     const std::string rate = info.scansPerSecond ? rateText(*info.scansPerSecond)
                                                  : std::string("no rate of its own");
-    say("replaying %s (%s): %zu channel%s, %s; %s; %llu scans; %s at its end", path.c_str(),
-        info.format.c_str(), count, count == 1 ? "" : "s", channels.c_str(), rate.c_str(),
-        static_cast<unsigned long long>(info.scans),
-        end_ == ReplayEnd::Loop ? "looping" : "stopping");
+    sayLine("replaying %s (%s): %zu channel%s, %s; %s; %llu scans; %s at its end", path.c_str(),
+            info.format.c_str(), count, count == 1 ? "" : "s", channels.c_str(), rate.c_str(),
+            static_cast<unsigned long long>(info.scans),
+            end_ == ReplayEnd::Loop ? "looping" : "stopping");
 }
 
 void SimReplay::start(const BlockShape& shape)
@@ -86,30 +74,30 @@ void SimReplay::start(const BlockShape& shape)
             // slower or faster by the ratio: resampled, it keeps its time.
             resampled_ = std::make_unique<ResampledReplayFile>(*file_, path_, shape.scansPerSecond);
             replayed_ = resampled_.get();
-            say("%s was recorded at %s and is replayed at the asked %d scans/s, resampled: "
-                "%llu scans of the same length of time",
-                path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond,
-                static_cast<unsigned long long>(replayed_->info().scans));
+            sayLine("%s was recorded at %s and is replayed at the asked %d scans/s, resampled: "
+                    "%llu scans of the same length of time",
+                    path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond,
+                    static_cast<unsigned long long>(replayed_->info().scans));
         } else {
-            say("%s was recorded at %s and is replayed at the asked %d scans/s, scan for scan: "
-                "more than 256 times apart, too far to resample",
-                path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond);
+            sayLine("%s was recorded at %s and is replayed at the asked %d scans/s, scan for scan: "
+                    "more than 256 times apart, too far to resample",
+                    path_.c_str(), rateText(*info.scansPerSecond).c_str(), shape.scansPerSecond);
         }
     }
     const auto fileChannels = static_cast<int32_t>(file_->channelCount());
     const int32_t sequence = SimSignals::sequenceChannel(shape.channelCount);
     if (sequence >= 0 && sequence < fileChannels) {
-        say("%s: its channel %s falls on channel %d, which carries the block number, and is "
-            "not replayed",
-            path_.c_str(), info.channelNames[sequence].c_str(), sequence);
+        sayLine("%s: its channel %s falls on channel %d, which carries the block number, and is "
+                "not replayed",
+                path_.c_str(), info.channelNames[sequence].c_str(), sequence);
     }
     if (fileChannels > shape.channelCount) {
-        say("%s: its channels from %s on are not replayed: the card was started with %d",
-            path_.c_str(), info.channelNames[shape.channelCount].c_str(), shape.channelCount);
+        sayLine("%s: its channels from %s on are not replayed: the card was started with %d",
+                path_.c_str(), info.channelNames[shape.channelCount].c_str(), shape.channelCount);
     }
     if (end_ == ReplayEnd::Stop && blockLimit(shape) == 0) {
-        say("%s holds %llu scans, less than one block of %d: no block is delivered",
-            path_.c_str(), static_cast<unsigned long long>(info.scans), shape.scansPerBlock);
+        sayLine("%s holds %llu scans, less than one block of %d: no block is delivered",
+                path_.c_str(), static_cast<unsigned long long>(info.scans), shape.scansPerBlock);
     }
 }
 
@@ -126,7 +114,7 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
     try {
         readBlock(shape, blockNumber);
     } catch (const ReplayFileError& error) {
-        say("QALSIM_REPLAY: %s; no further block (error 9)", error.what());
+        sayLine("QALSIM_REPLAY: %s; no further block (error 9)", error.what());
         position_ = std::numeric_limits<uint64_t>::max();
         return false;
     }
@@ -140,9 +128,9 @@ bool SimReplay::produceBlock(const BlockShape& shape, uint64_t blockNumber, int1
 
     if (end_ == ReplayEnd::Stop && blockNumber == blockLimit(shape)) {
         const uint64_t left = replayed_->info().scans % shape.scansPerBlock;
-        say("%s: its end, after %llu blocks; no further block (QALSIM_REPLAY_END=stop)%s",
-            path_.c_str(), static_cast<unsigned long long>(blockNumber),
-            left == 0 ? "" : ("; its last " + std::to_string(left) +
+        sayLine("%s: its end, after %llu blocks; no further block (QALSIM_REPLAY_END=stop)%s",
+                path_.c_str(), static_cast<unsigned long long>(blockNumber),
+                left == 0 ? "" : ("; its last " + std::to_string(left) +
                               " scans, less than a block, are left out").c_str());
         reportCounts("in the blocks delivered");
     }
@@ -215,10 +203,10 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
             const float value = values[c];
             if (std::isnan(value)) {
                 if (gaps_ == 0) {
-                    say("%s: scan %llu of %s holds no value (NaN, empty or lost), read as 0 V; "
-                        "the further ones are counted",
-                        path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
-                        info.channelNames[c].c_str());
+                    sayLine("%s: scan %llu of %s holds no value (NaN, empty or lost), read as 0 V; "
+                            "the further ones are counted",
+                            path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
+                            info.channelNames[c].c_str());
                 }
                 ++gaps_;
                 scan[c] = zeroVolts;
@@ -236,11 +224,11 @@ void SimReplay::convertScans(const BlockShape& shape, uint64_t scans, int16_t* s
             // +5 V itself is in the span and reads as the top code, as the card's would.
             const long rounded = std::lround(std::clamp(code, 0.0, static_cast<double>(highest)));
             if (outside && clipped_ == 0) {
-                say("%s: scan %llu of %s holds %g %s, outside the card's span, read as code %ld; "
-                    "the further ones are counted",
-                    path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
-                    info.channelNames[c].c_str(), static_cast<double>(value),
-                    info.units[c] == ValueUnit::Volts ? "V" : "as a code", rounded);
+                sayLine("%s: scan %llu of %s holds %g %s, outside the card's span, read as code %ld; "
+                        "the further ones are counted",
+                        path_.c_str(), static_cast<unsigned long long>(fileScanOf(position_ + s)),
+                        info.channelNames[c].c_str(), static_cast<double>(value),
+                        info.units[c] == ValueUnit::Volts ? "V" : "as a code", rounded);
             }
             clipped_ += outside ? 1 : 0;
             scan[c] = static_cast<int16_t>(static_cast<uint16_t>(rounded));
@@ -268,9 +256,9 @@ void SimReplay::reportCounts(const char* scope)
     countsTold_ = true;
     if (clipped_ == 0 && gaps_ == 0) return;
     // Both are counted value by value: a scan the recorder lost is a gap in every channel.
-    say("%s: %llu values outside the card's span clipped to its end codes, %llu values "
-        "missing (NaN, empty or lost) read as 0 V, %s (%llu scans)",
-        path_.c_str(), static_cast<unsigned long long>(clipped_),
-        static_cast<unsigned long long>(gaps_), scope,
-        static_cast<unsigned long long>(scansReplayed_));
+    sayLine("%s: %llu values outside the card's span clipped to its end codes, %llu values "
+            "missing (NaN, empty or lost) read as 0 V, %s (%llu scans)",
+            path_.c_str(), static_cast<unsigned long long>(clipped_),
+            static_cast<unsigned long long>(gaps_), scope,
+            static_cast<unsigned long long>(scansReplayed_));
 }

@@ -1,9 +1,10 @@
 // Reading the simulated card's settings from the environment: one table row per variable.
 #include "simcard/SimSettings.h"
 
+#include "simcard/SayLine.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -142,8 +143,8 @@ SimSettings readSimSettings()
         const char* text = std::getenv(reader.name);
         if (text == nullptr || *text == '\0') continue;
         if (!reader.apply(text, settings)) {
-            std::fprintf(stderr, "adcard: %s=\"%s\" is not %s; using %s\n", reader.name, text,
-                         reader.expected, reader.defaultText);
+            sayLine("%s=\"%s\" is not %s; using %s", reader.name, text, reader.expected,
+                    reader.defaultText);
         }
     }
     return settings;

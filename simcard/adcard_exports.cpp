@@ -3,6 +3,7 @@
 // one trace line. This is the library side of the card boundary.
 #include "driver/adcard.h"
 #include "simcard/QalSim.h"
+#include "simcard/SayLine.h"
 #include "simcard/SimCard.h"
 #include "simcard/SimSettings.h"
 
@@ -33,17 +34,6 @@ nanoseconds readClock()
 SimSettings settings = readSimSettings();
 SimCard card(settings, readClock);
 
-// One line per call on stderr, in one write so lines from two programs never mix.
-[[gnu::format(printf, 1, 2)]] void trace(const char* format, ...)
-{
-    char line[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    std::fprintf(stderr, "adcard: %s\n", line);
-}
-
 // "  [error 2: channel count outside 1 to 66]" after a refusal; nothing after success.
 const char* refusalNote(int32_t result)
 {
@@ -65,7 +55,7 @@ const void* address(const void* table) { return table; }
         va_start(arguments, format);
         std::vsnprintf(call, sizeof call, format, arguments);
         va_end(arguments);
-        trace("%s = 0  [not simulated]", call);
+        sayLine("%s = 0  [not simulated]", call);
     }
     return 0;
 }
@@ -78,8 +68,8 @@ ADCARD_EXPORT int32_t Initial(int32_t arg1, int32_t arg2, int32_t arg3, int32_t 
 {
     const int32_t result = card.initial() ? 1 : 0;
     if (settings.trace) {
-        trace("Initial(%d, %d, %d, %d) = %d%s", arg1, arg2, arg3, arg4, result,
-              refusalNote(result));
+        sayLine("Initial(%d, %d, %d, %d) = %d%s", arg1, arg2, arg3, arg4, result,
+                refusalNote(result));
     }
     return result;
 }
@@ -99,9 +89,9 @@ ADCARD_EXPORT int32_t StartIntr(int16_t startArg1, int32_t scansPerBlock, int16_
                           card.samplesPerBlock(), card.shape().scansPerSecond,
                           card.blocksPerSecond());
         }
-        trace("StartIntr(%d, %d, %d, %d, %d, %d, %d) = %d%s", startArg1, scansPerBlock,
-              startArg3, channelCount, startArg5, startArg6, startArg7, result,
-              result != 0 ? note : refusalNote(result));
+        sayLine("StartIntr(%d, %d, %d, %d, %d, %d, %d) = %d%s", startArg1, scansPerBlock,
+                startArg3, channelCount, startArg5, startArg6, startArg7, result,
+                result != 0 ? note : refusalNote(result));
     }
     return result;
 }
@@ -109,7 +99,7 @@ ADCARD_EXPORT int32_t StartIntr(int16_t startArg1, int32_t scansPerBlock, int16_
 ADCARD_EXPORT int32_t StopIntr(void)
 {
     card.stop();
-    if (settings.trace) trace("StopIntr() = 1");
+    if (settings.trace) sayLine("StopIntr() = 1");
     return 1;
 }
 
@@ -118,10 +108,10 @@ ADCARD_EXPORT int32_t QueryBuf(void)
     const int32_t result = card.waitingBlocks();
     if (settings.trace) {
         if (card.droppedBlocks() > 0) {
-            trace("QueryBuf() = %d  [%llu blocks dropped since StartIntr]", result,
-                  static_cast<unsigned long long>(card.droppedBlocks()));
+            sayLine("QueryBuf() = %d  [%llu blocks dropped since StartIntr]", result,
+                    static_cast<unsigned long long>(card.droppedBlocks()));
         } else {
-            trace("QueryBuf() = %d", result);
+            sayLine("QueryBuf() = %d", result);
         }
     }
     return result;
@@ -133,14 +123,14 @@ ADCARD_EXPORT int32_t ADResult(int16_t* blockBuf)
     const int32_t result = block != 0 ? 1 : 0;
     if (settings.trace) {
         if (result != 0 && card.replay() != nullptr) {
-            trace("ADResult(%p) = 1  [block %llu into words 1 to %d: %s]", address(blockBuf),
-                  static_cast<unsigned long long>(block), card.samplesPerBlock(),
-                  card.replay()->lastBlockNote(card.shape()).c_str());
+            sayLine("ADResult(%p) = 1  [block %llu into words 1 to %d: %s]", address(blockBuf),
+                    static_cast<unsigned long long>(block), card.samplesPerBlock(),
+                    card.replay()->lastBlockNote(card.shape()).c_str());
         } else if (result != 0) {
-            trace("ADResult(%p) = 1  [block %llu into words 1 to %d]", address(blockBuf),
-                  static_cast<unsigned long long>(block), card.samplesPerBlock());
+            sayLine("ADResult(%p) = 1  [block %llu into words 1 to %d]", address(blockBuf),
+                    static_cast<unsigned long long>(block), card.samplesPerBlock());
         } else {
-            trace("ADResult(%p) = 0  [no block waiting]", address(blockBuf));
+            sayLine("ADResult(%p) = 0  [no block waiting]", address(blockBuf));
         }
     }
     return result;
@@ -149,7 +139,7 @@ ADCARD_EXPORT int32_t ADResult(int16_t* blockBuf)
 ADCARD_EXPORT int32_t GetLastADError(void)
 {
     const int32_t result = card.lastError();
-    if (settings.trace) trace("GetLastADError() = %d  [%s]", result, card.lastErrorText());
+    if (settings.trace) sayLine("GetLastADError() = %d  [%s]", result, card.lastErrorText());
     return result;
 }
 
@@ -166,12 +156,12 @@ ADCARD_EXPORT int32_t IOCtl(int32_t querySize, uint8_t* cardQuery, int32_t infoS
             std::snprintf(query, sizeof query, "%p", address(cardQuery));
         }
         if (result != 0) {
-            trace("IOCtl(%d, %s, %d, %p) = 1  [record %d %d %d %d %d]", querySize, query,
-                  infoSize, address(cardInfo), cardInfo[0], cardInfo[1], cardInfo[2],
-                  cardInfo[3], cardInfo[4]);
+            sayLine("IOCtl(%d, %s, %d, %p) = 1  [record %d %d %d %d %d]", querySize, query,
+                    infoSize, address(cardInfo), cardInfo[0], cardInfo[1], cardInfo[2],
+                    cardInfo[3], cardInfo[4]);
         } else {
-            trace("IOCtl(%d, %s, %d, %p) = 0%s", querySize, query, infoSize,
-                  address(cardInfo), refusalNote(result));
+            sayLine("IOCtl(%d, %s, %d, %p) = 0%s", querySize, query, infoSize,
+                    address(cardInfo), refusalNote(result));
         }
     }
     return result;
@@ -187,7 +177,7 @@ ADCARD_EXPORT int32_t Qal_DI(int32_t count, int16_t* diIn)
             std::snprintf(groups, sizeof groups, "  [group 0: %02X, group 1: %02X]", diIn[0],
                           diIn[1]);
         }
-        trace("Qal_DI(%d, %p) = %d%s", count, address(diIn), result, groups);
+        sayLine("Qal_DI(%d, %p) = %d%s", count, address(diIn), result, groups);
     }
     return result;
 }
@@ -196,8 +186,8 @@ ADCARD_EXPORT int32_t Qal_DO(int16_t group, int16_t value)
 {
     const int32_t result = card.writeOutputGroup(group, value) ? 1 : 0;
     if (settings.trace) {
-        trace("Qal_DO(%d, %d) = %d%s", group, value, result,
-              result != 0 ? "" : "  [no such group: ignored]");
+        sayLine("Qal_DO(%d, %d) = %d%s", group, value, result,
+                result != 0 ? "" : "  [no such group: ignored]");
     }
     return result;
 }
@@ -206,8 +196,8 @@ ADCARD_EXPORT int32_t Qal_DOBit(int16_t bitIndex, int16_t value)
 {
     const int32_t result = card.writeOutputBit(bitIndex, value) ? 1 : 0;
     if (settings.trace) {
-        trace("Qal_DOBit(%d, %d) = %d%s", bitIndex, value, result,
-              result != 0 ? "" : "  [bit index outside 0 to 15: ignored]");
+        sayLine("Qal_DOBit(%d, %d) = %d%s", bitIndex, value, result,
+                result != 0 ? "" : "  [bit index outside 0 to 15: ignored]");
     }
     return result;
 }
@@ -292,7 +282,7 @@ ADCARD_EXPORT int32_t QalSim_Reset(void)
     manualClockOn = false;
     manualTime = nanoseconds{0};
     card = SimCard(settings, readClock);
-    if (settings.trace) trace("QalSim_Reset() = 1");
+    if (settings.trace) sayLine("QalSim_Reset() = 1");
     return 1;
 }
 
@@ -300,7 +290,7 @@ ADCARD_EXPORT int32_t QalSim_UseManualClock(void)
 {
     manualClockOn = true;
     manualTime = nanoseconds{0};
-    if (settings.trace) trace("QalSim_UseManualClock() = 1");
+    if (settings.trace) sayLine("QalSim_UseManualClock() = 1");
     return 1;
 }
 
@@ -308,7 +298,7 @@ ADCARD_EXPORT int32_t QalSim_AdvanceClock(int32_t milliseconds)
 {
     const int32_t result = manualClockOn ? 1 : 0;
     if (manualClockOn && milliseconds > 0) manualTime += std::chrono::milliseconds(milliseconds);
-    if (settings.trace) trace("QalSim_AdvanceClock(%d) = %d", milliseconds, result);
+    if (settings.trace) sayLine("QalSim_AdvanceClock(%d) = %d", milliseconds, result);
     return result;
 }
 
@@ -316,6 +306,6 @@ ADCARD_EXPORT int32_t QalSim_DroppedBlocks(void)
 {
     const uint64_t dropped = card.droppedBlocks();
     const int32_t result = dropped > INT32_MAX ? INT32_MAX : static_cast<int32_t>(dropped);
-    if (settings.trace) trace("QalSim_DroppedBlocks() = %d", result);
+    if (settings.trace) sayLine("QalSim_DroppedBlocks() = %d", result);
     return result;
 }
