@@ -2,6 +2,7 @@
 // same run: draining blocks into the ring against memcpy of the same bytes in turns, channel
 // values and block averages against the fastest integer sum of the same words, and
 // the whole tick's logic against the 200 ms poll period.
+#include "SixteenBitScale.h"
 #include "acquisition/BlockPolling.h"
 #include "acquisition/ChannelValues.h"
 #include "acquisition/SampleInfo.h"
@@ -53,9 +54,7 @@ struct Acquisition {
     {
         module.BlockCount = 20;
         startAcquisition(module, card);
-        window.CodeSpan = 65536;
-        window.CodeOffset = 32768;
-        window.VoltSpan = 10.0f;
+        window = sixteenBitScale();
         std::mt19937 random(4410);
         std::uniform_int_distribution<int> codes(lowestCode, 65535);
         for (size_t k = 1; k + 1 < module.BlockBuf.size(); ++k) {
@@ -121,9 +120,11 @@ void BM_DrainBesideMemcpy(benchmark::State& state)
 
 // ---- Channel values and block averages of one block, and an integer sum ----
 
-void BM_ChannelValues(benchmark::State& state)
+// The newest scan's values and the block's averages of a block of codes from
+// `lowestCode` up.
+void channelValuesFrom(benchmark::State& state, int lowestCode)
 {
-    Acquisition acquisition;
+    Acquisition acquisition(lowestCode);
     const BlockView block = *currentBlock(acquisition.module);
     for (auto _ : state) {
         readNewestScan(block, acquisition.window);
@@ -132,6 +133,8 @@ void BM_ChannelValues(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+
+void BM_ChannelValues(benchmark::State& state) { channelValuesFrom(state, 0); }
 
 // The references for the averaging: the same 9600 words summed as codes in integers,
 // at the machine's speed. One accumulator makes every addition wait for the one before
@@ -225,17 +228,7 @@ bool referencesAgree()
 
 // The same with every code from 56000 up: each channel's sum passes 2^24, so every
 // channel is summed in single precision as well, the slowest the averaging gets.
-void BM_ChannelValuesHighCodes(benchmark::State& state)
-{
-    Acquisition acquisition(56000);
-    const BlockView block = *currentBlock(acquisition.module);
-    for (auto _ : state) {
-        readNewestScan(block, acquisition.window);
-        averageBlock(block, acquisition.window);
-        benchmark::DoNotOptimize(acquisition.window.ChannelCode.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_ChannelValuesHighCodes(benchmark::State& state) { channelValuesFrom(state, 56000); }
 
 // The stage as the tick runs it, with its four lblAD captions.
 void BM_ChannelStageWithCaptions(benchmark::State& state)

@@ -8,6 +8,7 @@
 // writer and memcpy of the bytes it writes in turns in one loop, for their ratio.
 // bench/capture_compare.py runs this beside numpy.savetxt and pandas.DataFrame.to_csv
 // on the same samples.
+#include "SixteenBitScale.h"
 #include "capture/CaptureColumns.h"
 #include "capture/CsvWriter.h"
 #include "capture/OutputFile.h"
@@ -66,15 +67,6 @@ public:
 private:
     int32_t number_ = 0;
 };
-
-DllDef::WindowState sixteenBitScale()
-{
-    DllDef::WindowState scale;
-    scale.CodeSpan = 65536;
-    scale.CodeOffset = 32768;
-    scale.VoltSpan = 10.0f;
-    return scale;
-}
 
 std::vector<int32_t> allChannels()
 {

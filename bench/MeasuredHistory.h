@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PeriodShare.h"
+#include "SixteenBitScale.h"
 #include "simcard/SimSignals.h"
 #include "waveform/CodeRun.h"
 #include "driver/DllDef.h"
@@ -14,15 +15,6 @@
 inline constexpr int32_t ScansPerSecond = 20000;
 inline constexpr size_t HistoryScans = 10 * ScansPerSecond;
 inline constexpr int32_t ScansPerBlock = 300;
-
-inline DllDef::WindowState scale16()
-{
-    DllDef::WindowState scale;
-    scale.CodeSpan = 65536;
-    scale.CodeOffset = 32768;
-    scale.VoltSpan = 10.0f;
-    return scale;
-}
 
 // 10 s of every channel of the simulated card at the program's settings: the waves on
 // channels 0 to 3, steady levels with noise above.

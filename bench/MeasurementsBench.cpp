@@ -16,7 +16,7 @@ void MeasurementTable(benchmark::State& state)
 {
     const auto shown = static_cast<int32_t>(state.range(0));
     const History history(shown);
-    const ChannelMeasurer measurer(scale16(), ScansPerSecond);
+    const ChannelMeasurer measurer(sixteenBitScale(), ScansPerSecond);
     std::vector<Measurements> table(static_cast<size_t>(shown));
 
     timeShareOfPeriod(state, [&] {
@@ -31,7 +31,7 @@ void MeasurementTable(benchmark::State& state)
 // The measurer made afresh, as when the card's scale is first known.
 void MeasurerMaking(benchmark::State& state)
 {
-    const DllDef::WindowState scale = scale16();
+    const DllDef::WindowState scale = sixteenBitScale();
     for (auto _ : state) {
         ChannelMeasurer measurer(scale, ScansPerSecond);
         benchmark::DoNotOptimize(&measurer);

@@ -42,8 +42,8 @@ struct TableRow {
 void tableOf(benchmark::State& state, const History& history)
 {
     const auto shown = static_cast<int32_t>(history.rings.size());
-    const ChannelMeasurer readings(scale16(), ScansPerSecond);
-    const PulseMeasurer pulses(scale16().CodeSpan, ScansPerSecond);
+    const ChannelMeasurer readings(sixteenBitScale(), ScansPerSecond);
+    const PulseMeasurer pulses(sixteenBitScale().CodeSpan, ScansPerSecond);
     std::vector<TableRow> table(static_cast<size_t>(shown));
 
     timeShareOfPeriod(state, [&] {
@@ -69,7 +69,7 @@ void EveryMeasurementTableWavesEverywhere(benchmark::State& state)
 void PulseMeasurementsOfOneSquare(benchmark::State& state)
 {
     const History history(2);
-    const PulseMeasurer pulses(scale16().CodeSpan, ScansPerSecond);
+    const PulseMeasurer pulses(sixteenBitScale().CodeSpan, ScansPerSecond);
     for (auto _ : state) {
         PulseMeasurements m = pulses.measure(history.run(1));
         benchmark::DoNotOptimize(m);

@@ -5,6 +5,7 @@
 // history; and FFTW's own transform of one channel, which bench/spectrum_compare.py sets
 // beside numpy.fft's.
 #include "PeriodShare.h"
+#include "SixteenBitScale.h"
 #include "simcard/SimTone.h"
 #include "spectrum/ConverterFigures.h"
 #include "waveform/SpectrumRecord.h"
@@ -77,10 +78,7 @@ void WindowSpectrumTick(benchmark::State& state)
         card.produceBlock(shape, number, block.data());
         history.append(block.data(), 4096, 4);
     }
-    DllDef::WindowState window;
-    window.CodeSpan = 65536;
-    window.CodeOffset = 32768;
-    window.VoltSpan = 10.0f;
+    const DllDef::WindowState window = sixteenBitScale();
     const ConverterScale scale = *converterScaleOf(window);
     SpectrumAnalyzer analyzer(Scans, WindowKind::BlackmanHarris);
     SpectrumRecord record;  // taken again each tick, as the window takes it
