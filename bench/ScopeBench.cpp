@@ -10,6 +10,7 @@
 #include "acquisition/StartStop.h"
 #include "capture/Recording.h"
 #include "capture/TickRecording.h"
+#include "PeriodShare.h"
 #include "WindowTick.h"
 #include "support/FakeCard.h"
 #include "ui/FrmMultiBuf.h"
@@ -51,7 +52,6 @@ struct HeldHistory : HistorySource {
     const ScanHistory& held;
 };
 
-constexpr double PeriodSeconds = 0.200;
 constexpr double Rate = 20000.0;
 
 // Ten seconds and a block of all 32 channels at 20 000 scans a second, on the 16-bit
@@ -81,24 +81,10 @@ struct FullHistory {
     ScanHistory history;
 };
 
-void reportShare(benchmark::State& state, double totalSeconds)
-{
-    state.counters["pct_of_200ms"] = benchmark::Counter(
-        totalSeconds / PeriodSeconds * 100.0, benchmark::Counter::kAvgIterations);
-}
-
 template <typename Work>
 void measure(benchmark::State& state, Work work)
 {
-    double totalSeconds = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        state.SetIterationTime(elapsed.count());
-        totalSeconds += elapsed.count();
-    }
-    reportShare(state, totalSeconds);
+    timeShareOfPeriod(state, work);
 }
 
 // One redraw as a tick that took blocks causes it: the envelope of every shown channel,
