@@ -122,7 +122,8 @@ struct HistogramModes {
     HalfMode top;   // of the upper half
 };
 
-// The modes the levels are the means of, of codes' or values' counts alike.
+// The fullest bin of each half of a histogram, of codes or of values alike: the levels
+// are the means of what these two bins hold.
 template <typename Count>
 HistogramModes modesOf(const std::array<Count, PulseHistogramBins>& counts)
 {
