@@ -57,13 +57,7 @@ export LD_LIBRARY_PATH=$build
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 ticks_per_second=$(getconf CLK_TCK)
 
-# CPU ticks (user + system) used so far by a process; the name field may hold spaces.
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat")
-  stat=${stat##*) }
-  awk '{print $12 + $13}' <<<"$stat"
-}
+source bench/cpu_ticks.sh
 
 # measure plain|scope: the share of one core the program used, in per cent.
 measure() {

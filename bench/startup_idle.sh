@@ -54,13 +54,7 @@ trap 'kill "$watcher_pid" 2>/dev/null; rm -rf "$work"' EXIT
 exec 3<"$work/events"
 sleep 1  # let the watcher select its events before the first program starts
 
-# CPU ticks (user + system) used so far by a process; the name field may hold spaces.
-cpu_ticks() {
-  local stat
-  stat=$(cat "/proc/$1/stat")
-  stat=${stat##*) }
-  awk '{print $12 + $13}' <<<"$stat"
-}
+source bench/cpu_ticks.sh
 
 # run <program> <title> <idle seconds>: starts the program under /usr/bin/time, waits for
 # its window, optionally idles, ends it, and prints "<start-up ms> <peak KiB> <idle ticks>".
