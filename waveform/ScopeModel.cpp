@@ -158,7 +158,7 @@ void ScopeModel::clampHeldView()
 
 void ScopeModel::viewMoved()
 {
-    keepCursorsOnScreen();
+    cursors_.keepOnScreen(cursorScreen());
 }
 
 // ---- Trigger ----
@@ -245,58 +245,35 @@ std::string ScopeModel::statusLine() const
 
 // ---- Cursors ----
 
+CursorPair::Screen ScopeModel::cursorScreen() const
+{
+    return {viewFirst_ - viewZero_, viewScans()};
+}
+
 void ScopeModel::setCursorsShown(bool shown)
 {
-    if (shown == cursorsShown_) return;
-    cursorsShown_ = shown;
     if (shown) {
-        // A quarter and three quarters across the screen.
-        const int64_t scans = viewScans();
-        cursorOffsets_ = {viewFirst_ + scans / 4 - viewZero_, viewFirst_ + scans * 3 / 4 - viewZero_};
+        cursors_.show(cursorScreen());
+    } else {
+        cursors_.hide();
     }
 }
 
 void ScopeModel::setCursor(int cursor, int64_t scanFromZero)
 {
-    cursorsShown_ = true;
-    // A cursor dragged past an edge stops at it.
-    const int64_t left = viewFirst_ - viewZero_;
-    cursorOffsets_.at(cursor) = std::clamp(scanFromZero, left, left + viewScans() - 1);
+    cursors_.place(cursor, scanFromZero, cursorScreen());
 }
 
 void ScopeModel::stepCursor(int cursor, int64_t scans)
 {
-    setCursorsShown(true);
-    setCursor(cursor, cursorOffsets_.at(cursor) + scans);
+    cursors_.step(cursor, scans, cursorScreen());
 }
 
 std::optional<std::array<int64_t, 2>> ScopeModel::cursorScans() const
 {
-    if (!cursorsShown_) return std::nullopt;
-    return std::array<int64_t, 2>{viewZero_ + cursorOffsets_[0], viewZero_ + cursorOffsets_[1]};
-}
-
-void ScopeModel::keepCursorsOnScreen()
-{
-    if (!cursorsShown_) return;
-    const int64_t scans = viewScans();
-    const int64_t left = viewFirst_ - viewZero_;
-    const int64_t right = left + scans - 1;
-    auto& [a, b] = cursorOffsets_;
-    const auto onScreen = [&](int64_t offset) { return offset >= left && offset <= right; };
-    if (onScreen(a) && onScreen(b)) return;
-    const bool apart = a != b;
-    const bool aFirst = a < b;
-    a = std::clamp(a, left, right);
-    b = std::clamp(b, left, right);
-    // Both pushed onto one edge would hide one under the other: a quarter and three
-    // quarters across, in the order they stood.
-    if (apart && a == b) {
-        const int64_t quarter = left + scans / 4;
-        const int64_t threeQuarters = left + scans * 3 / 4;
-        a = aFirst ? quarter : threeQuarters;
-        b = aFirst ? threeQuarters : quarter;
-    }
+    const auto offsets = cursors_.places();
+    if (!offsets) return std::nullopt;
+    return std::array<int64_t, 2>{viewZero_ + (*offsets)[0], viewZero_ + (*offsets)[1]};
 }
 
 // ---- Channels ----

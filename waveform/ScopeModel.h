@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/DllDef.h"
+#include "waveform/CursorPair.h"
 #include "waveform/LaneLayout.h"
 #include "waveform/MeasurementSelection.h"
 #include "waveform/ScanHistory.h"
@@ -96,11 +97,11 @@ public:
     // Shown at a quarter and three quarters of the screen; their places are scans from the
     // view's time 0, always on the screen.
     void setCursorsShown(bool shown);
-    bool cursorsShown() const { return cursorsShown_; }
+    bool cursorsShown() const { return cursors_.shown(); }
     void setCursor(int cursor, int64_t scanFromZero);
     // Moves a cursor `scans` scans (and shows both).
     void stepCursor(int cursor, int64_t scans);
-    int64_t cursor(int cursor) const { return cursorOffsets_.at(cursor); }
+    int64_t cursor(int cursor) const { return cursors_.at(cursor); }
     // The cursors as scan numbers of the shown history; none while hidden.
     std::optional<std::array<int64_t, 2>> cursorScans() const;
 
@@ -152,8 +153,8 @@ private:
     void followNewest();
     // Keeps a held view over the held scans: at least a tenth of the screen holds some.
     void clampHeldView();
-    // Brings cursors that the view left back onto the screen, in their order.
-    void keepCursorsOnScreen();
+    // The screen in scans from the view's time 0, where the cursors stand.
+    CursorPair::Screen cursorScreen() const;
     // The view changed: the cursors follow.
     void viewMoved();
 
@@ -168,8 +169,7 @@ private:
     int64_t viewFirst_ = 0;
     int64_t viewZero_ = 0;
     bool followsNewest_ = true;  // the last followNewest() took the newest scans
-    bool cursorsShown_ = false;
-    std::array<int64_t, 2> cursorOffsets_{};
+    CursorPair cursors_;  // in scans from the view's time 0
     std::array<bool, ChannelCount> shown_{};
     std::array<VerticalScale::Scale, ChannelCount> scales_{};
     int scaleChannel_ = 0;
