@@ -323,8 +323,16 @@
         <translation>Reading the file…</translation>
     </message>
     <message>
-        <source>A %1  B %2  Δt %3  1/Δt %4</source>
-        <translation>A %1  B %2  Δt %3  1/Δt %4</translation>
+        <source>两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）</source>
+        <translation>Two time cursors: drag them, or move them with Shift/Ctrl and Left/Right (C key)</translation>
+    </message>
+    <message>
+        <source>光标A</source>
+        <translation>Cursor A</translation>
+    </message>
+    <message>
+        <source>光标B</source>
+        <translation>Cursor B</translation>
     </message>
     <message>
         <source>导出…</source>

@@ -8,6 +8,7 @@
 #include "ui/RecordingSpectrum.h"
 #include "ui/ScopePlot.h"
 #include "ui/SpectrumView.h"
+#include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
 
 #include <QBuffer>
@@ -43,8 +44,9 @@ constexpr uint64_t MostMeasuredScans = 131'072;
 // The pass's news reaches the window at most this often, so it draws without falling behind.
 constexpr auto ProgressEvery = std::chrono::milliseconds(100);
 
-// The table's first columns; the chosen measurements follow them.
-enum Column { Name, Unit, FirstMeasurement };
+// The table's first columns, the cursors' as on the live view; the chosen measurements
+// follow them.
+enum Column { Name, Unit, AtA, AtB, FirstMeasurement };
 
 QString titleOf(MeasurementKind kind)
 {
@@ -87,6 +89,8 @@ void FrmRecording::createControls()
     toolbar->addWidget(autoscale_);
     cursors_ = new QPushButton(tr("光标"), this);
     cursors_->setCheckable(true);
+    cursors_->setToolTip(tr("两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）"));
+    cursors_->setAccessibleName(tr("光标"));
     toolbar->addWidget(cursors_);
     spectrumToggle_ = new QPushButton(tr("频谱"), this);
     spectrumToggle_->setCheckable(true);
@@ -228,6 +232,7 @@ void FrmRecording::createControls()
     connect(plot_, &RecordingPlot::panRequested, this, &FrmRecording::pan);
     connect(plot_, &RecordingPlot::endRequested, this, &FrmRecording::goToEnd);
     connect(plot_, &RecordingPlot::cursorDragged, this, &FrmRecording::setCursor);
+    connect(plot_, &RecordingPlot::cursorStepped, this, &FrmRecording::stepCursor);
     connect(plot_, &RecordingPlot::columnsChanged, this, &FrmRecording::redraw);
 }
 
@@ -243,6 +248,11 @@ void FrmRecording::setUpKeys()
     auto* exportKey = new QShortcut(QKeySequence(Qt::Key_E), this);
     connect(exportKey, &QShortcut::activated, this, [this] {
         if (export_->isEnabled()) chooseExport();
+    });
+    // C as in the live view.
+    auto* cursorsKey = new QShortcut(QKeySequence(Qt::Key_C), this);
+    connect(cursorsKey, &QShortcut::activated, this, [this] {
+        if (cursors_->isEnabled()) cursors_->toggle();
     });
     auto* spectrumKey = new QShortcut(QKeySequence(Qt::Key_F), this);
     connect(spectrumKey, &QShortcut::activated, spectrumToggle_, &QPushButton::toggle);
@@ -477,6 +487,16 @@ void FrmRecording::setCursor(int cursor, uint64_t scan)
     redraw();
 }
 
+void FrmRecording::stepCursor(int cursor, int columns)
+{
+    if (!view_) return;
+    // A column's worth of scans, and at least one: at a short span a column is a scan.
+    const auto perColumn = std::max<int64_t>(
+        1, std::llround(static_cast<double>(view_->viewScans()) / std::max(1, plot_->columns())));
+    view_->stepCursor(cursor, columns * perColumn);
+    redraw();
+}
+
 void FrmRecording::setChannelShown(size_t channel, bool shown)
 {
     if (channel >= shown_.size()) return;
@@ -699,7 +719,7 @@ void FrmRecording::redraw()
     cursors_->setChecked(view_->cursorsShown());
     updatingControls_ = false;
     updateReadings();
-    updateCursorLine();
+    updateCursorTexts();
     emit viewChanged();
 }
 
@@ -714,7 +734,7 @@ void FrmRecording::updateReadingColumns()
 {
     const std::vector<MeasurementKind> kinds = selection_.columns();
     readings_->setColumnCount(FirstMeasurement + static_cast<int>(kinds.size()));
-    QStringList titles{tr("通道"), tr("单位")};
+    QStringList titles{tr("通道"), tr("单位"), tr("光标A"), tr("光标B")};
     for (const MeasurementKind kind : kinds) titles << titleOf(kind);
     readings_->setHorizontalHeaderLabels(titles);
 }
@@ -815,22 +835,59 @@ void FrmRecording::showReadings(bool measured)
             set(FirstMeasurement + static_cast<int>(k), QString::fromStdString(text));
         }
     }
+    updateCursorTexts();
     if (measured) emit readingsShown();
 }
 
-void FrmRecording::updateCursorLine()
+void FrmRecording::updateCursorTexts()
 {
-    const auto cursors = view_->cursors();
+    const auto cursors = view_ ? view_->cursors() : std::nullopt;
+    readings_->setColumnHidden(AtA, !cursors);
+    readings_->setColumnHidden(AtB, !cursors);
     if (!cursors) {
         cursorLine_->clear();
         return;
     }
-    const double a = recording_->secondsOf((*cursors)[0]);
-    const double b = recording_->secondsOf((*cursors)[1]);
-    const double delta = b - a;
-    cursorLine_->setText(tr("A %1  B %2  Δt %3  1/Δt %4")
-                             .arg(QString::fromStdString(quantityText(a, "s", 6)),
-                                  QString::fromStdString(quantityText(b, "s", 6)),
-                                  QString::fromStdString(quantityText(delta, "s", 4)),
-                                  QString::fromStdString(quantityText(delta != 0.0 ? 1.0 / std::abs(delta) : NAN, "Hz", 4))));
+    const auto [a, b] = *cursors;
+    std::vector<int32_t> channels;
+    for (const SpanReading& reading : spanReadings_) channels.push_back(static_cast<int32_t>(reading.channel));
+    // Each scan read once for all channels.
+    std::vector<float> valuesA;
+    std::vector<float> valuesB;
+    const auto read = [this](uint64_t scan, std::vector<float>& into) {
+        if (passing_ || passFailed_ || scan >= recording_->scans()) return;
+        try {
+            recording_->scanValues(scan, 1, into);
+        } catch (const RecordingError&) {
+            into.clear();  // the picture's status line names the fault
+        }
+    };
+    read(a, valuesA);
+    read(b, valuesB);
+    const CursorReadings readings = readCursors(
+        static_cast<int64_t>(a), recording_->secondsOf(a), static_cast<int64_t>(b), recording_->secondsOf(b),
+        channels, [&](int32_t channel, int64_t scan) -> std::optional<double> {
+            const std::vector<float>& values = static_cast<uint64_t>(scan) == a ? valuesA : valuesB;
+            // A session's NaN is a stretch with no value.
+            const auto index = static_cast<size_t>(channel);
+            if (index >= values.size() || std::isnan(values[index])) return std::nullopt;
+            return values[index];
+        });
+    // The file's time reaches hours: more digits than the live view's seconds need.
+    cursorLine_->setText(QString::fromStdString(cursorTimeText('A', readings.secondsA, 6) + "  " +
+                                                cursorTimeText('B', readings.secondsB, 6) + "  " +
+                                                deltaText(readings) + "  " + inverseDeltaText(readings)));
+    for (size_t row = 0; row < readings.channels.size(); ++row) {
+        const std::string unit = unitOf(spanReadings_[row].channel) == QStringLiteral("V") ? "V" : "";
+        const auto set = [&](int column, const std::optional<double>& value) {
+            auto* item = readings_->item(static_cast<int>(row), column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                readings_->setItem(static_cast<int>(row), column, item);
+            }
+            item->setText(QString::fromStdString(cursorValueText(value, unit)));
+        };
+        set(AtA, readings.channels[row].voltsA);
+        set(AtB, readings.channels[row].voltsB);
+    }
 }

@@ -58,9 +58,10 @@ public:
     QProgressBar* progress() const { return progress_; }
     // The file's name and size, or the sentence saying why it could not be read.
     QLabel* statusLine() const { return status_; }
+    // The cursors' times and the time between them, as the live view writes them.
     QLabel* cursorLine() const { return cursorLine_; }
-    // One row per shown channel: name, unit and the chosen measurements over the shown
-    // span, as the live table measures them. They are measured off the window's thread:
+    // One row per shown channel: name, unit, the values at the cursors while they are
+    // shown, and the chosen measurements over the shown span, as the live table measures them. They are measured off the window's thread:
     // until the figures of the span on the screen come, its cells say "…" and the
     // table's accessible description says that they are being measured.
     QTableWidget* readings() const { return readings_; }
@@ -91,6 +92,9 @@ public:
     void goToEnd(bool last);
     void setCursorsShown(bool shown);
     void setCursor(int cursor, uint64_t scan);
+    // A cursor moved `columns` of the plot's columns, as Shift (A) or Ctrl (B) with the
+    // arrow keys move it.
+    void stepCursor(int cursor, int columns);
     void setChannelShown(size_t channel, bool shown);
     // Fits every shown channel to the values on the screen.
     void autoscale();
@@ -131,7 +135,9 @@ private:
     void updateReadings();
     void showReadings(bool measured);
     void updateReadingColumns();
-    void updateCursorLine();
+    // The cursors' times in the cursor line, and each row's values at them in the table's
+    // 光标A and 光标B columns, which are hidden with the cursors.
+    void updateCursorTexts();
     void say(const QString& text, bool error);
     QString fileSentence() const;
     QString unitOf(size_t channel) const;

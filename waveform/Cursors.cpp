@@ -58,9 +58,9 @@ CursorReadings readCursors(int64_t scanA, double secondsA, int64_t scanB, double
     return readings;
 }
 
-std::string cursorTimeText(char cursor, double seconds)
+std::string cursorTimeText(char cursor, double seconds, int significant)
 {
-    return std::string(1, cursor) + ": " + quantityText(seconds, "s");
+    return std::string(1, cursor) + ": " + quantityText(seconds, "s", significant);
 }
 
 std::string deltaText(const CursorReadings& readings)

@@ -58,7 +58,7 @@ CursorReadings readCursors(int64_t scanA, double secondsA, int64_t scanB, double
 
 // The texts: "A: -1.250 s", "Δt: 500.0 ms", "1/Δt: 2.000 Hz", a value "1.235 V" or "—";
 // a value in another unit with that unit's symbol, none for codes.
-std::string cursorTimeText(char cursor, double seconds);
+std::string cursorTimeText(char cursor, double seconds, int significant = 4);
 std::string deltaText(const CursorReadings& readings);
 std::string inverseDeltaText(const CursorReadings& readings);
 std::string cursorValueText(const std::optional<double>& value, std::string_view unit = "V");

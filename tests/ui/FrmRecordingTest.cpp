@@ -11,6 +11,7 @@
 #include "ui/RecordingPlot.h"
 #include "ui/ScopePlot.h"
 
+#include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
 
 #include <QComboBox>
@@ -41,6 +42,11 @@
 namespace {
 
 constexpr int PassTimeoutMs = 120'000;
+// The table's columns: the channel, its unit, the values at cursors A and B (hidden with
+// the cursors), then the chosen measurements.
+constexpr int AtAColumn = 2;
+constexpr int AtBColumn = 3;
+constexpr int FirstMeasurementColumn = 4;
 
 // The pass ended, however long a loaded machine takes.
 ::testing::AssertionResult passEnds(const FrmRecording& window)
@@ -398,12 +404,12 @@ TEST_P(RecordingWindowMeasuring, FiguresShownAreAlwaysThoseOfTheScreenShown)
         }
         // Until the figures come, the table says they are being measured.
         ASSERT_TRUE(window.measuring()) << row.name;
-        EXPECT_EQ(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+        EXPECT_EQ(window.readings()->item(0, FirstMeasurementColumn)->text(), QStringLiteral("…")) << row.name;
         EXPECT_FALSE(window.readings()->accessibleDescription().isEmpty()) << row.name;
         EXPECT_FALSE(window.spanReadings().at(0).mean.has_value()) << row.name << ": no figure stands for the new screen";
         ASSERT_TRUE(readingsCome(window)) << row.name;
         EXPECT_TRUE(window.readings()->accessibleDescription().isEmpty()) << row.name;
-        EXPECT_NE(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+        EXPECT_NE(window.readings()->item(0, FirstMeasurementColumn)->text(), QStringLiteral("…")) << row.name;
         // Stale figures arriving late would be checked by the handler above.
         QTest::qWait(round % 3);
     }
@@ -413,7 +419,7 @@ TEST_P(RecordingWindowMeasuring, FiguresShownAreAlwaysThoseOfTheScreenShown)
     window.setCursorsShown(true);
     window.setCursor(0, window.view()->firstScan() + 100);
     EXPECT_FALSE(window.measuring()) << row.name;
-    EXPECT_NE(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+    EXPECT_NE(window.readings()->item(0, FirstMeasurementColumn)->text(), QStringLiteral("…")) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasuring, ::testing::ValuesIn(changeRows),
@@ -474,14 +480,122 @@ TEST_P(RecordingWindowMeasurementChoice, AChosenMeasurementGetsItsColumnAndItsFi
     window.setMeasurementShown(row.kind, true);
     ASSERT_TRUE(readingsCome(window)) << row.name;
     QTableWidget* table = window.readings();
-    ASSERT_EQ(table->columnCount(), 3) << row.name << ": the channel, its unit and the one chosen";
-    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QString::fromUtf8(row.title)) << row.name;
+    ASSERT_EQ(table->columnCount(), FirstMeasurementColumn + 1)
+        << row.name << ": the channel, its unit, the two cursors' and the one chosen";
+    EXPECT_TRUE(table->isColumnHidden(AtAColumn) && table->isColumnHidden(AtBColumn)) << row.name << ": no cursors shown";
+    EXPECT_EQ(table->horizontalHeaderItem(FirstMeasurementColumn)->text(), QString::fromUtf8(row.title)) << row.name;
     ASSERT_EQ(table->rowCount(), 1) << row.name;
-    ASSERT_NE(table->item(0, 2), nullptr) << row.name;
-    EXPECT_EQ(table->item(0, 2)->text(), QString::fromUtf8(row.cell)) << row.name;
+    ASSERT_NE(table->item(0, FirstMeasurementColumn), nullptr) << row.name;
+    EXPECT_EQ(table->item(0, FirstMeasurementColumn)->text(), QString::fromUtf8(row.cell)) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasurementChoice, ::testing::ValuesIn(choiceRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The cursors ----
+
+struct CursorFile {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder, const std::vector<std::vector<float>>& channels);
+};
+
+void PrintTo(const CursorFile& row, std::ostream* out) { *out << row.name; }
+
+const CursorFile cursorFiles[] = {
+    {"Csv", [](const ScratchFolder& f, const std::vector<std::vector<float>>& channels) {
+         return writeText(f.file("cursors.csv"), csvOf(channels));
+     }},
+    // A session's NaN stretch has no value at a cursor.
+    {"SessionWithAGap", [](const ScratchFolder& f, const std::vector<std::vector<float>>& channels) {
+         return writeSessionOf(f.file("cursors.sr"), {"A0", "A1"}, channels, 4096);
+     }},
+};
+
+class RecordingWindowCursors : public ::testing::TestWithParam<CursorFile> {};
+
+// What the window shows at the cursors, against the file's own values at their scans.
+void expectCursorTexts(FrmRecording& window, const std::vector<std::vector<float>>& channels, const char* name)
+{
+    const auto cursors = window.view()->cursors();
+    ASSERT_TRUE(cursors) << name;
+    const double rate = window.recording()->scansPerSecond();
+    const QTableWidget* table = window.readings();
+    ASSERT_FALSE(table->isColumnHidden(AtAColumn)) << name;
+    ASSERT_EQ(table->rowCount(), 2) << name;
+    for (int row = 0; row < 2; ++row) {
+        for (const int cursor : {0, 1}) {
+            const float value = channels[size_t(row)][(*cursors)[size_t(cursor)]];
+            const std::string expected = std::isnan(value) ? "—" : quantityText(value, "V");
+            const QTableWidgetItem* cell = table->item(row, cursor == 0 ? AtAColumn : AtBColumn);
+            ASSERT_NE(cell, nullptr) << name;
+            EXPECT_EQ(cell->text().toStdString(), expected) << name << ", row " << row << ", cursor " << cursor;
+        }
+    }
+    const double a = double((*cursors)[0]) / rate;
+    const double b = double((*cursors)[1]) / rate;
+    EXPECT_EQ(window.cursorLine()->text().toStdString(),
+              cursorTimeText('A', a, 6) + "  " + cursorTimeText('B', b, 6) + "  Δt: " + quantityText(b - a, "s") +
+                  "  1/Δt: " + quantityText(1.0 / std::abs(b - a), "Hz"))
+        << name;
+}
+
+TEST_P(RecordingWindowCursors, ShowEachChannelsValueAtTheirScansAndMoveByTheLiveViewsKeys)
+{
+    const CursorFile& row = GetParam();
+    ScratchFolder folder;
+    // Every scan its own value: a ramp, and a falling one with a gap in it.
+    std::vector<std::vector<float>> channels(2, std::vector<float>(40'000));
+    for (size_t scan = 0; scan < channels[0].size(); ++scan) {
+        channels[0][scan] = float(scan) * 1e-4f;
+        channels[1][scan] = scan >= 10'000 && scan < 10'200 && row.name == std::string("SessionWithAGap")
+                                ? NAN
+                                : -float(scan) * 2e-4f;
+    }
+    OpenWindow open(row.write(folder, channels));
+    ASSERT_TRUE(open.opened) << row.name;
+    ASSERT_TRUE(passEnds(open.window)) << row.name;
+    FrmRecording& window = open.window;
+    window.setSpanStep(3);  // 100 scans a screen
+    window.goToEnd(false);
+    window.pan(9'950);
+    ASSERT_TRUE(readingsCome(window)) << row.name;
+
+    // C shows them, at a quarter and three quarters as on the live view.
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_C);
+    ASSERT_TRUE(window.view()->cursorsShown()) << row.name;
+    EXPECT_EQ(*window.view()->cursors(), (std::array<uint64_t, 2>{9'975, 10'025})) << row.name;
+    expectCursorTexts(window, channels, row.name);
+
+    // Shift and Ctrl with the arrows step A and B; both together, ten steps.
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::array<uint64_t, 2> expected;
+    };
+    // At 100 scans a screen a column is a scan.
+    const Step steps[] = {{Qt::Key_Right, Qt::ShiftModifier, {9'976, 10'025}},
+                          {Qt::Key_Left, Qt::ControlModifier, {9'976, 10'024}},
+                          {Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier, {9'966, 10'014}}};
+    for (const Step& step : steps) {
+        QTest::keyClick(window.plot(), step.key, step.modifiers);
+        EXPECT_EQ(*window.view()->cursors(), step.expected) << row.name;
+        expectCursorTexts(window, channels, row.name);
+    }
+    // A plain arrow still pans; the cursors stay on the screen.
+    const uint64_t first = window.view()->firstScan();
+    QTest::keyClick(window.plot(), Qt::Key_Right);
+    EXPECT_EQ(window.view()->firstScan(), first + 10) << row.name;
+    expectCursorTexts(window, channels, row.name);
+
+    // C again hides them: no line, no columns.
+    QTest::keyClick(&window, Qt::Key_C);
+    EXPECT_FALSE(window.view()->cursorsShown()) << row.name;
+    EXPECT_TRUE(window.cursorLine()->text().isEmpty()) << row.name;
+    EXPECT_TRUE(window.readings()->isColumnHidden(AtAColumn)) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecordingWindowCursors, ::testing::ValuesIn(cursorFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Edge search ----
