@@ -10,6 +10,7 @@
 #include "ui/SpectrumView.h"
 #include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
+#include "waveform/VerticalScale.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -391,10 +392,15 @@ QString FrmRecording::fileSentence() const
              QString::fromStdString(quantityText(recording_->scans() / recording_->scansPerSecond(), "s", 4)));
 }
 
-QString FrmRecording::unitOf(size_t channel) const
+bool FrmRecording::inCodes(size_t channel) const
 {
     const auto& units = recording_->info().units;
-    return channel < units.size() && units[channel] == ValueUnit::Code ? tr("码") : QStringLiteral("V");
+    return channel < units.size() && units[channel] == ValueUnit::Code;
+}
+
+QString FrmRecording::unitOf(size_t channel) const
+{
+    return inCodes(channel) ? tr("码") : QStringLiteral("V");
 }
 
 // The controls that depend on the file: its spans, its channels.
@@ -518,9 +524,12 @@ void FrmRecording::autoscale()
             return;
         }
         if (values.empty()) continue;
-        // A tenth of room above and below; a flat channel gets a band round its value.
-        const double room = std::max(0.1 * (values.max - values.min), 1e-3 * std::max(1.0, std::abs(double(values.max))));
-        ranges_[channel] = {values.min - room, values.max + room};
+        // The live view's rule, in the file's unit: eight divisions of a 1-2-5 step, centred.
+        const VerticalScale::Scale scale =
+            inCodes(channel) ? VerticalScale::autoscale(values.min, values.max, VerticalScale::codeSteps())
+                  : VerticalScale::autoscale(values.min, values.max);
+        const double half = scale.voltsPerDivision * VerticalScale::Divisions / 2.0;
+        ranges_[channel] = {scale.offsetVolts - half, scale.offsetVolts + half};
     }
     redraw();
 }
@@ -878,7 +887,8 @@ void FrmRecording::updateCursorTexts()
                                                 cursorTimeText('B', readings.secondsB, 6) + "  " +
                                                 deltaText(readings) + "  " + inverseDeltaText(readings)));
     for (size_t row = 0; row < readings.channels.size(); ++row) {
-        const std::string unit = unitOf(spanReadings_[row].channel) == QStringLiteral("V") ? "V" : "";
+        // Codes have no unit symbol, as the table's figures have none.
+        const std::string unit = inCodes(spanReadings_[row].channel) ? "" : "V";
         const auto set = [&](int column, const std::optional<double>& value) {
             auto* item = readings_->item(static_cast<int>(row), column);
             if (item == nullptr) {

@@ -96,7 +96,8 @@ public:
     // arrow keys move it.
     void stepCursor(int cursor, int columns);
     void setChannelShown(size_t channel, bool shown);
-    // Fits every shown channel to the values on the screen.
+    // Fits every shown channel to the values on the screen, by the live view's rule in
+    // the file's unit.
     void autoscale();
     // The next or the previous edge from the screen's trigger point (the edge last found
     // while it is on the screen, else the screen's middle), through the whole file; puts it
@@ -140,6 +141,7 @@ private:
     void updateCursorTexts();
     void say(const QString& text, bool error);
     QString fileSentence() const;
+    bool inCodes(size_t channel) const;
     QString unitOf(size_t channel) const;
 
     std::unique_ptr<OpenedRecording> recording_;

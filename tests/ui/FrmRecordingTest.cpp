@@ -13,6 +13,7 @@
 
 #include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
+#include "waveform/VerticalScale.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -175,13 +176,14 @@ TEST_P(RecordingWindowSpike, IsDrawnAtEverySpanFromTheWholeFileToSingleScans)
         ASSERT_GE(column, 0) << where;
         ASSERT_LT(column, plot.columns()) << where;
         EXPECT_EQ(picture.traces[0].columns[column].max, 5.0f) << where;
-        // And on the screen: the channel's colour in the top fifth above the sine, in the
-        // spike's column or (at single scans, a line between) beside it.
+        // And on the screen: the channel's colour above the sine, in the spike's column or
+        // (at single scans, a line between) beside it. Autoscaled, the spike stands a
+        // division below the top (a fifth down), the sine's top two further down.
         const QImage image = plot.grab().toImage();
         const QRect area = plot.plotArea();
         bool drawn = false;
         for (int x = area.left() + column; x <= area.left() + column + 1 && !drawn; ++x) {
-            for (int y = area.top(); y < area.top() + area.height() / 5 && !drawn; ++y) {
+            for (int y = area.top(); y < area.top() + area.height() * 3 / 10 && !drawn; ++y) {
                 drawn = image.pixelColor(x, y) == colour;
             }
         }
@@ -596,6 +598,55 @@ TEST_P(RecordingWindowCursors, ShowEachChannelsValueAtTheirScansAndMoveByTheLive
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RecordingWindowCursors, ::testing::ValuesIn(cursorFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Autoscale ----
+
+struct AutoscaleRow {
+    const char* name;
+    bool codes;         // the CSV holds codes, not volts
+    float low, high;    // the square's levels on the screen shown
+    std::span<const double> steps;
+};
+
+void PrintTo(const AutoscaleRow& row, std::ostream* out) { *out << row.name; }
+
+const AutoscaleRow autoscaleRows[] = {
+    {"Volts", false, 0.3f, 0.8f, VerticalScale::steps()},
+    {"NegativeVolts", false, -7.5f, -2.0f, VerticalScale::steps()},
+    {"Codes", true, 30'000.0f, 52'000.0f, VerticalScale::codeSteps()},
+    {"ASteadyLevel", false, 1.5f, 1.5f, VerticalScale::steps()},
+};
+
+class RecordingWindowAutoscale : public ::testing::TestWithParam<AutoscaleRow> {};
+
+TEST_P(RecordingWindowAutoscale, GivesTheLiveViewsScaleForTheScreensValuesInTheFilesUnit)
+{
+    const AutoscaleRow& row = GetParam();
+    ScratchFolder folder;
+    // The screen shown holds the square's two levels; the rest of the file ten times as
+    // much, which a fit of the whole file would take in.
+    std::vector<float> values(20'000, row.high * 10.0f);
+    for (size_t scan = 5'000; scan < 5'400; ++scan) values[scan] = (scan / 50) % 2 == 0 ? row.low : row.high;
+    std::string text = csvOf({values});
+    if (row.codes) text.replace(text.find("(V)"), 3, "(code)");
+    OpenWindow open(writeText(folder.file("levels.csv"), text));
+    ASSERT_TRUE(open.opened) << row.name;
+    ASSERT_TRUE(passEnds(open.window)) << row.name;
+    FrmRecording& window = open.window;
+    window.setSpanStep(4);  // 10 ms: 200 scans a screen
+    window.goToEnd(false);
+    window.pan(5'100);
+    ASSERT_EQ(window.view()->viewScans(), 200u) << row.name;
+    window.autoscale();
+    const VerticalScale::Scale live = VerticalScale::autoscale(row.low, row.high, row.steps);
+    const RecordingPlot::Trace& trace = window.plot()->picture().traces.at(0);
+    const double half = live.voltsPerDivision * VerticalScale::Divisions / 2;
+    EXPECT_NEAR(trace.bottom, live.offsetVolts - half, 1e-9 * half) << row.name;
+    EXPECT_NEAR(trace.top, live.offsetVolts + half, 1e-9 * half) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowAutoscale, ::testing::ValuesIn(autoscaleRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Edge search ----

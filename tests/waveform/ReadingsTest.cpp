@@ -83,6 +83,27 @@ TEST(VerticalScale, AutoscaleFitsEightDivisionsAroundTheMiddle)
     EXPECT_EQ(VerticalScale::steps()[VerticalScale::nearestStep(0.3)], 0.2);
 }
 
+TEST(VerticalScale, AutoscaleOfCodesFitsByTheSameRule)
+{
+    const struct {
+        const char* name;
+        double low, high;
+        double perDivision, offset;
+    } rows[] = {
+        {"EveryCode", 0, 65535, 10000, 33000},   // 8192 a division: 10 000; the middle to 1000
+        {"HalfTheRange", 16384, 49152, 5000, 33000},  // the middle to 500
+        {"AFewCodes", 100, 108, 1, 104},
+        {"ASteadyCode", 32768, 32768, 1, 32768},  // the finest step, on the middle line
+    };
+    for (const auto& row : rows) {
+        const VerticalScale::Scale scale = VerticalScale::autoscale(row.low, row.high, VerticalScale::codeSteps());
+        EXPECT_DOUBLE_EQ(scale.voltsPerDivision, row.perDivision) << row.name;
+        EXPECT_NEAR(scale.offsetVolts, row.offset, 1e-9) << row.name;
+    }
+    // Eight divisions of the coarsest step hold every code of the card.
+    EXPECT_GE(VerticalScale::codeSteps().back() * 8, 65536.0);
+}
+
 TEST(Cursors, TimesBetweenAndTheValuesUnderEach)
 {
     DllDef::WindowState scale;
