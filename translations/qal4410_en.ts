@@ -657,10 +657,6 @@
         <translation>; trigger: %1, %2, %3, %4, position %5 %</translation>
     </message>
     <message>
-        <source>无法生成图像</source>
-        <translation>Could not make the picture</translation>
-    </message>
-    <message>
         <source>导出失败：</source>
         <translation>Export failed: </translation>
     </message>
@@ -687,6 +683,14 @@
 </context>
 <context>
     <name>ScopeFiles</name>
+    <message>
+        <source>无法生成图像</source>
+        <translation>Could not make the picture</translation>
+    </message>
+    <message>
+        <source>导出失败：</source>
+        <translation>Export failed: </translation>
+    </message>
     <message>
         <source>%1 已存在。要替换它吗？</source>
         <translation>%1 already exists. Do you want to replace it?</translation>

@@ -12,7 +12,6 @@
 #include "waveform/TimeBase.h"
 #include "waveform/VerticalScale.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -615,22 +614,8 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
     const ShutdownSignals::InterruptingBlockedCalls interruptible;
     const auto stopRequested = [] { return ShutdownSignals::requested(); };
     if (format == ScopeFiles::Format::Png) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        plot_->grab().save(&buffer, "PNG");
-        // Written as NAME.part and renamed over NAME once whole, as the recorder writes.
-        try {
-            OutputFile file(ScopeFiles::localPath(path), stopRequested, existing);
-            try {
-                file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
-                file.finish();
-            } catch (const WriteError&) {
-                file.discard();
-                throw;
-            }
-        } catch (const WriteError& error) {
-            say(tr("导出失败：") + ScopeFiles::messageText(error.what()), true);
+        if (const auto failure = ScopeFiles::savePicture(plot_->grab().toImage(), path, existing, stopRequested)) {
+            say(*failure, true);
             return false;
         }
         say(tr("已导出 %1").arg(name), false);
