@@ -303,10 +303,6 @@
         <translation>%1/screen</translation>
     </message>
     <message>
-        <source>显示 %1</source>
-        <translation>Show %1</translation>
-    </message>
-    <message>
         <source>其后再无这样的边沿。</source>
         <translation>No such edge after this one.</translation>
     </message>
@@ -586,8 +582,8 @@
         <translation>All</translation>
     </message>
     <message>
-        <source>显示全部32个通道（Ctrl+A）</source>
-        <translation>Show all 32 channels (Ctrl+A)</translation>
+        <source>显示全部%1个通道（Ctrl+A）</source>
+        <translation>Show all %1 channels (Ctrl+A)</translation>
     </message>
 </context>
 <context>

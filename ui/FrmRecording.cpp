@@ -6,6 +6,7 @@
 #include "recording/SpanExport.h"
 #include "ui/RecordingPlot.h"
 #include "ui/RecordingSpectrum.h"
+#include "ui/ScopeChannelToggles.h"
 #include "ui/ScopePlot.h"
 #include "ui/SpectrumView.h"
 #include "waveform/Cursors.h"
@@ -176,9 +177,7 @@ void FrmRecording::createControls()
         span.recording = recording_.get();
         span.passing = passing_;
         if (!view_) return span;
-        for (size_t channel = 0; channel < shown_.size(); ++channel) {
-            if (shown_[channel]) span.channels.push_back(channel);
-        }
+        span.channels = shown_.list();
         span.firstScan = view_->firstScan();
         span.scans = view_->viewScans();
         return span;
@@ -289,11 +288,12 @@ bool FrmRecording::open(const QString& path)
     view_.emplace(recording_->scansPerSecond(), recording_->scans());
     edge_.reset();
     const size_t channels = recording_->channelCount();
-    shown_.assign(channels, true);
+    shown_ = ShownChannels(channels, channels);
     const bool codes = !recording_->info().units.empty() && recording_->info().units[0] == ValueUnit::Code;
     ranges_.assign(channels, codes ? std::pair{0.0, 65535.0} : std::pair{-10.0, 10.0});
     passFailed_ = false;
     setWindowTitle(tr("录制文件 - %1").arg(QFileInfo(path).fileName()));
+    fileOpened();
     fileChanged();
     startPass();
     say(fileSentence(), false);
@@ -402,7 +402,27 @@ QString FrmRecording::unitOf(size_t channel) const
     return inCodes(channel) ? tr("码") : QStringLiteral("V");
 }
 
-// The controls that depend on the file: its spans, its channels.
+// The controls made for the file: its spans, and its channels by their names. A file of
+// as many channels as the one before has spans and names of its own too.
+void FrmRecording::fileOpened()
+{
+    updatingControls_ = true;
+    timeBase_->clear();
+    for (const double span : view_->spans()) {
+        timeBase_->addItem(tr("%1/屏").arg(QString::fromStdString(shortQuantityText(span, "s"))));
+    }
+    QStringList names;
+    for (const std::string& name : recording_->info().channelNames) names << QString::fromStdString(name);
+    edgeSource_->clear();
+    edgeSource_->addItems(names);
+    delete toggles_;
+    toggles_ = new ScopeChannelToggles(shown_, names, this);
+    connect(toggles_, &ScopeChannelToggles::shownChanged, this, &FrmRecording::redraw);
+    toggleRow_->insertWidget(0, toggles_, 1);
+    updatingControls_ = false;
+}
+
+// The controls that depend on the file and its pass: enabled while there is one.
 void FrmRecording::fileChanged()
 {
     updatingControls_ = true;
@@ -416,31 +436,6 @@ void FrmRecording::fileChanged()
     }
     previousEdge_->setEnabled(searchable && !passFailed_);
     nextEdge_->setEnabled(searchable && !passFailed_);
-    if (have && static_cast<size_t>(edgeSource_->count()) != recording_->channelCount()) {
-        timeBase_->clear();
-        for (const double span : view_->spans()) {
-            timeBase_->addItem(tr("%1/屏").arg(QString::fromStdString(shortQuantityText(span, "s"))));
-        }
-        edgeSource_->clear();
-        for (QToolButton* toggle : toggles_) delete toggle;
-        toggles_.clear();
-        for (size_t channel = 0; channel < recording_->channelCount(); ++channel) {
-            const QString name = QString::fromStdString(recording_->info().channelNames[channel]);
-            edgeSource_->addItem(name);
-            auto* toggle = new QToolButton(this);
-            toggle->setText(name);
-            toggle->setCheckable(true);
-            toggle->setChecked(shown_[channel]);
-            toggle->setAccessibleName(tr("显示 %1").arg(name));
-            const QColor colour = ScopePlot::channelColour(static_cast<int>(channel));
-            toggle->setStyleSheet(QStringLiteral("QToolButton:checked { color: %1; font-weight: bold; }")
-                                      .arg(colour.name()));
-            connect(toggle, &QToolButton::toggled, this,
-                    [this, channel](bool shown) { setChannelShown(channel, shown); });
-            toggleRow_->insertWidget(static_cast<int>(channel), toggle);
-            toggles_.push_back(toggle);
-        }
-    }
     if (have) {
         timeBase_->setCurrentIndex(view_->spanStep());
         cursors_->setChecked(view_->cursorsShown());
@@ -502,19 +497,23 @@ void FrmRecording::stepCursor(int cursor, int columns)
     redraw();
 }
 
+QToolButton* FrmRecording::toggle(size_t channel) const
+{
+    return toggles_ ? toggles_->toggle(static_cast<int>(channel)) : nullptr;
+}
+
 void FrmRecording::setChannelShown(size_t channel, bool shown)
 {
-    if (channel >= shown_.size()) return;
-    shown_[channel] = shown;
-    if (toggles_.at(channel)->isChecked() != shown) toggles_[channel]->setChecked(shown);
+    if (channel >= shown_.count()) return;
+    shown_.setShown(channel, shown);
+    toggles_->showFlags();
     redraw();
 }
 
 void FrmRecording::autoscale()
 {
     if (!view_ || passing_) return;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (!shown_[channel]) continue;
+    for (const size_t channel : shown_.list()) {
         MinMax values;
         try {
             values = recording_->span(channel, view_->firstScan(), view_->viewScans());
@@ -628,9 +627,7 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
     SpanExport span;
     span.path = ScopeFiles::localPath(path);
     span.format = format == ScopeFiles::Format::Session ? CaptureFormat::Session : CaptureFormat::Csv;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (shown_[channel]) span.channels.push_back(channel);
-    }
+    span.channels = shown_.list();
     span.firstScan = view_->firstScan();
     span.scans = view_->viewScans();
     span.existing = existing;
@@ -674,10 +671,7 @@ void FrmRecording::redraw()
     picture.scansPerSecond = recording_->scansPerSecond();
     picture.cursors = view_->cursors();
     picture.edge = edge_;
-    std::vector<size_t> channels;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (shown_[channel]) channels.push_back(channel);
-    }
+    std::vector<size_t> channels = shown_.list();
     const auto columns = static_cast<size_t>(std::max(1, plot_->columns()));
     std::vector<std::vector<MinMax>> screens;
     const bool coarse = picture.scans >= OpenedRecording::LevelScans[0] * columns;
@@ -735,10 +729,7 @@ void FrmRecording::updateReadingColumns()
 
 void FrmRecording::updateReadings()
 {
-    std::vector<size_t> channels;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (shown_[channel]) channels.push_back(channel);
-    }
+    std::vector<size_t> channels = shown_.list();
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
     // A short span is read once for every channel, and measured exactly off the window's

@@ -9,6 +9,7 @@
 #include "recording/RecordingView.h"
 #include "recording/SpanReadings.h"
 #include "waveform/MeasurementSelection.h"
+#include "waveform/ShownChannels.h"
 #include "ui/ScopeFiles.h"
 #include "ui/SpanMeasuring.h"
 
@@ -31,6 +32,7 @@ class QToolButton;
 class QHBoxLayout;
 class RecordingPlot;
 class RecordingSpectrum;
+class ScopeChannelToggles;
 
 class FrmRecording : public QWidget {
     Q_OBJECT
@@ -76,7 +78,9 @@ public:
     const std::vector<SpanReading>& spanReadings() const { return spanReadings_; }
     // The edge the last search found.
     std::optional<uint64_t> foundEdge() const { return edge_; }
-    QToolButton* toggle(size_t channel) const { return toggles_.at(channel); }
+    // The channel toggles, as the live view's, one for each of the file's channels.
+    ScopeChannelToggles* toggles() const { return toggles_; }
+    QToolButton* toggle(size_t channel) const;
     QComboBox* edgeSource() const { return edgeSource_; }
     QComboBox* edgeSlope() const { return edgeSlope_; }
     QDoubleSpinBox* edgeLevel() const { return edgeLevel_; }
@@ -131,6 +135,7 @@ private:
     void stopPass();
     void passProgressed(uint64_t generation, uint64_t done, uint64_t total);
     void passFinished(uint64_t generation, bool done, const QString& error);
+    void fileOpened();
     void fileChanged();
     void redraw();
     void updateReadings();
@@ -151,7 +156,7 @@ private:
     bool passing_ = false;
     bool exporting_ = false;  // an export reads the file, another may not replace it
     bool passFailed_ = false;
-    std::vector<bool> shown_;
+    ShownChannels shown_;
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
     std::optional<uint64_t> edge_;
     std::vector<SpanReading> spanReadings_;
@@ -186,7 +191,7 @@ private:
     QTableWidget* readings_ = nullptr;
     QListWidget* gaps_ = nullptr;
     QHBoxLayout* toggleRow_ = nullptr;
-    std::vector<QToolButton*> toggles_;
+    ScopeChannelToggles* toggles_ = nullptr;  // made anew for each file
     bool updatingControls_ = false;
     // Last, so that its thread has stopped before the window's parts go.
     SpanMeasuring measuring_;

@@ -12,8 +12,6 @@
 ScopeModel::ScopeModel(const HistorySource& source, double voltsPerDivision)
     : source_(source), spanStep_(TimeBase::nearestStep(2.0))
 {
-    // Channels 0 to 3, as the main window shows them.
-    for (int channel = 0; channel < 4; ++channel) shown_[channel] = true;
     for (auto& scale : scales_) scale = {voltsPerDivision, 0.0};
     followNewest();
 }
@@ -280,7 +278,7 @@ std::optional<std::array<int64_t, 2>> ScopeModel::cursorScans() const
 
 void ScopeModel::setChannelShown(int channel, bool shown)
 {
-    shown_.at(channel) = shown;
+    shown_.setShown(static_cast<size_t>(channel), shown);
 }
 
 std::vector<int32_t> ScopeModel::drawnChannels() const
@@ -288,7 +286,7 @@ std::vector<int32_t> ScopeModel::drawnChannels() const
     std::vector<int32_t> channels;
     const int32_t held = shownHistory().channels();
     for (int32_t channel = 0; channel < std::min<int32_t>(held, ChannelCount); ++channel) {
-        if (shown_[channel]) channels.push_back(channel);
+        if (channelShown(channel)) channels.push_back(channel);
     }
     return channels;
 }
@@ -305,10 +303,10 @@ void ScopeModel::setScaleChannel(int channel)
 
 std::optional<int> ScopeModel::axisChannel() const
 {
-    if (shown_[scaleChannel_]) return scaleChannel_;
-    const auto first = std::find(shown_.begin(), shown_.end(), true);
-    if (first == shown_.end()) return std::nullopt;
-    return static_cast<int>(first - shown_.begin());
+    if (channelShown(scaleChannel_)) return scaleChannel_;
+    const std::vector<size_t> shown = shown_.list();
+    if (shown.empty()) return std::nullopt;
+    return static_cast<int>(shown.front());
 }
 
 void ScopeModel::autoscale(const DllDef::WindowState& window)
@@ -338,7 +336,7 @@ void ScopeModel::autoscaleChannel(int channel, const DllDef::WindowState& window
 LaneOrder::Shown ScopeModel::shownSet() const
 {
     LaneOrder::Shown shown;
-    for (int channel = 0; channel < ChannelCount; ++channel) shown.set(static_cast<size_t>(channel), shown_[channel]);
+    for (int channel = 0; channel < ChannelCount; ++channel) shown.set(static_cast<size_t>(channel), channelShown(channel));
     return shown;
 }
 

@@ -10,6 +10,7 @@
 #include "waveform/MeasurementSelection.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeTrigger.h"
+#include "waveform/ShownChannels.h"
 #include "waveform/VerticalScale.h"
 
 #include <array>
@@ -107,7 +108,10 @@ public:
 
     // ---- Channels ----
     void setChannelShown(int channel, bool shown);
-    bool channelShown(int channel) const { return shown_.at(channel); }
+    bool channelShown(int channel) const { return shown_.shown(static_cast<size_t>(channel)); }
+    // The shown flags, which the channel toggles set.
+    ShownChannels& shownChannels() { return shown_; }
+    const ShownChannels& shownChannels() const { return shown_; }
     // The shown channels the shown history holds, in channel order.
     std::vector<int32_t> drawnChannels() const;
     void setChannelScale(int channel, const VerticalScale::Scale& scale);
@@ -170,7 +174,7 @@ private:
     int64_t viewZero_ = 0;
     bool followsNewest_ = true;  // the last followNewest() took the newest scans
     CursorPair cursors_;  // in scans from the view's time 0
-    std::array<bool, ChannelCount> shown_{};
+    ShownChannels shown_{ChannelCount, 4};  // channels 0 to 3 at first, as the main window shows them
     std::array<VerticalScale::Scale, ChannelCount> scales_{};
     int scaleChannel_ = 0;
     DisplayMode displayMode_ = DisplayMode::Overlaid;

@@ -9,12 +9,14 @@
 #include "ui/FrmScope.h"
 #include "ui/ScopeOpenFile.h"
 #include "ui/RecordingPlot.h"
+#include "ui/ScopeChannelToggles.h"
 #include "ui/ScopePlot.h"
 
 #include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
 #include "waveform/VerticalScale.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -648,6 +651,122 @@ TEST_P(RecordingWindowAutoscale, GivesTheLiveViewsScaleForTheScreensValuesInTheF
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowAutoscale, ::testing::ValuesIn(autoscaleRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The channel toggles ----
+
+// The toggles as a screen reader reads them: each channel's name and whether it is shown.
+struct ToggleRow {
+    const char* name;
+    size_t channels;
+    size_t shownAtFirst;
+    QStringList names;  // empty: the live view's, 通道1 to 通道32
+};
+
+void PrintTo(const ToggleRow& row, std::ostream* out) { *out << row.name; }
+
+const ToggleRow toggleRows[] = {
+    {"LiveView", 32, 4, {}},
+    {"RecordingOfThree", 3, 3, {QStringLiteral("CH0"), QStringLiteral("CH1"), QStringLiteral("温度")}},
+    {"RecordingOfSeventeen", 17, 17, [] {
+         QStringList names;
+         for (int channel = 0; channel < 17; ++channel) names << QStringLiteral("ai%1").arg(channel);
+         return names;
+     }()},
+};
+
+class ChannelToggles : public ::testing::TestWithParam<ToggleRow> {};
+
+TEST_P(ChannelToggles, AreReadOutByNameAndSetTheShownFlags)
+{
+    const ToggleRow& row = GetParam();
+    ShownChannels shown(row.channels, row.shownAtFirst);
+    QWidget window;
+    auto* toggles = row.names.isEmpty() ? new ScopeChannelToggles(shown, &window)
+                                        : new ScopeChannelToggles(shown, row.names, &window);
+    window.show();
+    int changes = 0;
+    QObject::connect(toggles, &ScopeChannelToggles::shownChanged, [&changes] { ++changes; });
+    ASSERT_EQ(toggles->findChildren<QToolButton*>().size(), static_cast<qsizetype>(row.channels)) << row.name;
+    for (size_t channel = 0; channel < row.channels; ++channel) {
+        QToolButton* toggle = toggles->toggle(static_cast<int>(channel));
+        const QString name = row.names.isEmpty() ? QStringLiteral("通道%1").arg(channel + 1) : row.names[qsizetype(channel)];
+        EXPECT_EQ(toggle->text(), QString::number(channel + 1)) << row.name;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(toggle);
+        ASSERT_NE(read, nullptr) << row.name;
+        EXPECT_EQ(read->text(QAccessible::Name), name) << row.name << ", channel " << channel;
+        EXPECT_EQ(read->state().checked, channel < row.shownAtFirst) << row.name << ", channel " << channel;
+    }
+    // A click hides a channel, another shows it again.
+    QTest::mouseClick(toggles->toggle(0), Qt::LeftButton);
+    EXPECT_FALSE(shown.shown(0)) << row.name;
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(toggles->toggle(0))->state().checked) << row.name;
+    EXPECT_EQ(changes, 1) << row.name;
+    QTest::mouseClick(toggles->toggle(0), Qt::LeftButton);
+    EXPECT_TRUE(shown.shown(0)) << row.name;
+    // 全部 says how many it shows; Ctrl+A shows them all in one change.
+    auto* all = toggles->findChild<QPushButton*>(QStringLiteral("showAll"));
+    ASSERT_NE(all, nullptr) << row.name;
+    EXPECT_EQ(all->text(), QStringLiteral("全部")) << row.name;
+    EXPECT_EQ(all->toolTip(), QStringLiteral("显示全部%1个通道（Ctrl+A）").arg(row.channels)) << row.name;
+    EXPECT_EQ(all->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A)) << row.name;
+    for (size_t channel = 1; channel < row.channels; ++channel) shown.setShown(channel, false);
+    toggles->showFlags();
+    EXPECT_FALSE(toggles->toggle(1)->isChecked()) << row.name << ": the toggles follow flags set elsewhere";
+    changes = 0;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << row.name;
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    // The shortcut clicks 全部 as a press shown for a moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.list().size() == row.channels; }, 30'000)) << row.name;
+    EXPECT_EQ(changes, 1) << row.name;
+    for (size_t channel = 0; channel < row.channels; ++channel) {
+        EXPECT_TRUE(toggles->toggle(static_cast<int>(channel))->isChecked()) << row.name << ", channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChannelToggles, ::testing::ValuesIn(toggleRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordingWindowToggles, HideAndShowTheFilesChannelsLanesAndRows)
+{
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(3, std::vector<float>(4'000));
+    for (size_t c = 0; c < channels.size(); ++c) {
+        for (size_t scan = 0; scan < channels[c].size(); ++scan) channels[c][scan] = float(c) + float(scan % 7) * 0.1f;
+    }
+    OpenWindow open(writeText(folder.file("three.csv"), csvOf(channels)));
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    ASSERT_TRUE(readingsCome(window));
+    const auto drawn = [&window] {
+        std::vector<size_t> lanes;
+        for (const RecordingPlot::Trace& trace : window.plot()->picture().traces) lanes.push_back(trace.channel);
+        return lanes;
+    };
+    ASSERT_EQ(drawn(), (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.toggle(2))->text(QAccessible::Name), QStringLiteral("CH2"));
+
+    QTest::mouseClick(window.toggle(1), Qt::LeftButton);
+    EXPECT_EQ(drawn(), (std::vector<size_t>{0, 2})) << "channel 1's lane hidden";
+    ASSERT_TRUE(readingsCome(window));
+    ASSERT_EQ(window.readings()->rowCount(), 2);
+    EXPECT_EQ(window.readings()->item(1, 0)->text(), QStringLiteral("CH2"));
+    window.setChannelShown(0, false);
+    EXPECT_FALSE(window.toggle(0)->isChecked()) << "the toggle follows";
+    EXPECT_EQ(drawn(), (std::vector<size_t>{2}));
+    QTest::mouseClick(window.toggles()->findChild<QPushButton*>(QStringLiteral("showAll")), Qt::LeftButton);
+    EXPECT_EQ(drawn(), (std::vector<size_t>{0, 1, 2})) << "全部 shows every lane again";
+
+    // Another file of as many channels brings its own names, and its own spans.
+    std::vector<std::vector<float>> longer(3, std::vector<float>(400'000, 1.0f));
+    std::string text = csvOf(longer);
+    text.replace(text.find("CH0"), 3, "ai0");
+    ASSERT_TRUE(window.open(qPath(writeText(folder.file("other.csv"), text))));
+    ASSERT_TRUE(passEnds(window));
+    EXPECT_EQ(window.toggle(0)->accessibleName(), QStringLiteral("ai0"));
+    EXPECT_EQ(window.timeBase()->count(), static_cast<int>(window.view()->spans().size()));
+    EXPECT_EQ(window.edgeSource()->itemText(0), QStringLiteral("ai0"));
+}
 
 // ---- Edge search ----
 
