@@ -523,9 +523,8 @@ void FrmRecording::autoscale()
         }
         if (values.empty()) continue;
         // The live view's rule, in the file's unit: eight divisions of a 1-2-5 step, centred.
-        const VerticalScale::Scale scale =
-            inCodes(channel) ? VerticalScale::autoscale(values.min, values.max, VerticalScale::codeSteps())
-                  : VerticalScale::autoscale(values.min, values.max);
+        const auto steps = inCodes(channel) ? VerticalScale::codeSteps() : VerticalScale::steps();
+        const VerticalScale::Scale scale = VerticalScale::autoscale(values.min, values.max, steps);
         const double half = scale.voltsPerDivision * VerticalScale::Divisions / 2.0;
         ranges_[channel] = {scale.offsetVolts - half, scale.offsetVolts + half};
     }
