@@ -138,6 +138,11 @@ void FrmRecording::createControls()
     scroll_ = new QScrollBar(Qt::Horizontal, plotColumn);
     scroll_->setAccessibleName(tr("屏幕在文件中的位置"));
     plotLayout->addWidget(scroll_);
+    // Under the plot, as on the live view; only while the cursors are shown.
+    cursorLine_ = new QLabel(plotColumn);
+    cursorLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cursorLine_->hide();
+    plotLayout->addWidget(cursorLine_);
     splitter->addWidget(plotColumn);
 
     auto* lower = new QWidget(splitter);
@@ -197,8 +202,6 @@ void FrmRecording::createControls()
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusRow->addWidget(status_, 1);
-    cursorLine_ = new QLabel(this);
-    statusRow->addWidget(cursorLine_);
     progress_ = new QProgressBar(this);
     progress_->setAccessibleName(tr("读取进度"));
     progress_->setRange(0, 1000);
@@ -828,6 +831,7 @@ void FrmRecording::updateCursorTexts()
     const auto cursors = view_ ? view_->cursors() : std::nullopt;
     readings_->setColumnHidden(AtA, !cursors);
     readings_->setColumnHidden(AtB, !cursors);
+    cursorLine_->setVisible(cursors.has_value());
     if (!cursors) {
         cursorLine_->clear();
         return;
