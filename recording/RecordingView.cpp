@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 RecordingView::RecordingView(double scansPerSecond, uint64_t scans)
     : rate_(scansPerSecond > 0.0 ? scansPerSecond : 1.0), scans_(scans)
@@ -35,9 +36,7 @@ void RecordingView::clamp()
     // The last screen ends at the file's end, or starts at 0 when the file fits.
     const uint64_t latest = scans_ > screen ? scans_ - screen : 0;
     first_ = std::min(first_, latest);
-    if (cursors_) {
-        for (uint64_t& cursor : *cursors_) cursor = std::clamp(cursor, first_, first_ + screen - 1);
-    }
+    cursors_.keepOnScreen(cursorScreen());
 }
 
 void RecordingView::setSpanStep(int step)
@@ -90,21 +89,35 @@ void RecordingView::setFirstScan(uint64_t scan)
     clamp();
 }
 
+// A file holds fewer than 2^63 scans: its scan numbers fit the cursors' signed count.
+CursorPair::Screen RecordingView::cursorScreen() const
+{
+    return {static_cast<int64_t>(first_), static_cast<int64_t>(viewScans())};
+}
+
 void RecordingView::setCursorsShown(bool shown)
 {
-    if (shown == cursorsShown()) return;
-    if (!shown) {
-        cursors_.reset();
-        return;
+    if (shown) {
+        cursors_.show(cursorScreen());
+    } else {
+        cursors_.hide();
     }
-    // A quarter and three quarters across the screen.
-    cursors_ = std::array<uint64_t, 2>{first_ + viewScans() / 4, first_ + viewScans() * 3 / 4};
-    clamp();
 }
 
 void RecordingView::setCursor(int cursor, uint64_t scan)
 {
-    setCursorsShown(true);
-    cursors_->at(cursor) = scan;
-    clamp();
+    cursors_.place(cursor, static_cast<int64_t>(std::min<uint64_t>(scan, INT64_MAX)), cursorScreen());
+}
+
+void RecordingView::stepCursor(int cursor, int64_t scans)
+{
+    cursors_.step(cursor, scans, cursorScreen());
+}
+
+std::optional<std::array<uint64_t, 2>> RecordingView::cursors() const
+{
+    const auto places = cursors_.places();
+    if (!places) return std::nullopt;
+    // On the screen, so never before scan 0.
+    return std::array<uint64_t, 2>{static_cast<uint64_t>((*places)[0]), static_cast<uint64_t>((*places)[1])};
 }

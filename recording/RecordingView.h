@@ -3,6 +3,8 @@
 // state and rules under the recording's window, so they are tested with no display.
 #pragma once
 
+#include "waveform/CursorPair.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -41,19 +43,23 @@ public:
     // The screen starting at `scan`, as the scroll bar moves it.
     void setFirstScan(uint64_t scan);
 
-    // Two cursors at file scans, kept on the screen; none while hidden.
+    // Two cursors at file scans, by the live view's rules: shown at a quarter and three
+    // quarters, kept on the screen; none while hidden.
     void setCursorsShown(bool shown);
-    bool cursorsShown() const { return cursors_.has_value(); }
+    bool cursorsShown() const { return cursors_.shown(); }
     void setCursor(int cursor, uint64_t scan);
-    std::optional<std::array<uint64_t, 2>> cursors() const { return cursors_; }
+    // Moves a cursor `scans` scans (and shows both).
+    void stepCursor(int cursor, int64_t scans);
+    std::optional<std::array<uint64_t, 2>> cursors() const;
 
 private:
     void clamp();
+    CursorPair::Screen cursorScreen() const;
 
     double rate_;
     uint64_t scans_;
     std::vector<double> spans_;
     int spanStep_ = 0;
     uint64_t first_ = 0;
-    std::optional<std::array<uint64_t, 2>> cursors_;
+    CursorPair cursors_;
 };

@@ -303,10 +303,6 @@
         <translation>%1/screen</translation>
     </message>
     <message>
-        <source>显示 %1</source>
-        <translation>Show %1</translation>
-    </message>
-    <message>
         <source>其后再无这样的边沿。</source>
         <translation>No such edge after this one.</translation>
     </message>
@@ -323,8 +319,16 @@
         <translation>Reading the file…</translation>
     </message>
     <message>
-        <source>A %1  B %2  Δt %3  1/Δt %4</source>
-        <translation>A %1  B %2  Δt %3  1/Δt %4</translation>
+        <source>两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）</source>
+        <translation>Two time cursors: drag them, or move them with Shift/Ctrl and Left/Right (C key)</translation>
+    </message>
+    <message>
+        <source>光标A</source>
+        <translation>Cursor A</translation>
+    </message>
+    <message>
+        <source>光标B</source>
+        <translation>Cursor B</translation>
     </message>
     <message>
         <source>导出…</source>
@@ -578,8 +582,8 @@
         <translation>All</translation>
     </message>
     <message>
-        <source>显示全部32个通道（Ctrl+A）</source>
-        <translation>Show all 32 channels (Ctrl+A)</translation>
+        <source>显示全部%1个通道（Ctrl+A）</source>
+        <translation>Show all %1 channels (Ctrl+A)</translation>
     </message>
 </context>
 <context>
@@ -649,10 +653,6 @@
         <translation>; trigger: %1, %2, %3, %4, position %5 %</translation>
     </message>
     <message>
-        <source>无法生成图像</source>
-        <translation>Could not make the picture</translation>
-    </message>
-    <message>
         <source>导出失败：</source>
         <translation>Export failed: </translation>
     </message>
@@ -679,6 +679,14 @@
 </context>
 <context>
     <name>ScopeFiles</name>
+    <message>
+        <source>无法生成图像</source>
+        <translation>Could not make the picture</translation>
+    </message>
+    <message>
+        <source>导出失败：</source>
+        <translation>Export failed: </translation>
+    </message>
     <message>
         <source>%1 已存在。要替换它吗？</source>
         <translation>%1 already exists. Do you want to replace it?</translation>

@@ -6,11 +6,13 @@
 #include "recording/SpanExport.h"
 #include "ui/RecordingPlot.h"
 #include "ui/RecordingSpectrum.h"
+#include "ui/ScopeChannelToggles.h"
 #include "ui/ScopePlot.h"
 #include "ui/SpectrumView.h"
+#include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
+#include "waveform/VerticalScale.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -43,8 +45,9 @@ constexpr uint64_t MostMeasuredScans = 131'072;
 // The pass's news reaches the window at most this often, so it draws without falling behind.
 constexpr auto ProgressEvery = std::chrono::milliseconds(100);
 
-// The table's first columns; the chosen measurements follow them.
-enum Column { Name, Unit, FirstMeasurement };
+// The table's first columns, the cursors' as on the live view; the chosen measurements
+// follow them.
+enum Column { Name, Unit, AtA, AtB, FirstMeasurement };
 
 QString titleOf(MeasurementKind kind)
 {
@@ -87,6 +90,8 @@ void FrmRecording::createControls()
     toolbar->addWidget(autoscale_);
     cursors_ = new QPushButton(tr("光标"), this);
     cursors_->setCheckable(true);
+    cursors_->setToolTip(tr("两条时间光标：拖动，或 Shift/Ctrl 加左右键移动（C 键）"));
+    cursors_->setAccessibleName(tr("光标"));
     toolbar->addWidget(cursors_);
     spectrumToggle_ = new QPushButton(tr("频谱"), this);
     spectrumToggle_->setCheckable(true);
@@ -133,6 +138,11 @@ void FrmRecording::createControls()
     scroll_ = new QScrollBar(Qt::Horizontal, plotColumn);
     scroll_->setAccessibleName(tr("屏幕在文件中的位置"));
     plotLayout->addWidget(scroll_);
+    // Under the plot, as on the live view; only while the cursors are shown.
+    cursorLine_ = new QLabel(plotColumn);
+    cursorLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cursorLine_->hide();
+    plotLayout->addWidget(cursorLine_);
     splitter->addWidget(plotColumn);
 
     auto* lower = new QWidget(splitter);
@@ -172,9 +182,7 @@ void FrmRecording::createControls()
         span.recording = recording_.get();
         span.passing = passing_;
         if (!view_) return span;
-        for (size_t channel = 0; channel < shown_.size(); ++channel) {
-            if (shown_[channel]) span.channels.push_back(channel);
-        }
+        span.channels = shown_.list();
         span.firstScan = view_->firstScan();
         span.scans = view_->viewScans();
         return span;
@@ -194,8 +202,6 @@ void FrmRecording::createControls()
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusRow->addWidget(status_, 1);
-    cursorLine_ = new QLabel(this);
-    statusRow->addWidget(cursorLine_);
     progress_ = new QProgressBar(this);
     progress_->setAccessibleName(tr("读取进度"));
     progress_->setRange(0, 1000);
@@ -228,6 +234,7 @@ void FrmRecording::createControls()
     connect(plot_, &RecordingPlot::panRequested, this, &FrmRecording::pan);
     connect(plot_, &RecordingPlot::endRequested, this, &FrmRecording::goToEnd);
     connect(plot_, &RecordingPlot::cursorDragged, this, &FrmRecording::setCursor);
+    connect(plot_, &RecordingPlot::cursorStepped, this, &FrmRecording::stepCursor);
     connect(plot_, &RecordingPlot::columnsChanged, this, &FrmRecording::redraw);
 }
 
@@ -243,6 +250,11 @@ void FrmRecording::setUpKeys()
     auto* exportKey = new QShortcut(QKeySequence(Qt::Key_E), this);
     connect(exportKey, &QShortcut::activated, this, [this] {
         if (export_->isEnabled()) chooseExport();
+    });
+    // C as in the live view.
+    auto* cursorsKey = new QShortcut(QKeySequence(Qt::Key_C), this);
+    connect(cursorsKey, &QShortcut::activated, this, [this] {
+        if (cursors_->isEnabled()) cursors_->toggle();
     });
     auto* spectrumKey = new QShortcut(QKeySequence(Qt::Key_F), this);
     connect(spectrumKey, &QShortcut::activated, spectrumToggle_, &QPushButton::toggle);
@@ -279,11 +291,12 @@ bool FrmRecording::open(const QString& path)
     view_.emplace(recording_->scansPerSecond(), recording_->scans());
     edge_.reset();
     const size_t channels = recording_->channelCount();
-    shown_.assign(channels, true);
+    shown_ = ShownChannels(channels, channels);
     const bool codes = !recording_->info().units.empty() && recording_->info().units[0] == ValueUnit::Code;
     ranges_.assign(channels, codes ? std::pair{0.0, 65535.0} : std::pair{-10.0, 10.0});
     passFailed_ = false;
     setWindowTitle(tr("录制文件 - %1").arg(QFileInfo(path).fileName()));
+    fileOpened();
     fileChanged();
     startPass();
     say(fileSentence(), false);
@@ -381,13 +394,38 @@ QString FrmRecording::fileSentence() const
              QString::fromStdString(quantityText(recording_->scans() / recording_->scansPerSecond(), "s", 4)));
 }
 
-QString FrmRecording::unitOf(size_t channel) const
+bool FrmRecording::inCodes(size_t channel) const
 {
     const auto& units = recording_->info().units;
-    return channel < units.size() && units[channel] == ValueUnit::Code ? tr("码") : QStringLiteral("V");
+    return channel < units.size() && units[channel] == ValueUnit::Code;
 }
 
-// The controls that depend on the file: its spans, its channels.
+QString FrmRecording::unitOf(size_t channel) const
+{
+    return inCodes(channel) ? tr("码") : QStringLiteral("V");
+}
+
+// The controls made for the file: its spans, and its channels by their names. A file of
+// as many channels as the one before has spans and names of its own too.
+void FrmRecording::fileOpened()
+{
+    updatingControls_ = true;
+    timeBase_->clear();
+    for (const double span : view_->spans()) {
+        timeBase_->addItem(tr("%1/屏").arg(QString::fromStdString(shortQuantityText(span, "s"))));
+    }
+    QStringList names;
+    for (const std::string& name : recording_->info().channelNames) names << QString::fromStdString(name);
+    edgeSource_->clear();
+    edgeSource_->addItems(names);
+    delete toggles_;
+    toggles_ = new ScopeChannelToggles(shown_, names, this);
+    connect(toggles_, &ScopeChannelToggles::shownChanged, this, &FrmRecording::redraw);
+    toggleRow_->insertWidget(0, toggles_, 1);
+    updatingControls_ = false;
+}
+
+// The controls that depend on the file and its pass: enabled while there is one.
 void FrmRecording::fileChanged()
 {
     updatingControls_ = true;
@@ -401,31 +439,6 @@ void FrmRecording::fileChanged()
     }
     previousEdge_->setEnabled(searchable && !passFailed_);
     nextEdge_->setEnabled(searchable && !passFailed_);
-    if (have && static_cast<size_t>(edgeSource_->count()) != recording_->channelCount()) {
-        timeBase_->clear();
-        for (const double span : view_->spans()) {
-            timeBase_->addItem(tr("%1/屏").arg(QString::fromStdString(shortQuantityText(span, "s"))));
-        }
-        edgeSource_->clear();
-        for (QToolButton* toggle : toggles_) delete toggle;
-        toggles_.clear();
-        for (size_t channel = 0; channel < recording_->channelCount(); ++channel) {
-            const QString name = QString::fromStdString(recording_->info().channelNames[channel]);
-            edgeSource_->addItem(name);
-            auto* toggle = new QToolButton(this);
-            toggle->setText(name);
-            toggle->setCheckable(true);
-            toggle->setChecked(shown_[channel]);
-            toggle->setAccessibleName(tr("显示 %1").arg(name));
-            const QColor colour = ScopePlot::channelColour(static_cast<int>(channel));
-            toggle->setStyleSheet(QStringLiteral("QToolButton:checked { color: %1; font-weight: bold; }")
-                                      .arg(colour.name()));
-            connect(toggle, &QToolButton::toggled, this,
-                    [this, channel](bool shown) { setChannelShown(channel, shown); });
-            toggleRow_->insertWidget(static_cast<int>(channel), toggle);
-            toggles_.push_back(toggle);
-        }
-    }
     if (have) {
         timeBase_->setCurrentIndex(view_->spanStep());
         cursors_->setChecked(view_->cursorsShown());
@@ -477,19 +490,33 @@ void FrmRecording::setCursor(int cursor, uint64_t scan)
     redraw();
 }
 
+void FrmRecording::stepCursor(int cursor, int columns)
+{
+    if (!view_) return;
+    // A column's worth of scans, and at least one: at a short span a column is a scan.
+    const auto perColumn = std::max<int64_t>(
+        1, std::llround(static_cast<double>(view_->viewScans()) / std::max(1, plot_->columns())));
+    view_->stepCursor(cursor, columns * perColumn);
+    redraw();
+}
+
+QToolButton* FrmRecording::toggle(size_t channel) const
+{
+    return toggles_ ? toggles_->toggle(static_cast<int>(channel)) : nullptr;
+}
+
 void FrmRecording::setChannelShown(size_t channel, bool shown)
 {
-    if (channel >= shown_.size()) return;
-    shown_[channel] = shown;
-    if (toggles_.at(channel)->isChecked() != shown) toggles_[channel]->setChecked(shown);
+    if (channel >= shown_.count()) return;
+    shown_.setShown(channel, shown);
+    toggles_->showFlags();
     redraw();
 }
 
 void FrmRecording::autoscale()
 {
     if (!view_ || passing_) return;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (!shown_[channel]) continue;
+    for (const size_t channel : shown_.list()) {
         MinMax values;
         try {
             values = recording_->span(channel, view_->firstScan(), view_->viewScans());
@@ -498,9 +525,11 @@ void FrmRecording::autoscale()
             return;
         }
         if (values.empty()) continue;
-        // A tenth of room above and below; a flat channel gets a band round its value.
-        const double room = std::max(0.1 * (values.max - values.min), 1e-3 * std::max(1.0, std::abs(double(values.max))));
-        ranges_[channel] = {values.min - room, values.max + room};
+        // The live view's rule, in the file's unit: eight divisions of a 1-2-5 step, centred.
+        const auto steps = inCodes(channel) ? VerticalScale::codeSteps() : VerticalScale::steps();
+        const VerticalScale::Scale scale = VerticalScale::autoscale(values.min, values.max, steps);
+        const double half = scale.voltsPerDivision * VerticalScale::Divisions / 2.0;
+        ranges_[channel] = {scale.offsetVolts - half, scale.offsetVolts + half};
     }
     redraw();
 }
@@ -586,22 +615,8 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
     const ShutdownSignals::InterruptingBlockedCalls interruptible;
     const auto stopRequested = [] { return ShutdownSignals::requested(); };
     if (format == ScopeFiles::Format::Png) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        plot_->grab().save(&buffer, "PNG");
-        // Written as NAME.part and renamed over NAME once whole, as the recorder writes.
-        try {
-            OutputFile file(ScopeFiles::localPath(path), stopRequested, existing);
-            try {
-                file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
-                file.finish();
-            } catch (const WriteError&) {
-                file.discard();
-                throw;
-            }
-        } catch (const WriteError& error) {
-            say(tr("导出失败：") + ScopeFiles::messageText(error.what()), true);
+        if (const auto failure = ScopeFiles::savePicture(plot_->grab().toImage(), path, existing, stopRequested)) {
+            say(*failure, true);
             return false;
         }
         say(tr("已导出 %1").arg(name), false);
@@ -614,9 +629,7 @@ bool FrmRecording::exportTo(const QString& path, ScopeFiles::Format format, Exis
     SpanExport span;
     span.path = ScopeFiles::localPath(path);
     span.format = format == ScopeFiles::Format::Session ? CaptureFormat::Session : CaptureFormat::Csv;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (shown_[channel]) span.channels.push_back(channel);
-    }
+    span.channels = shown_.list();
     span.firstScan = view_->firstScan();
     span.scans = view_->viewScans();
     span.existing = existing;
@@ -660,10 +673,7 @@ void FrmRecording::redraw()
     picture.scansPerSecond = recording_->scansPerSecond();
     picture.cursors = view_->cursors();
     picture.edge = edge_;
-    std::vector<size_t> channels;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (shown_[channel]) channels.push_back(channel);
-    }
+    std::vector<size_t> channels = shown_.list();
     const auto columns = static_cast<size_t>(std::max(1, plot_->columns()));
     std::vector<std::vector<MinMax>> screens;
     const bool coarse = picture.scans >= OpenedRecording::LevelScans[0] * columns;
@@ -699,7 +709,7 @@ void FrmRecording::redraw()
     cursors_->setChecked(view_->cursorsShown());
     updatingControls_ = false;
     updateReadings();
-    updateCursorLine();
+    updateCursorTexts();
     emit viewChanged();
 }
 
@@ -714,17 +724,14 @@ void FrmRecording::updateReadingColumns()
 {
     const std::vector<MeasurementKind> kinds = selection_.columns();
     readings_->setColumnCount(FirstMeasurement + static_cast<int>(kinds.size()));
-    QStringList titles{tr("通道"), tr("单位")};
+    QStringList titles{tr("通道"), tr("单位"), tr("光标A"), tr("光标B")};
     for (const MeasurementKind kind : kinds) titles << titleOf(kind);
     readings_->setHorizontalHeaderLabels(titles);
 }
 
 void FrmRecording::updateReadings()
 {
-    std::vector<size_t> channels;
-    for (size_t channel = 0; channel < shown_.size(); ++channel) {
-        if (shown_[channel]) channels.push_back(channel);
-    }
+    std::vector<size_t> channels = shown_.list();
     const uint64_t first = view_->firstScan();
     const uint64_t scans = std::min(view_->viewScans(), recording_->scans() - std::min(first, recording_->scans()));
     // A short span is read once for every channel, and measured exactly off the window's
@@ -815,22 +822,61 @@ void FrmRecording::showReadings(bool measured)
             set(FirstMeasurement + static_cast<int>(k), QString::fromStdString(text));
         }
     }
+    updateCursorTexts();
     if (measured) emit readingsShown();
 }
 
-void FrmRecording::updateCursorLine()
+void FrmRecording::updateCursorTexts()
 {
-    const auto cursors = view_->cursors();
+    const auto cursors = view_ ? view_->cursors() : std::nullopt;
+    readings_->setColumnHidden(AtA, !cursors);
+    readings_->setColumnHidden(AtB, !cursors);
+    cursorLine_->setVisible(cursors.has_value());
     if (!cursors) {
         cursorLine_->clear();
         return;
     }
-    const double a = recording_->secondsOf((*cursors)[0]);
-    const double b = recording_->secondsOf((*cursors)[1]);
-    const double delta = b - a;
-    cursorLine_->setText(tr("A %1  B %2  Δt %3  1/Δt %4")
-                             .arg(QString::fromStdString(quantityText(a, "s", 6)),
-                                  QString::fromStdString(quantityText(b, "s", 6)),
-                                  QString::fromStdString(quantityText(delta, "s", 4)),
-                                  QString::fromStdString(quantityText(delta != 0.0 ? 1.0 / std::abs(delta) : NAN, "Hz", 4))));
+    const auto [a, b] = *cursors;
+    std::vector<int32_t> channels;
+    for (const SpanReading& reading : spanReadings_) channels.push_back(static_cast<int32_t>(reading.channel));
+    // Each scan read once for all channels.
+    std::vector<float> valuesA;
+    std::vector<float> valuesB;
+    const auto read = [this](uint64_t scan, std::vector<float>& into) {
+        if (passing_ || passFailed_ || scan >= recording_->scans()) return;
+        try {
+            recording_->scanValues(scan, 1, into);
+        } catch (const RecordingError&) {
+            into.clear();  // the picture's status line names the fault
+        }
+    };
+    read(a, valuesA);
+    read(b, valuesB);
+    const CursorReadings readings = readCursors(
+        static_cast<int64_t>(a), recording_->secondsOf(a), static_cast<int64_t>(b), recording_->secondsOf(b),
+        channels, [&](int32_t channel, int64_t scan) -> std::optional<double> {
+            const std::vector<float>& values = static_cast<uint64_t>(scan) == a ? valuesA : valuesB;
+            // A session's NaN is a stretch with no value.
+            const auto index = static_cast<size_t>(channel);
+            if (index >= values.size() || std::isnan(values[index])) return std::nullopt;
+            return values[index];
+        });
+    // The file's time reaches hours: more digits than the live view's seconds need.
+    cursorLine_->setText(QString::fromStdString(cursorTimeText('A', readings.secondsA, 6) + "  " +
+                                                cursorTimeText('B', readings.secondsB, 6) + "  " +
+                                                deltaText(readings) + "  " + inverseDeltaText(readings)));
+    for (size_t row = 0; row < readings.channels.size(); ++row) {
+        // Codes have no unit symbol, as the table's figures have none.
+        const std::string unit = inCodes(spanReadings_[row].channel) ? "" : "V";
+        const auto set = [&](int column, const std::optional<double>& value) {
+            auto* item = readings_->item(static_cast<int>(row), column);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                readings_->setItem(static_cast<int>(row), column, item);
+            }
+            item->setText(QString::fromStdString(cursorValueText(value, unit)));
+        };
+        set(AtA, readings.channels[row].voltsA);
+        set(AtB, readings.channels[row].voltsB);
+    }
 }

@@ -9,6 +9,7 @@
 #include "recording/RecordingView.h"
 #include "recording/SpanReadings.h"
 #include "waveform/MeasurementSelection.h"
+#include "waveform/ShownChannels.h"
 #include "ui/ScopeFiles.h"
 #include "ui/SpanMeasuring.h"
 
@@ -31,6 +32,7 @@ class QToolButton;
 class QHBoxLayout;
 class RecordingPlot;
 class RecordingSpectrum;
+class ScopeChannelToggles;
 
 class FrmRecording : public QWidget {
     Q_OBJECT
@@ -58,9 +60,10 @@ public:
     QProgressBar* progress() const { return progress_; }
     // The file's name and size, or the sentence saying why it could not be read.
     QLabel* statusLine() const { return status_; }
+    // The cursors' times and the time between them, as the live view writes them.
     QLabel* cursorLine() const { return cursorLine_; }
-    // One row per shown channel: name, unit and the chosen measurements over the shown
-    // span, as the live table measures them. They are measured off the window's thread:
+    // One row per shown channel: name, unit, the values at the cursors while they are
+    // shown, and the chosen measurements over the shown span, as the live table measures them. They are measured off the window's thread:
     // until the figures of the span on the screen come, its cells say "…" and the
     // table's accessible description says that they are being measured.
     QTableWidget* readings() const { return readings_; }
@@ -75,7 +78,9 @@ public:
     const std::vector<SpanReading>& spanReadings() const { return spanReadings_; }
     // The edge the last search found.
     std::optional<uint64_t> foundEdge() const { return edge_; }
-    QToolButton* toggle(size_t channel) const { return toggles_.at(channel); }
+    // The channel toggles, as the live view's, one for each of the file's channels.
+    ScopeChannelToggles* toggles() const { return toggles_; }
+    QToolButton* toggle(size_t channel) const;
     QComboBox* edgeSource() const { return edgeSource_; }
     QComboBox* edgeSlope() const { return edgeSlope_; }
     QDoubleSpinBox* edgeLevel() const { return edgeLevel_; }
@@ -91,8 +96,12 @@ public:
     void goToEnd(bool last);
     void setCursorsShown(bool shown);
     void setCursor(int cursor, uint64_t scan);
+    // A cursor moved `columns` of the plot's columns, as Shift (A) or Ctrl (B) with the
+    // arrow keys move it.
+    void stepCursor(int cursor, int columns);
     void setChannelShown(size_t channel, bool shown);
-    // Fits every shown channel to the values on the screen.
+    // Fits every shown channel to the values on the screen, by the live view's rule in
+    // the file's unit.
     void autoscale();
     // The next or the previous edge from the screen's trigger point (the edge last found
     // while it is on the screen, else the screen's middle), through the whole file; puts it
@@ -126,14 +135,18 @@ private:
     void stopPass();
     void passProgressed(uint64_t generation, uint64_t done, uint64_t total);
     void passFinished(uint64_t generation, bool done, const QString& error);
+    void fileOpened();
     void fileChanged();
     void redraw();
     void updateReadings();
     void showReadings(bool measured);
     void updateReadingColumns();
-    void updateCursorLine();
+    // The cursors' times in the cursor line, and each row's values at them in the table's
+    // 光标A and 光标B columns, which are hidden with the cursors.
+    void updateCursorTexts();
     void say(const QString& text, bool error);
     QString fileSentence() const;
+    bool inCodes(size_t channel) const;
     QString unitOf(size_t channel) const;
 
     std::unique_ptr<OpenedRecording> recording_;
@@ -143,7 +156,7 @@ private:
     bool passing_ = false;
     bool exporting_ = false;  // an export reads the file, another may not replace it
     bool passFailed_ = false;
-    std::vector<bool> shown_;
+    ShownChannels shown_;
     std::vector<std::pair<double, double>> ranges_;  // each channel's bottom and top
     std::optional<uint64_t> edge_;
     std::vector<SpanReading> spanReadings_;
@@ -178,7 +191,7 @@ private:
     QTableWidget* readings_ = nullptr;
     QListWidget* gaps_ = nullptr;
     QHBoxLayout* toggleRow_ = nullptr;
-    std::vector<QToolButton*> toggles_;
+    ScopeChannelToggles* toggles_ = nullptr;  // made anew for each file
     bool updatingControls_ = false;
     // Last, so that its thread has stopped before the window's parts go.
     SpanMeasuring measuring_;

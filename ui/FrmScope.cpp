@@ -97,7 +97,7 @@ FrmScope::FrmScope(FrmMultiBuf& mainWindow, QWidget* parent)
     column->addWidget(verticalScale_);
     readings_ = new ScopeReadings(model_, mainWindow.windowState(), this);
     column->addWidget(readings_);
-    toggles_ = new ScopeChannelToggles(model_, this);
+    toggles_ = new ScopeChannelToggles(model_.shownChannels(), this);
     column->addWidget(toggles_);
     sidePanel_ = new QVBoxLayout;
     views_ = new QHBoxLayout(this);

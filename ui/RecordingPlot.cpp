@@ -220,6 +220,23 @@ void RecordingPlot::mouseReleaseEvent(QMouseEvent*)
 void RecordingPlot::keyPressEvent(QKeyEvent* event)
 {
     const auto screen = static_cast<int64_t>(picture_.scans);
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int direction = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (direction != 0 && modifiers != Qt::NoModifier) {
+        if (modifiers == Qt::ShiftModifier) {
+            emit cursorStepped(0, direction);
+        } else if (modifiers == Qt::ControlModifier) {
+            emit cursorStepped(1, direction);
+        } else if (modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+            emit cursorStepped(0, direction * 10);
+            emit cursorStepped(1, direction * 10);
+        } else {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Plus:
     case Qt::Key_Equal:

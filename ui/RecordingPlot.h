@@ -66,6 +66,9 @@ signals:
     void panRequested(int64_t scans);
     void endRequested(bool last);
     void cursorDragged(int cursor, uint64_t scan);
+    // A cursor (0 is A, 1 is B) stepped by `columns` columns with Shift (A) or Ctrl (B)
+    // and the arrow keys, both with Shift and Ctrl, as on the live view.
+    void cursorStepped(int cursor, int columns);
     // The plot area's width changed: the window reads the columns again.
     void columnsChanged();
 

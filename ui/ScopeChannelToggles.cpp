@@ -1,4 +1,4 @@
-// The channel toggles of the waveform window, in two rows under the table.
+// The channel toggles, in rows of sixteen under the table.
 #include "ui/ScopeChannelToggles.h"
 
 #include "ui/ScopePlot.h"
@@ -10,6 +10,9 @@
 
 namespace {
 
+// Two rows of sixteen keep the live window narrow enough to stand beside the main one.
+constexpr int TogglesPerRow = 16;
+
 // A toggle shows its channel's colour while the channel is drawn, like the legend.
 QString toggleStyle(const QColor& colour)
 {
@@ -19,54 +22,76 @@ QString toggleStyle(const QColor& colour)
         .arg(colour.name());
 }
 
+QStringList cardChannelNames()
+{
+    QStringList names;
+    for (int channel = 0; channel < DllDef::ScanChannels; ++channel) names << ScopePlot::channelName(channel);
+    return names;
+}
+
 }  // namespace
 
-ScopeChannelToggles::ScopeChannelToggles(ScopeModel& model, QWidget* parent) : QWidget(parent), model_(model)
+ScopeChannelToggles::ScopeChannelToggles(ShownChannels& shown, QWidget* parent)
+    : ScopeChannelToggles(shown, cardChannelNames(), parent)
+{
+}
+
+ScopeChannelToggles::ScopeChannelToggles(ShownChannels& shown, const QStringList& names, QWidget* parent)
+    : QWidget(parent), shown_(shown)
 {
     setObjectName(QStringLiteral("channelToggles"));
-    // Two rows of sixteen keep the window narrow enough to stand beside the main one.
     auto* rows = new QGridLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
     rows->addWidget(new QLabel(tr("显示通道:"), this), 0, 0);
-    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
+    for (int channel = 0; channel < names.size(); ++channel) {
         auto* toggle = new QToolButton(this);
         toggle->setObjectName(QStringLiteral("toggle_%1").arg(channel));
         toggle->setText(QString::number(channel + 1));
-        toggle->setToolTip(ScopePlot::channelName(channel));
-        toggle->setAccessibleName(ScopePlot::channelName(channel));
+        toggle->setToolTip(names[channel]);
+        toggle->setAccessibleName(names[channel]);
         toggle->setCheckable(true);
         // Tab reaches them too; a tool button takes no focus by default.
         toggle->setFocusPolicy(Qt::StrongFocus);
-        // As wide as its column, so that the two rows line up.
+        // As wide as its column, so that the rows line up.
         toggle->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        toggle->setChecked(model_.channelShown(channel));
+        toggle->setChecked(shown_.shown(static_cast<size_t>(channel)));
         toggle->setStyleSheet(toggleStyle(ScopePlot::channelColour(channel)));
         connect(toggle, &QToolButton::toggled, this, [this, channel](bool shown) {
-            model_.setChannelShown(channel, shown);
+            shown_.setShown(static_cast<size_t>(channel), shown);
             emit shownChanged();
         });
-        rows->addWidget(toggle, channel / 16, 1 + channel % 16);
-        toggles_[static_cast<size_t>(channel)] = toggle;
+        rows->addWidget(toggle, channel / TogglesPerRow, 1 + channel % TogglesPerRow);
+        toggles_.push_back(toggle);
     }
-    // Every channel at once, as lanes of 32 want, in one press.
+    // Every channel at once, as lanes of 32 want, in one press: under the label, or
+    // after the toggles when they fill one row.
     auto* all = new QPushButton(tr("全部"), this);
     all->setObjectName(QStringLiteral("showAll"));
     all->setAutoDefault(false);
-    all->setToolTip(tr("显示全部32个通道（Ctrl+A）"));
+    all->setToolTip(tr("显示全部%1个通道（Ctrl+A）").arg(names.size()));
     all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(all, &QPushButton::clicked, this, &ScopeChannelToggles::showAll);
-    rows->addWidget(all, 1, 0);
-    rows->setColumnStretch(17, 1);
+    if (names.size() > TogglesPerRow) {
+        rows->addWidget(all, 1, 0);
+    } else {
+        rows->addWidget(all, 0, 1 + static_cast<int>(names.size()));
+    }
+    rows->setColumnStretch(TogglesPerRow + 1, 1);
 }
 
 void ScopeChannelToggles::showAll()
 {
-    // One change for all: the toggles follow the model without a signal each.
-    for (int channel = 0; channel < ScopeModel::ChannelCount; ++channel) {
-        model_.setChannelShown(channel, true);
-        const QSignalBlocker quiet(toggles_[static_cast<size_t>(channel)]);
-        toggles_[static_cast<size_t>(channel)]->setChecked(true);
-    }
+    // One change for all: the toggles follow the flags without a signal each.
+    shown_.showAll();
+    showFlags();
     emit shownChanged();
+}
+
+void ScopeChannelToggles::showFlags()
+{
+    for (size_t channel = 0; channel < toggles_.size(); ++channel) {
+        const QSignalBlocker quiet(toggles_[channel]);
+        toggles_[channel]->setChecked(shown_.shown(channel));
+    }
 }

@@ -2,7 +2,6 @@
 #include "ui/ScopeExport.h"
 
 #include "capture/HistoryExport.h"
-#include "capture/OutputFile.h"
 #include "capture/Recording.h"
 #include "common/ShutdownSignals.h"
 #include "ui/FrmMultiBuf.h"
@@ -10,7 +9,6 @@
 #include "acquisition/ChannelValues.h"
 #include "waveform/TimeBase.h"
 
-#include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -163,26 +161,8 @@ bool ScopeExport::exportTo(const QString& path, Format format, ExistingFile exis
 
 bool ScopeExport::exportPicture(const QString& path, ExistingFile existing)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture().save(&buffer, "PNG")) {
-        say(tr("无法生成图像"), true);
-        return false;
-    }
-    // Written as NAME.part and renamed over NAME when whole, as the recorder writes.
-    try {
-        OutputFile file(ScopeFiles::localPath(path), stopRequested, existing);
-        try {
-            file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
-            file.finish();
-        } catch (const WriteError&) {
-            // A picture cut short is no picture: only the NAME.part made here goes.
-            file.discard();
-            throw;
-        }
-    } catch (const WriteError& error) {
-        say(tr("导出失败：") + ScopeFiles::messageText(error.what()), true);
+    if (const auto failure = ScopeFiles::savePicture(picture(), path, existing, stopRequested)) {
+        say(*failure, true);
         return false;
     }
     say(tr("已导出 %1").arg(QFileInfo(path).fileName()), false);

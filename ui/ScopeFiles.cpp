@@ -2,11 +2,14 @@
 #include "ui/ScopeFiles.h"
 
 #include "capture/CaptureColumns.h"
+#include "capture/OutputFile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -139,6 +142,29 @@ std::string localPath(const QString& path)
 QString messageText(const std::string& message)
 {
     return QString::fromStdString(message);
+}
+
+std::optional<QString> savePicture(const QImage& picture, const QString& path, ExistingFile existing,
+                                   const std::function<bool()>& stopRequested)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) return QCoreApplication::translate("ScopeFiles", "无法生成图像");
+    try {
+        OutputFile file(localPath(path), stopRequested, existing);
+        try {
+            file.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+            file.finish();
+        } catch (const WriteError&) {
+            // A picture cut short is no picture: only the NAME.part made here goes.
+            file.discard();
+            throw;
+        }
+    } catch (const WriteError& error) {
+        return QCoreApplication::translate("ScopeFiles", "导出失败：") + messageText(error.what());
+    }
+    return std::nullopt;
 }
 
 }  // namespace ScopeFiles

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QFileDialog;
+class QImage;
 class QWidget;
 
 namespace ScopeFiles {
@@ -76,6 +78,12 @@ private:
     int fd_ = -1;
     bool missing_ = false;
 };
+
+// Saves `picture` as a PNG file at `path`, written as NAME.part and renamed over NAME once
+// whole, as the recorder writes; `stopRequested` breaks a write that a FIFO's reader
+// holds up. Returns the sentence saying why nothing was saved, or none once it is.
+std::optional<QString> savePicture(const QImage& picture, const QString& path, ExistingFile existing,
+                                   const std::function<bool()>& stopRequested);
 
 // The path as the file system takes it, in the user's file name encoding.
 std::string localPath(const QString& path);

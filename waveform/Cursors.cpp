@@ -17,6 +17,15 @@ std::optional<double> voltsAt(const ScanHistory& history, int32_t channel, int64
     return volts;
 }
 
+void readChannels(CursorReadings& readings, int64_t scanA, int64_t scanB, std::span<const int32_t> channels,
+                  const CursorValueAt& valueAt)
+{
+    readings.channels.reserve(channels.size());
+    for (const int32_t channel : channels) {
+        readings.channels.push_back({channel, valueAt(channel, scanA), valueAt(channel, scanB)});
+    }
+}
+
 }  // namespace
 
 CursorReadings readCursors(const ScanHistory& history, const CursorPlaces& places,
@@ -26,20 +35,32 @@ CursorReadings readCursors(const ScanHistory& history, const CursorPlaces& place
     if (places.rate > 0.0) {
         readings.secondsA = static_cast<double>(places.scanA - places.zeroScan) / places.rate;
         readings.secondsB = static_cast<double>(places.scanB - places.zeroScan) / places.rate;
+        // From the scans apart, not the two times: a difference of rounded times would
+        // lose digits far from time 0.
         readings.deltaSeconds = static_cast<double>(places.scanB - places.scanA) / places.rate;
         if (places.scanA != places.scanB) readings.inverseDelta = 1.0 / std::abs(readings.deltaSeconds);
     }
-    readings.channels.reserve(channels.size());
-    for (const int32_t channel : channels) {
-        readings.channels.push_back({channel, voltsAt(history, channel, places.scanA, scale),
-                                     voltsAt(history, channel, places.scanB, scale)});
-    }
+    readChannels(readings, places.scanA, places.scanB, channels, [&](int32_t channel, int64_t scan) {
+        return voltsAt(history, channel, scan, scale);
+    });
     return readings;
 }
 
-std::string cursorTimeText(char cursor, double seconds)
+CursorReadings readCursors(int64_t scanA, double secondsA, int64_t scanB, double secondsB,
+                           std::span<const int32_t> channels, const CursorValueAt& valueAt)
 {
-    return std::string(1, cursor) + ": " + quantityText(seconds, "s");
+    CursorReadings readings;
+    readings.secondsA = secondsA;
+    readings.secondsB = secondsB;
+    readings.deltaSeconds = secondsB - secondsA;
+    if (scanA != scanB && readings.deltaSeconds != 0.0) readings.inverseDelta = 1.0 / std::abs(readings.deltaSeconds);
+    readChannels(readings, scanA, scanB, channels, valueAt);
+    return readings;
+}
+
+std::string cursorTimeText(char cursor, double seconds, int significant)
+{
+    return std::string(1, cursor) + ": " + quantityText(seconds, "s", significant);
 }
 
 std::string deltaText(const CursorReadings& readings)
@@ -52,7 +73,7 @@ std::string inverseDeltaText(const CursorReadings& readings)
     return "1/Δt: " + (readings.inverseDelta ? quantityText(*readings.inverseDelta, "Hz") : "—");
 }
 
-std::string cursorValueText(const std::optional<double>& volts)
+std::string cursorValueText(const std::optional<double>& value, std::string_view unit)
 {
-    return volts ? quantityText(*volts, "V") : "—";
+    return value ? quantityText(*value, unit) : "—";
 }

@@ -12,8 +12,6 @@
 ScopeModel::ScopeModel(const HistorySource& source, double voltsPerDivision)
     : source_(source), spanStep_(TimeBase::nearestStep(2.0))
 {
-    // Channels 0 to 3, as the main window shows them.
-    for (int channel = 0; channel < 4; ++channel) shown_[channel] = true;
     for (auto& scale : scales_) scale = {voltsPerDivision, 0.0};
     followNewest();
 }
@@ -158,7 +156,7 @@ void ScopeModel::clampHeldView()
 
 void ScopeModel::viewMoved()
 {
-    keepCursorsOnScreen();
+    cursors_.keepOnScreen(cursorScreen());
 }
 
 // ---- Trigger ----
@@ -245,65 +243,42 @@ std::string ScopeModel::statusLine() const
 
 // ---- Cursors ----
 
+CursorPair::Screen ScopeModel::cursorScreen() const
+{
+    return {viewFirst_ - viewZero_, viewScans()};
+}
+
 void ScopeModel::setCursorsShown(bool shown)
 {
-    if (shown == cursorsShown_) return;
-    cursorsShown_ = shown;
     if (shown) {
-        // A quarter and three quarters across the screen.
-        const int64_t scans = viewScans();
-        cursorOffsets_ = {viewFirst_ + scans / 4 - viewZero_, viewFirst_ + scans * 3 / 4 - viewZero_};
+        cursors_.show(cursorScreen());
+    } else {
+        cursors_.hide();
     }
 }
 
 void ScopeModel::setCursor(int cursor, int64_t scanFromZero)
 {
-    cursorsShown_ = true;
-    // A cursor dragged past an edge stops at it.
-    const int64_t left = viewFirst_ - viewZero_;
-    cursorOffsets_.at(cursor) = std::clamp(scanFromZero, left, left + viewScans() - 1);
+    cursors_.place(cursor, scanFromZero, cursorScreen());
 }
 
 void ScopeModel::stepCursor(int cursor, int64_t scans)
 {
-    setCursorsShown(true);
-    setCursor(cursor, cursorOffsets_.at(cursor) + scans);
+    cursors_.step(cursor, scans, cursorScreen());
 }
 
 std::optional<std::array<int64_t, 2>> ScopeModel::cursorScans() const
 {
-    if (!cursorsShown_) return std::nullopt;
-    return std::array<int64_t, 2>{viewZero_ + cursorOffsets_[0], viewZero_ + cursorOffsets_[1]};
-}
-
-void ScopeModel::keepCursorsOnScreen()
-{
-    if (!cursorsShown_) return;
-    const int64_t scans = viewScans();
-    const int64_t left = viewFirst_ - viewZero_;
-    const int64_t right = left + scans - 1;
-    auto& [a, b] = cursorOffsets_;
-    const auto onScreen = [&](int64_t offset) { return offset >= left && offset <= right; };
-    if (onScreen(a) && onScreen(b)) return;
-    const bool apart = a != b;
-    const bool aFirst = a < b;
-    a = std::clamp(a, left, right);
-    b = std::clamp(b, left, right);
-    // Both pushed onto one edge would hide one under the other: a quarter and three
-    // quarters across, in the order they stood.
-    if (apart && a == b) {
-        const int64_t quarter = left + scans / 4;
-        const int64_t threeQuarters = left + scans * 3 / 4;
-        a = aFirst ? quarter : threeQuarters;
-        b = aFirst ? threeQuarters : quarter;
-    }
+    const auto offsets = cursors_.places();
+    if (!offsets) return std::nullopt;
+    return std::array<int64_t, 2>{viewZero_ + (*offsets)[0], viewZero_ + (*offsets)[1]};
 }
 
 // ---- Channels ----
 
 void ScopeModel::setChannelShown(int channel, bool shown)
 {
-    shown_.at(channel) = shown;
+    shown_.setShown(static_cast<size_t>(channel), shown);
 }
 
 std::vector<int32_t> ScopeModel::drawnChannels() const
@@ -311,7 +286,7 @@ std::vector<int32_t> ScopeModel::drawnChannels() const
     std::vector<int32_t> channels;
     const int32_t held = shownHistory().channels();
     for (int32_t channel = 0; channel < std::min<int32_t>(held, ChannelCount); ++channel) {
-        if (shown_[channel]) channels.push_back(channel);
+        if (channelShown(channel)) channels.push_back(channel);
     }
     return channels;
 }
@@ -328,10 +303,10 @@ void ScopeModel::setScaleChannel(int channel)
 
 std::optional<int> ScopeModel::axisChannel() const
 {
-    if (shown_[scaleChannel_]) return scaleChannel_;
-    const auto first = std::find(shown_.begin(), shown_.end(), true);
-    if (first == shown_.end()) return std::nullopt;
-    return static_cast<int>(first - shown_.begin());
+    if (channelShown(scaleChannel_)) return scaleChannel_;
+    const std::vector<size_t> shown = shown_.list();
+    if (shown.empty()) return std::nullopt;
+    return static_cast<int>(shown.front());
 }
 
 void ScopeModel::autoscale(const DllDef::WindowState& window)
@@ -361,7 +336,7 @@ void ScopeModel::autoscaleChannel(int channel, const DllDef::WindowState& window
 LaneOrder::Shown ScopeModel::shownSet() const
 {
     LaneOrder::Shown shown;
-    for (int channel = 0; channel < ChannelCount; ++channel) shown.set(static_cast<size_t>(channel), shown_[channel]);
+    for (int channel = 0; channel < ChannelCount; ++channel) shown.set(static_cast<size_t>(channel), channelShown(channel));
     return shown;
 }
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "driver/DllDef.h"
+#include "waveform/CursorPair.h"
 #include "waveform/LaneLayout.h"
 #include "waveform/MeasurementSelection.h"
 #include "waveform/ScanHistory.h"
 #include "waveform/ScopeTrigger.h"
+#include "waveform/ShownChannels.h"
 #include "waveform/VerticalScale.h"
 
 #include <array>
@@ -96,17 +98,20 @@ public:
     // Shown at a quarter and three quarters of the screen; their places are scans from the
     // view's time 0, always on the screen.
     void setCursorsShown(bool shown);
-    bool cursorsShown() const { return cursorsShown_; }
+    bool cursorsShown() const { return cursors_.shown(); }
     void setCursor(int cursor, int64_t scanFromZero);
     // Moves a cursor `scans` scans (and shows both).
     void stepCursor(int cursor, int64_t scans);
-    int64_t cursor(int cursor) const { return cursorOffsets_.at(cursor); }
+    int64_t cursor(int cursor) const { return cursors_.at(cursor); }
     // The cursors as scan numbers of the shown history; none while hidden.
     std::optional<std::array<int64_t, 2>> cursorScans() const;
 
     // ---- Channels ----
     void setChannelShown(int channel, bool shown);
-    bool channelShown(int channel) const { return shown_.at(channel); }
+    bool channelShown(int channel) const { return shown_.shown(static_cast<size_t>(channel)); }
+    // The shown flags, which the channel toggles set.
+    ShownChannels& shownChannels() { return shown_; }
+    const ShownChannels& shownChannels() const { return shown_; }
     // The shown channels the shown history holds, in channel order.
     std::vector<int32_t> drawnChannels() const;
     void setChannelScale(int channel, const VerticalScale::Scale& scale);
@@ -152,8 +157,8 @@ private:
     void followNewest();
     // Keeps a held view over the held scans: at least a tenth of the screen holds some.
     void clampHeldView();
-    // Brings cursors that the view left back onto the screen, in their order.
-    void keepCursorsOnScreen();
+    // The screen in scans from the view's time 0, where the cursors stand.
+    CursorPair::Screen cursorScreen() const;
     // The view changed: the cursors follow.
     void viewMoved();
 
@@ -168,9 +173,8 @@ private:
     int64_t viewFirst_ = 0;
     int64_t viewZero_ = 0;
     bool followsNewest_ = true;  // the last followNewest() took the newest scans
-    bool cursorsShown_ = false;
-    std::array<int64_t, 2> cursorOffsets_{};
-    std::array<bool, ChannelCount> shown_{};
+    CursorPair cursors_;  // in scans from the view's time 0
+    ShownChannels shown_{ChannelCount, 4};  // channels 0 to 3 at first, as the main window shows them
     std::array<VerticalScale::Scale, ChannelCount> scales_{};
     int scaleChannel_ = 0;
     DisplayMode displayMode_ = DisplayMode::Overlaid;

@@ -12,6 +12,8 @@ namespace VerticalScale {
 namespace {
 constexpr std::array<double, 12> Steps{0.001, 0.002, 0.005, 0.01, 0.02, 0.05,
                                        0.1,   0.2,   0.5,   1.0,  2.0,  5.0};
+constexpr std::array<double, 13> CodeSteps{1,   2,    5,    10,   20,   50,   100,
+                                           200, 500,  1000, 2000, 5000, 10000};
 // The divisions a fitted signal spans, leaving one free above and below.
 constexpr double FittedDivisions = 8.0;
 }  // namespace
@@ -21,6 +23,11 @@ std::span<const double> steps()
     return Steps;
 }
 
+std::span<const double> codeSteps()
+{
+    return CodeSteps;
+}
+
 int nearestStep(double voltsPerDivision)
 {
     return nearestStepOf(Steps, voltsPerDivision);
@@ -28,11 +35,16 @@ int nearestStep(double voltsPerDivision)
 
 Scale autoscale(double low, double high)
 {
-    if (!std::isfinite(low) || !std::isfinite(high)) return {};
+    return autoscale(low, high, Steps);
+}
+
+Scale autoscale(double low, double high, std::span<const double> steps)
+{
+    if (!std::isfinite(low) || !std::isfinite(high) || steps.empty()) return {};
     if (high < low) std::swap(low, high);
     const double wanted = (high - low) / FittedDivisions;
-    double step = Steps.back();
-    for (const double candidate : Steps) {
+    double step = steps.back();
+    for (const double candidate : steps) {
         if (candidate >= wanted * (1.0 - 1e-9)) {
             step = candidate;
             break;

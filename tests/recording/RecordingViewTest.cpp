@@ -112,10 +112,13 @@ TEST(RecordingViewCursors, StandAtAQuarterAndThreeQuartersAndStayOnTheScreen)
     // A cursor dragged past the edge stops at it.
     view.setCursor(1, 99'999);
     EXPECT_EQ((*view.cursors())[1], 10'999u);
-    // The screen moves on: both come along to its edge.
+    // The keys step a cursor, held on the screen.
+    view.stepCursor(0, -300);
+    EXPECT_EQ((*view.cursors())[0], 10'000u);
+    // The screen moves on: both come along, apart in their order, as on the live view.
     view.pan(5000);
-    EXPECT_EQ((*view.cursors())[0], 15'000u);
-    EXPECT_EQ((*view.cursors())[1], 15'000u);
+    EXPECT_EQ((*view.cursors())[0], 15'250u);
+    EXPECT_EQ((*view.cursors())[1], 15'750u);
     view.setCursorsShown(false);
     EXPECT_FALSE(view.cursors());
 }

@@ -9,10 +9,14 @@
 #include "ui/FrmScope.h"
 #include "ui/ScopeOpenFile.h"
 #include "ui/RecordingPlot.h"
+#include "ui/ScopeChannelToggles.h"
 #include "ui/ScopePlot.h"
 
+#include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
+#include "waveform/VerticalScale.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +24,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,6 +46,11 @@
 namespace {
 
 constexpr int PassTimeoutMs = 120'000;
+// The table's columns: the channel, its unit, the values at cursors A and B (hidden with
+// the cursors), then the chosen measurements.
+constexpr int AtAColumn = 2;
+constexpr int AtBColumn = 3;
+constexpr int FirstMeasurementColumn = 4;
 
 // The pass ended, however long a loaded machine takes.
 ::testing::AssertionResult passEnds(const FrmRecording& window)
@@ -169,13 +179,14 @@ TEST_P(RecordingWindowSpike, IsDrawnAtEverySpanFromTheWholeFileToSingleScans)
         ASSERT_GE(column, 0) << where;
         ASSERT_LT(column, plot.columns()) << where;
         EXPECT_EQ(picture.traces[0].columns[column].max, 5.0f) << where;
-        // And on the screen: the channel's colour in the top fifth above the sine, in the
-        // spike's column or (at single scans, a line between) beside it.
+        // And on the screen: the channel's colour above the sine, in the spike's column or
+        // (at single scans, a line between) beside it. Autoscaled, the spike stands a
+        // division below the top (a fifth down), the sine's top two further down.
         const QImage image = plot.grab().toImage();
         const QRect area = plot.plotArea();
         bool drawn = false;
         for (int x = area.left() + column; x <= area.left() + column + 1 && !drawn; ++x) {
-            for (int y = area.top(); y < area.top() + area.height() / 5 && !drawn; ++y) {
+            for (int y = area.top(); y < area.top() + area.height() * 3 / 10 && !drawn; ++y) {
                 drawn = image.pixelColor(x, y) == colour;
             }
         }
@@ -398,12 +409,12 @@ TEST_P(RecordingWindowMeasuring, FiguresShownAreAlwaysThoseOfTheScreenShown)
         }
         // Until the figures come, the table says they are being measured.
         ASSERT_TRUE(window.measuring()) << row.name;
-        EXPECT_EQ(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+        EXPECT_EQ(window.readings()->item(0, FirstMeasurementColumn)->text(), QStringLiteral("…")) << row.name;
         EXPECT_FALSE(window.readings()->accessibleDescription().isEmpty()) << row.name;
         EXPECT_FALSE(window.spanReadings().at(0).mean.has_value()) << row.name << ": no figure stands for the new screen";
         ASSERT_TRUE(readingsCome(window)) << row.name;
         EXPECT_TRUE(window.readings()->accessibleDescription().isEmpty()) << row.name;
-        EXPECT_NE(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+        EXPECT_NE(window.readings()->item(0, FirstMeasurementColumn)->text(), QStringLiteral("…")) << row.name;
         // Stale figures arriving late would be checked by the handler above.
         QTest::qWait(round % 3);
     }
@@ -413,7 +424,7 @@ TEST_P(RecordingWindowMeasuring, FiguresShownAreAlwaysThoseOfTheScreenShown)
     window.setCursorsShown(true);
     window.setCursor(0, window.view()->firstScan() + 100);
     EXPECT_FALSE(window.measuring()) << row.name;
-    EXPECT_NE(window.readings()->item(0, 2)->text(), QStringLiteral("…")) << row.name;
+    EXPECT_NE(window.readings()->item(0, FirstMeasurementColumn)->text(), QStringLiteral("…")) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasuring, ::testing::ValuesIn(changeRows),
@@ -474,15 +485,288 @@ TEST_P(RecordingWindowMeasurementChoice, AChosenMeasurementGetsItsColumnAndItsFi
     window.setMeasurementShown(row.kind, true);
     ASSERT_TRUE(readingsCome(window)) << row.name;
     QTableWidget* table = window.readings();
-    ASSERT_EQ(table->columnCount(), 3) << row.name << ": the channel, its unit and the one chosen";
-    EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QString::fromUtf8(row.title)) << row.name;
+    ASSERT_EQ(table->columnCount(), FirstMeasurementColumn + 1)
+        << row.name << ": the channel, its unit, the two cursors' and the one chosen";
+    EXPECT_TRUE(table->isColumnHidden(AtAColumn) && table->isColumnHidden(AtBColumn)) << row.name << ": no cursors shown";
+    EXPECT_EQ(table->horizontalHeaderItem(FirstMeasurementColumn)->text(), QString::fromUtf8(row.title)) << row.name;
     ASSERT_EQ(table->rowCount(), 1) << row.name;
-    ASSERT_NE(table->item(0, 2), nullptr) << row.name;
-    EXPECT_EQ(table->item(0, 2)->text(), QString::fromUtf8(row.cell)) << row.name;
+    ASSERT_NE(table->item(0, FirstMeasurementColumn), nullptr) << row.name;
+    EXPECT_EQ(table->item(0, FirstMeasurementColumn)->text(), QString::fromUtf8(row.cell)) << row.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowMeasurementChoice, ::testing::ValuesIn(choiceRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The cursors ----
+
+struct CursorFile {
+    const char* name;
+    std::string (*write)(const ScratchFolder& folder, const std::vector<std::vector<float>>& channels);
+};
+
+void PrintTo(const CursorFile& row, std::ostream* out) { *out << row.name; }
+
+const CursorFile cursorFiles[] = {
+    {"Csv", [](const ScratchFolder& f, const std::vector<std::vector<float>>& channels) {
+         return writeText(f.file("cursors.csv"), csvOf(channels));
+     }},
+    // A session's NaN stretch has no value at a cursor.
+    {"SessionWithAGap", [](const ScratchFolder& f, const std::vector<std::vector<float>>& channels) {
+         return writeSessionOf(f.file("cursors.sr"), {"A0", "A1"}, channels, 4096);
+     }},
+};
+
+class RecordingWindowCursors : public ::testing::TestWithParam<CursorFile> {};
+
+// What the window shows at the cursors, against the file's own values at their scans.
+void expectCursorTexts(FrmRecording& window, const std::vector<std::vector<float>>& channels, const char* name)
+{
+    const auto cursors = window.view()->cursors();
+    ASSERT_TRUE(cursors) << name;
+    const double rate = window.recording()->scansPerSecond();
+    const QTableWidget* table = window.readings();
+    ASSERT_FALSE(table->isColumnHidden(AtAColumn)) << name;
+    ASSERT_EQ(table->rowCount(), 2) << name;
+    for (int row = 0; row < 2; ++row) {
+        for (const int cursor : {0, 1}) {
+            const float value = channels[size_t(row)][(*cursors)[size_t(cursor)]];
+            const std::string expected = std::isnan(value) ? "—" : quantityText(value, "V");
+            const QTableWidgetItem* cell = table->item(row, cursor == 0 ? AtAColumn : AtBColumn);
+            ASSERT_NE(cell, nullptr) << name;
+            EXPECT_EQ(cell->text().toStdString(), expected) << name << ", row " << row << ", cursor " << cursor;
+        }
+    }
+    const double a = double((*cursors)[0]) / rate;
+    const double b = double((*cursors)[1]) / rate;
+    EXPECT_EQ(window.cursorLine()->text().toStdString(),
+              cursorTimeText('A', a, 6) + "  " + cursorTimeText('B', b, 6) + "  Δt: " + quantityText(b - a, "s") +
+                  "  1/Δt: " + quantityText(1.0 / std::abs(b - a), "Hz"))
+        << name;
+}
+
+TEST_P(RecordingWindowCursors, ShowEachChannelsValueAtTheirScansAndMoveByTheLiveViewsKeys)
+{
+    const CursorFile& row = GetParam();
+    ScratchFolder folder;
+    // Every scan its own value: a ramp, and a falling one with a gap in it.
+    std::vector<std::vector<float>> channels(2, std::vector<float>(40'000));
+    for (size_t scan = 0; scan < channels[0].size(); ++scan) {
+        channels[0][scan] = float(scan) * 1e-4f;
+        channels[1][scan] = scan >= 10'000 && scan < 10'200 && row.name == std::string("SessionWithAGap")
+                                ? NAN
+                                : -float(scan) * 2e-4f;
+    }
+    OpenWindow open(row.write(folder, channels));
+    ASSERT_TRUE(open.opened) << row.name;
+    ASSERT_TRUE(passEnds(open.window)) << row.name;
+    FrmRecording& window = open.window;
+    window.setSpanStep(3);  // 100 scans a screen
+    window.goToEnd(false);
+    window.pan(9'950);
+    ASSERT_TRUE(readingsCome(window)) << row.name;
+
+    // C shows them, at a quarter and three quarters as on the live view.
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_C);
+    ASSERT_TRUE(window.view()->cursorsShown()) << row.name;
+    EXPECT_EQ(*window.view()->cursors(), (std::array<uint64_t, 2>{9'975, 10'025})) << row.name;
+    expectCursorTexts(window, channels, row.name);
+
+    // Shift and Ctrl with the arrows step A and B; both together, ten steps.
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::array<uint64_t, 2> expected;
+    };
+    // At 100 scans a screen a column is a scan.
+    const Step steps[] = {{Qt::Key_Right, Qt::ShiftModifier, {9'976, 10'025}},
+                          {Qt::Key_Left, Qt::ControlModifier, {9'976, 10'024}},
+                          {Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier, {9'966, 10'014}}};
+    for (const Step& step : steps) {
+        QTest::keyClick(window.plot(), step.key, step.modifiers);
+        EXPECT_EQ(*window.view()->cursors(), step.expected) << row.name;
+        expectCursorTexts(window, channels, row.name);
+    }
+    // A plain arrow still pans; the cursors stay on the screen.
+    const uint64_t first = window.view()->firstScan();
+    QTest::keyClick(window.plot(), Qt::Key_Right);
+    EXPECT_EQ(window.view()->firstScan(), first + 10) << row.name;
+    expectCursorTexts(window, channels, row.name);
+
+    // C again hides them: no line, no columns.
+    QTest::keyClick(&window, Qt::Key_C);
+    EXPECT_FALSE(window.view()->cursorsShown()) << row.name;
+    EXPECT_TRUE(window.cursorLine()->text().isEmpty()) << row.name;
+    EXPECT_TRUE(window.readings()->isColumnHidden(AtAColumn)) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecordingWindowCursors, ::testing::ValuesIn(cursorFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Autoscale ----
+
+struct AutoscaleRow {
+    const char* name;
+    bool codes;         // the CSV holds codes, not volts
+    float low, high;    // the square's levels on the screen shown
+    std::span<const double> steps;
+};
+
+void PrintTo(const AutoscaleRow& row, std::ostream* out) { *out << row.name; }
+
+const AutoscaleRow autoscaleRows[] = {
+    {"Volts", false, 0.3f, 0.8f, VerticalScale::steps()},
+    {"NegativeVolts", false, -7.5f, -2.0f, VerticalScale::steps()},
+    {"Codes", true, 30'000.0f, 52'000.0f, VerticalScale::codeSteps()},
+    {"ASteadyLevel", false, 1.5f, 1.5f, VerticalScale::steps()},
+};
+
+class RecordingWindowAutoscale : public ::testing::TestWithParam<AutoscaleRow> {};
+
+TEST_P(RecordingWindowAutoscale, GivesTheLiveViewsScaleForTheScreensValuesInTheFilesUnit)
+{
+    const AutoscaleRow& row = GetParam();
+    ScratchFolder folder;
+    // The screen shown holds the square's two levels; the rest of the file ten times as
+    // much, which a fit of the whole file would take in.
+    std::vector<float> values(20'000, row.high * 10.0f);
+    for (size_t scan = 5'000; scan < 5'400; ++scan) values[scan] = (scan / 50) % 2 == 0 ? row.low : row.high;
+    std::string text = csvOf({values});
+    if (row.codes) text.replace(text.find("(V)"), 3, "(code)");
+    OpenWindow open(writeText(folder.file("levels.csv"), text));
+    ASSERT_TRUE(open.opened) << row.name;
+    ASSERT_TRUE(passEnds(open.window)) << row.name;
+    FrmRecording& window = open.window;
+    window.setSpanStep(4);  // 10 ms: 200 scans a screen
+    window.goToEnd(false);
+    window.pan(5'100);
+    ASSERT_EQ(window.view()->viewScans(), 200u) << row.name;
+    window.autoscale();
+    const VerticalScale::Scale live = VerticalScale::autoscale(row.low, row.high, row.steps);
+    const RecordingPlot::Trace& trace = window.plot()->picture().traces.at(0);
+    const double half = live.voltsPerDivision * VerticalScale::Divisions / 2;
+    EXPECT_NEAR(trace.bottom, live.offsetVolts - half, 1e-9 * half) << row.name;
+    EXPECT_NEAR(trace.top, live.offsetVolts + half, 1e-9 * half) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingWindowAutoscale, ::testing::ValuesIn(autoscaleRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The channel toggles ----
+
+// The toggles as a screen reader reads them: each channel's name and whether it is shown.
+struct ToggleRow {
+    const char* name;
+    size_t channels;
+    size_t shownAtFirst;
+    QStringList names;  // empty: the live view's, 通道1 to 通道32
+};
+
+void PrintTo(const ToggleRow& row, std::ostream* out) { *out << row.name; }
+
+const ToggleRow toggleRows[] = {
+    {"LiveView", 32, 4, {}},
+    {"RecordingOfThree", 3, 3, {QStringLiteral("CH0"), QStringLiteral("CH1"), QStringLiteral("温度")}},
+    {"RecordingOfSeventeen", 17, 17, [] {
+         QStringList names;
+         for (int channel = 0; channel < 17; ++channel) names << QStringLiteral("ai%1").arg(channel);
+         return names;
+     }()},
+};
+
+class ChannelToggles : public ::testing::TestWithParam<ToggleRow> {};
+
+TEST_P(ChannelToggles, AreReadOutByNameAndSetTheShownFlags)
+{
+    const ToggleRow& row = GetParam();
+    ShownChannels shown(row.channels, row.shownAtFirst);
+    QWidget window;
+    auto* toggles = row.names.isEmpty() ? new ScopeChannelToggles(shown, &window)
+                                        : new ScopeChannelToggles(shown, row.names, &window);
+    window.show();
+    int changes = 0;
+    QObject::connect(toggles, &ScopeChannelToggles::shownChanged, [&changes] { ++changes; });
+    ASSERT_EQ(toggles->findChildren<QToolButton*>().size(), static_cast<qsizetype>(row.channels)) << row.name;
+    for (size_t channel = 0; channel < row.channels; ++channel) {
+        QToolButton* toggle = toggles->toggle(static_cast<int>(channel));
+        const QString name = row.names.isEmpty() ? QStringLiteral("通道%1").arg(channel + 1) : row.names[qsizetype(channel)];
+        EXPECT_EQ(toggle->text(), QString::number(channel + 1)) << row.name;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(toggle);
+        ASSERT_NE(read, nullptr) << row.name;
+        EXPECT_EQ(read->text(QAccessible::Name), name) << row.name << ", channel " << channel;
+        EXPECT_EQ(read->state().checked, channel < row.shownAtFirst) << row.name << ", channel " << channel;
+    }
+    // A click hides a channel, another shows it again.
+    QTest::mouseClick(toggles->toggle(0), Qt::LeftButton);
+    EXPECT_FALSE(shown.shown(0)) << row.name;
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(toggles->toggle(0))->state().checked) << row.name;
+    EXPECT_EQ(changes, 1) << row.name;
+    QTest::mouseClick(toggles->toggle(0), Qt::LeftButton);
+    EXPECT_TRUE(shown.shown(0)) << row.name;
+    // 全部 says how many it shows; Ctrl+A shows them all in one change.
+    auto* all = toggles->findChild<QPushButton*>(QStringLiteral("showAll"));
+    ASSERT_NE(all, nullptr) << row.name;
+    EXPECT_EQ(all->text(), QStringLiteral("全部")) << row.name;
+    EXPECT_EQ(all->toolTip(), QStringLiteral("显示全部%1个通道（Ctrl+A）").arg(row.channels)) << row.name;
+    EXPECT_EQ(all->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A)) << row.name;
+    for (size_t channel = 1; channel < row.channels; ++channel) shown.setShown(channel, false);
+    toggles->showFlags();
+    EXPECT_FALSE(toggles->toggle(1)->isChecked()) << row.name << ": the toggles follow flags set elsewhere";
+    changes = 0;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << row.name;
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    // The shortcut clicks 全部 as a press shown for a moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.list().size() == row.channels; }, 30'000)) << row.name;
+    EXPECT_EQ(changes, 1) << row.name;
+    for (size_t channel = 0; channel < row.channels; ++channel) {
+        EXPECT_TRUE(toggles->toggle(static_cast<int>(channel))->isChecked()) << row.name << ", channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChannelToggles, ::testing::ValuesIn(toggleRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordingWindowToggles, HideAndShowTheFilesChannelsLanesAndRows)
+{
+    ScratchFolder folder;
+    std::vector<std::vector<float>> channels(3, std::vector<float>(4'000));
+    for (size_t c = 0; c < channels.size(); ++c) {
+        for (size_t scan = 0; scan < channels[c].size(); ++scan) channels[c][scan] = float(c) + float(scan % 7) * 0.1f;
+    }
+    OpenWindow open(writeText(folder.file("three.csv"), csvOf(channels)));
+    ASSERT_TRUE(passEnds(open.window));
+    FrmRecording& window = open.window;
+    ASSERT_TRUE(readingsCome(window));
+    const auto drawn = [&window] {
+        std::vector<size_t> lanes;
+        for (const RecordingPlot::Trace& trace : window.plot()->picture().traces) lanes.push_back(trace.channel);
+        return lanes;
+    };
+    ASSERT_EQ(drawn(), (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.toggle(2))->text(QAccessible::Name), QStringLiteral("CH2"));
+
+    QTest::mouseClick(window.toggle(1), Qt::LeftButton);
+    EXPECT_EQ(drawn(), (std::vector<size_t>{0, 2})) << "channel 1's lane hidden";
+    ASSERT_TRUE(readingsCome(window));
+    ASSERT_EQ(window.readings()->rowCount(), 2);
+    EXPECT_EQ(window.readings()->item(1, 0)->text(), QStringLiteral("CH2"));
+    window.setChannelShown(0, false);
+    EXPECT_FALSE(window.toggle(0)->isChecked()) << "the toggle follows";
+    EXPECT_EQ(drawn(), (std::vector<size_t>{2}));
+    QTest::mouseClick(window.toggles()->findChild<QPushButton*>(QStringLiteral("showAll")), Qt::LeftButton);
+    EXPECT_EQ(drawn(), (std::vector<size_t>{0, 1, 2})) << "全部 shows every lane again";
+
+    // Another file of as many channels brings its own names, and its own spans.
+    std::vector<std::vector<float>> longer(3, std::vector<float>(400'000, 1.0f));
+    std::string text = csvOf(longer);
+    text.replace(text.find("CH0"), 3, "ai0");
+    ASSERT_TRUE(window.open(qPath(writeText(folder.file("other.csv"), text))));
+    ASSERT_TRUE(passEnds(window));
+    EXPECT_EQ(window.toggle(0)->accessibleName(), QStringLiteral("ai0"));
+    EXPECT_EQ(window.timeBase()->count(), static_cast<int>(window.view()->spans().size()));
+    EXPECT_EQ(window.edgeSource()->itemText(0), QStringLiteral("ai0"));
+}
 
 // ---- Edge search ----
 

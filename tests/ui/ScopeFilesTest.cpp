@@ -10,13 +10,16 @@
 #include "ui/FrmMultiBuf.h"
 #include "ui/FrmScope.h"
 #include "ui/ScopeExport.h"
+#include "ui/ScopeFiles.h"
 #include "ui/ScopePlot.h"
 #include "ui/ScopeReadings.h"
 #include "ui/ScopeRecorder.h"
 #include "ui/TriggerPanel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,6 +36,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -724,5 +728,65 @@ TEST_F(FilesScopeTest, NoTwoOfTheScopesKeysAreTheSame)
     }
     EXPECT_TRUE(keys.count(QStringLiteral("E")) == 1 && keys.count(QStringLiteral("W")) == 1);
 }
+
+// ---- The picture both windows save ----
+
+struct PictureRow {
+    const char* name;
+    bool drawn;                         // a picture, or an empty one no PNG can hold
+    const char* path;                   // under the test's folder
+    ExistingFile existing;
+    std::optional<const char*> failure;  // what the sentence says, none when saved
+};
+
+void PrintTo(const PictureRow& row, std::ostream* out) { *out << row.name; }
+
+const PictureRow pictureRows[] = {
+    {"Saved", true, "screen.png", ExistingFile::Replace, std::nullopt},
+    {"ReplacesAnOldFile", true, "old.png", ExistingFile::Replace, std::nullopt},
+    {"AFolderThatIsNotThere", true, "no-such-folder/screen.png", ExistingFile::Replace, "no-such-folder/screen.png"},
+    {"AFolderInThePlaceOfTheFile", true, "folder", ExistingFile::Replace, "folder"},
+    {"AnOldFileKeptWhenAsked", true, "old.png", ExistingFile::Refuse, "old.png"},
+    // Once reported as saved with nothing written.
+    {"APictureNoPngCanHold", false, "empty.png", ExistingFile::Replace, "无法生成图像"},
+};
+
+class SavedPicture : public testing::TestWithParam<PictureRow> {};
+
+TEST_P(SavedPicture, IsWholeOrSaysInOneSentenceWhyNot)
+{
+    const PictureRow& row = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string old = "what the user had";
+    std::ofstream(folder.filePath(QStringLiteral("old.png")).toStdString()) << old;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder")));
+    QImage picture;
+    if (row.drawn) {
+        picture = QImage(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+    }
+    const QString path = folder.filePath(QString::fromUtf8(row.path));
+    const auto failure = ScopeFiles::savePicture(picture, path, row.existing, [] { return false; });
+    if (!row.failure) {
+        ASSERT_FALSE(failure) << row.name << ": " << failure->toStdString();
+        EXPECT_EQ(QImage(path).pixelColor(5, 5), QColor(Qt::darkCyan)) << row.name;
+    } else {
+        ASSERT_TRUE(failure) << row.name << ": a failure reported as success";
+        EXPECT_TRUE(failure->contains(QString::fromUtf8(*row.failure))) << row.name << ": " << failure->toStdString();
+        EXPECT_FALSE(failure->contains('\n')) << row.name;
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("empty.png")))) << row.name;
+    }
+    // What the user had stays, unless it was to be replaced; no NAME.part is left.
+    std::ifstream kept(folder.filePath(QStringLiteral("old.png")).toStdString());
+    const std::string had{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+    if (std::string(row.name) != "ReplacesAnOldFile") EXPECT_EQ(had, old) << row.name;
+    for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".part"))) << row.name << ": " << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SavedPicture, testing::ValuesIn(pictureRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <string>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -82,6 +83,27 @@ TEST(VerticalScale, AutoscaleFitsEightDivisionsAroundTheMiddle)
     EXPECT_EQ(VerticalScale::steps()[VerticalScale::nearestStep(0.3)], 0.2);
 }
 
+TEST(VerticalScale, AutoscaleOfCodesFitsByTheSameRule)
+{
+    const struct {
+        const char* name;
+        double low, high;
+        double perDivision, offset;
+    } rows[] = {
+        {"EveryCode", 0, 65535, 10000, 33000},   // 8192 a division: 10 000; the middle to 1000
+        {"HalfTheRange", 16384, 49152, 5000, 33000},  // the middle to 500
+        {"AFewCodes", 100, 108, 1, 104},
+        {"ASteadyCode", 32768, 32768, 1, 32768},  // the finest step, on the middle line
+    };
+    for (const auto& row : rows) {
+        const VerticalScale::Scale scale = VerticalScale::autoscale(row.low, row.high, VerticalScale::codeSteps());
+        EXPECT_DOUBLE_EQ(scale.voltsPerDivision, row.perDivision) << row.name;
+        EXPECT_NEAR(scale.offsetVolts, row.offset, 1e-9) << row.name;
+    }
+    // Eight divisions of the coarsest step hold every code of the card.
+    EXPECT_GE(VerticalScale::codeSteps().back() * 8, 65536.0);
+}
+
 TEST(Cursors, TimesBetweenAndTheValuesUnderEach)
 {
     DllDef::WindowState scale;
@@ -132,5 +154,54 @@ TEST(Cursors, TimesBetweenAndTheValuesUnderEach)
     DllDef::WindowState unknown;
     EXPECT_FALSE(readCursors(history, places, channels, unknown).channels[0].voltsA);
 }
+
+// A recording's cursors: the file's own times, which may jump over a lost stretch, and
+// values in the file's unit, written as the live view writes volts.
+struct FileCursorRow {
+    const char* name;
+    int64_t scanA;
+    double secondsA;
+    int64_t scanB;
+    double secondsB;
+    std::optional<double> value;
+    const char* unit;
+    const char* delta;     // expected texts
+    const char* inverse;
+    const char* valueText;
+};
+
+void PrintTo(const FileCursorRow& row, std::ostream* out) { *out << row.name; }
+
+const FileCursorRow fileCursorRows[] = {
+    {"VoltsAsOnTheLiveView", 100, 0.01, 600, 0.06, 1.2345, "V", "Δt: 50.00 ms", "1/Δt: 20.00 Hz", "1.235 V"},
+    // The time column jumped a second between the scans: Δt is the file's.
+    {"AcrossAJumpOfTheTimeColumn", 100, 0.01, 200, 1.02, 0.5, "V", "Δt: 1.010 s", "1/Δt: 990.1 mHz", "500.0 mV"},
+    {"CodesHaveNoUnit", 0, 0.0, 10, 0.001, 40000.0, "", "Δt: 1.000 ms", "1/Δt: 1.000 kHz", "40.00 k"},
+    {"OneScanHasNoInverse", 7, 0.5, 7, 0.5, std::nullopt, "V", "Δt: 0 s", "1/Δt: —", "—"},
+};
+
+class FileCursors : public testing::TestWithParam<FileCursorRow> {};
+
+TEST_P(FileCursors, ReadTheFilesTimesAndValues)
+{
+    const FileCursorRow& row = GetParam();
+    const std::vector<int32_t> channels{3};
+    std::vector<int64_t> asked;
+    const CursorReadings readings =
+        readCursors(row.scanA, row.secondsA, row.scanB, row.secondsB, channels, [&](int32_t channel, int64_t scan) {
+            EXPECT_EQ(channel, 3);
+            asked.push_back(scan);
+            return row.value;
+        });
+    EXPECT_EQ(asked, (std::vector<int64_t>{row.scanA, row.scanB}));
+    EXPECT_EQ(cursorTimeText('A', readings.secondsA), cursorTimeText('A', row.secondsA));
+    EXPECT_EQ(deltaText(readings), row.delta);
+    EXPECT_EQ(inverseDeltaText(readings), row.inverse);
+    ASSERT_EQ(readings.channels.size(), 1u);
+    EXPECT_EQ(cursorValueText(readings.channels[0].voltsB, row.unit), row.valueText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileCursors, testing::ValuesIn(fileCursorRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
