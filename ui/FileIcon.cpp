@@ -1,12 +1,22 @@
 // The icon engine that decodes its image on every request and keeps nothing but its path.
 #include "ui/FileIcon.h"
 
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
 namespace {
+
+// A reader of the image in the format its file name's suffix names. Left to guess, the
+// toolkit loads every image-format plugin installed (GIF, JPEG, ...) to ask each whether
+// it reads the file before its own PNG reader may; told, it reads at once.
+void readByName(QImageReader& reader, const QString& path)
+{
+    reader.setFormat(QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+}
 
 class FileIconEngine final : public QIconEngine {
 public:
@@ -15,7 +25,9 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
     {
         // Read past QPixmap's loading by name, which would keep the pixels in QPixmapCache.
-        const QPixmap image = QPixmap::fromImage(QImageReader(path_).read());
+        QImageReader reader(path_);
+        readByName(reader, path_);
+        const QPixmap image = QPixmap::fromImage(reader.read());
         if (image.isNull() || image.size() == size) return image;
         return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -47,5 +59,7 @@ private:
 
 QIcon fileIcon(const QString& path)
 {
-    return QIcon(new FileIconEngine(path, QImageReader(path).size()));
+    QImageReader reader(path);
+    readByName(reader, path);
+    return QIcon(new FileIconEngine(path, reader.size()));
 }
