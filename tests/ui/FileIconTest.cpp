@@ -1,5 +1,5 @@
-// The icon read from its file on each request: the image's own size, its very pixels,
-// scaled for a smaller request, and nothing for a file that can't be read.
+// The window icon read from its file: the image's own size, its very pixels, scaled
+// for a smaller request, nothing for a file that can't be read, and no image plugin loaded.
 #include "ui/FileIcon.h"
 
 #include <QColor>
