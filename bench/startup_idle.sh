@@ -24,13 +24,19 @@
 # - Idle CPU: user + system time from /proc/PID/stat, read 2 s after the window is shown
 #   and again 60 s later, as a share of one core. The program is not started acquiring,
 #   so its timer polls the simulated card five times a second and finds nothing.
+# - Then bench/startup_instructions.sh counts the instructions each window runs until
+#   it is mapped, under callgrind.
 # Goals: start-up within 1.15x and peak memory within 1.05x of the bare window; idle
-# under 0.5 % of one core. The start-up goal is judged on the CPU time. A user waits for
-# the wall-clock time, but on a machine shared with other work that time holds the
-# waits for a free core too, which fall on one program more than on the other and move
-# the ratio by a tenth from run to run; the CPU time is what the program itself adds to
-# the toolkit's start, and does not move with the load. On an idle machine the two agree
-# (the start runs on one core, and waits for nothing but the X server, alike for both).
+# under 0.5 % of one core. The start-up goal is judged on the instructions to the first
+# shown window. A user waits for the wall-clock time, and on an idle machine the time
+# and the instructions tell the same (the start runs on one core, waiting for nothing
+# but the X server, alike for both windows). On a machine shared with other work the
+# wall-clock time holds the waits for a free core, which fall on one window more than on
+# the other and move the ratio by a tenth from run to run; the CPU time holds the other
+# work's share of the caches and of the core's siblings, and on a shared virtual machine
+# moves nearly as much (the bare window's own ranges from 30 to 70 ms in one run). The
+# instructions are what the program itself adds to the toolkit's start, and the same in
+# every run. Both times are shown, with their spread.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -47,7 +53,9 @@ if [ "${1:-}" != "--on-display" ]; then
     command -v "$tool" >/dev/null || { echo "missing $tool: bash scripts/setup.sh test" >&2; exit 1; }
   done
   cmake --build "$build" --target qal4410 adcard empty_window >/dev/null
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" --on-display "$build"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" --on-display "$build"
+  # The figure the start-up goal is judged on (see above).
+  exec bash bench/startup_instructions.sh "$build"
 fi
 build=$2
 export LC_ALL=C.UTF-8
@@ -162,8 +170,8 @@ for row in "qal4410:$program" "qal4410 --language en:$english"; do
   wall_ratio=$(ratio "$wall" "$empty_wall")
   peak_ratio=$(ratio "$peak" "$empty_peak")
   echo "$name"
-  line "  start-up to window, CPU (ms)" "$cpu" "$empty_cpu" "$cpu_ratio" "<= 1.15x" \
-    "$(within "$cpu_ratio" 1.15)"
+  line "  start-up to window, CPU (ms)" "$cpu" "$empty_cpu" "$cpu_ratio" "(seen)" \
+    "$(awk -v r="$cpu_ratio" 'BEGIN {print (r <= 1.15 ? "within" : "beyond")}') 1.15x"
   line "    lowest-highest" "$cpu_spread" "$empty_cpu_spread"
   line "  start-up to window, wall (ms)" "$wall" "$empty_wall" "$wall_ratio" "(seen)" \
     "$(awk -v r="$wall_ratio" 'BEGIN {print (r <= 1.15 ? "within" : "beyond")}') 1.15x"

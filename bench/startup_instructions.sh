@@ -13,7 +13,8 @@
 # thread's, the dynamic loader's relocations and the libraries' initialisers included.
 # The same run gives the same count within a few tenths of a per cent. For where the
 # instructions go: callgrind_annotate <folder>/<window>.callgrind (the folder is printed).
-# Aim: within 1.05x of the bare window's.
+# Goal: within 1.15x of the bare window's, the start-up goal bench/startup_idle.sh
+# judges on this count; aim: within 1.05x.
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -58,8 +59,10 @@ english=$(count english "$build/qal4410" en)
 empty=$(count empty "$build/bench/empty_window")
 
 echo "instructions to the first shown window (callgrind; counts in $work):"
-printf '%-24s %14s %14s %7s %10s\n' "" measured "bare window" ratio aim
+verdict() { awk -v r="$1" -v g="$2" 'BEGIN {print (r <= g ? "met" : "NOT MET")}'; }
+printf '%-24s %12s %12s %7s %15s %15s\n' "" measured "bare window" ratio "goal <= 1.15x" "aim <= 1.05x"
 for row in "qal4410:$program" "qal4410 --language en:$english"; do
-  printf '%-24s %14s %14s %7s %10s\n' "${row%%:*}" "${row#*:}" "$empty" \
-    "$(awk -v a="${row#*:}" -v b="$empty" 'BEGIN {printf "%.3f", a / b}')" "<= 1.05x"
+  ratio=$(awk -v a="${row#*:}" -v b="$empty" 'BEGIN {printf "%.3f", a / b}')
+  printf '%-24s %12s %12s %7s %15s %15s\n' "${row%%:*}" "${row#*:}" "$empty" "$ratio" \
+    "$(verdict "$ratio" 1.15)" "$(verdict "$ratio" 1.05)"
 done
