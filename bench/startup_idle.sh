@@ -14,7 +14,7 @@
 #   seen by `xev -root`, which watches the display throughout); the window is then
 #   checked by its caption with xdotool. Two figures at that moment:
 #   - wall-clock: from just before the program is started to the MapNotify;
-#   - CPU: the run time of the process's threads so far, user and system, from
+#   - CPU: the run time so far of the process's threads, user and system, from
 #     /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts in 10 ms ticks,
 #     too coarse for a start of some 50 ms).
 #   Median, lowest and highest of 15 rounds after one warm-up round (which fills the
