@@ -18,7 +18,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick
-  time dpkg-dev file
+  time valgrind dpkg-dev file
   lintian fakeroot appstream desktop-file-utils
   sigrok-cli pulseview python3-numpy python3-pandas python3-scipy chromium
   at-spi2-core dbus dbus-x11 python3-pyatspi python3-gi gir1.2-atspi-2.0

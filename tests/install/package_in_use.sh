@@ -72,7 +72,7 @@ check "the simulated card was driven: its trace shows the card being asked for" 
   grep -q '^adcard: IOCtl(' "$work/simcard.err"
 check "the build tree's library was never tried" \
   test -z "$(grep -F -e "trying file=$(dirname "$built_card")/libadcard.so" -e "$work/cwd/libadcard.so" "$work/simcard.err")"
-check "the window carries the icon, 256 x 256" contains "$icon" 'Icon (256 x 256)'
+check "the window carries the icon, 64 x 64" contains "$icon" 'Icon (64 x 64)'
 check "the simulated card replaying nothing maps neither libzip nor what it brings" \
   test "$zip_mapped" -eq 0
 check "the main window alone maps neither FFTW nor libdeflate, which it opens on first use" \

@@ -1,5 +1,5 @@
-// The icon read from its file on each request: the image's own size, its very pixels,
-// scaled for a smaller request, and nothing for a file that can't be read.
+// The window icon read from its file: the image's own size, its very pixels, scaled
+// for a smaller request, nothing for a file that can't be read, and no image plugin loaded.
 #include "ui/FileIcon.h"
 
 #include <QColor>
@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <link.h>
 
 #include <string>
 
@@ -65,6 +67,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileIconScaledTest,
                                            ScaledCase{"Smaller", QSize(32, 32), QSize(32, 32)},
                                            ScaledCase{"Wide", QSize(64, 16), QSize(16, 16)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The image-format plugins (GIF, JPEG, ...) mapped into the process now.
+QStringList loadedImagePlugins()
+{
+    QStringList plugins;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* list) {
+            const QString name = QString::fromLocal8Bit(info->dlpi_name);
+            if (name.contains(QLatin1String("/imageformats/"))) static_cast<QStringList*>(list)->append(name);
+            return 0;
+        },
+        &plugins);
+    return plugins;
+}
+
+// Each window shown asks for the icon's pixels: the window's PNG must be read by the
+// toolkit's own reader, without loading every image plugin installed to ask whether it
+// reads the file. The program's own icon, as writing an image would load the plugins.
+TEST(FileIconPluginsTest, ReadsTheWindowsPngWithoutLoadingTheImagePlugins)
+{
+    ASSERT_EQ(loadedImagePlugins(), QStringList());
+    const QIcon icon = fileIcon(QStringLiteral(QAL_WINDOW_ICON));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(icon.availableSizes().value(0)).isNull());
+    EXPECT_EQ(loadedImagePlugins(), QStringList());
+}
 
 TEST_F(FileIconTest, AFileThatCantBeReadGivesNoIcon)
 {
