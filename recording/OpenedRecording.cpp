@@ -215,6 +215,7 @@ bool OpenedRecording::summarise(std::stop_token stop,
     summaryFile_ = std::make_unique<SummaryFile>(key.value_or(SummaryKey{}), diskEntries, layout);
     if (key && loadCachedSummary()) {
         fromCache_ = summarised_ = true;
+        pruneSummaryCache(summaryFile_->path());
         passedScans_.store(total, std::memory_order_release);
         if (progress) progress(total, total);
         return true;
@@ -276,6 +277,7 @@ bool OpenedRecording::summarise(std::stop_token stop,
     if (inGap) gaps_.push_back({gapStart, total - gapStart});
     // Kept for the next opening if it can be; this one reads it as it is either way.
     if (key) summaryFile_->finish(memoryLevels_, gapEntries_, gaps_);
+    pruneSummaryCache(summaryFile_->path());
     summarised_ = true;
     return true;
 }
