@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -156,13 +157,18 @@ private:
     const float* scanRun(uint64_t scan, uint64_t& run);
     // Block `index` of BlockScans scans, read if it is not held.
     const ScanBlock& scanBlock(uint64_t index);
-    // Reads block `index` through `file`; touches nothing else, so readers of their own
-    // may run it on several threads.
-    void readBlock(ReplayFile& file, uint64_t index, std::vector<float>& values) const;
+    // Reads scans [first, first + count) through `file`; touches nothing else, so readers
+    // of their own may run it on several threads.
+    void readScans(ReplayFile& file, uint64_t first, uint64_t count, std::vector<float>& values) const;
+    // Reads blocks `indices` into `values`, runs of blocks one after another in one read
+    // each; `read` counts the blocks read whole, up to a failure.
+    void readBlocks(ReplayFile& file, std::span<const uint64_t> indices, std::span<std::vector<float>> values,
+                    size_t& read) const;
     ScanBlock& keepBlock(uint64_t index, std::vector<float>&& values);
-    // Reads the blocks of scans [first, first + count) not held, shared out over readers
-    // on threads of their own where the file has them (a CSV, whose lines cost more to
-    // parse than a fine screen may wait), so that drawing the screen then finds them held.
+    // Reads the blocks of scans [first, first + count) not held, runs of them at once,
+    // shared out over readers on threads of their own where the file has them (a CSV,
+    // whose lines cost more to parse than a fine screen may wait), so that drawing the
+    // screen then finds them held.
     void readBlocksAtOnce(uint64_t first, uint64_t count);
     // Adds the exact lowest and highest value of scans [begin, end) of each channel into
     // into[k]: whole entries of `level` and finer ones at the ends, down to the scans.

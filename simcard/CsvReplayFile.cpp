@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -34,6 +36,42 @@ std::string_view field(std::string_view line, size_t& start)
     const std::string_view text = line.substr(start, stop - start);
     start = stop + 1;
     return text;
+}
+
+// The value of a plain decimal ("-0.30517578", "32768"), as from_chars gives it but
+// faster: parsing is what reading a CSV's screen waits for. A mantissa of at most 15
+// digits and 10^fraction are both exact in double, so their quotient is the double
+// nearest the decimal (IEEE division is rounded correctly); rounded again to float it is
+// the float nearest the decimal too, unless it lies exactly halfway between two floats,
+// where the first rounding may have put it. False for any other text (an exponent, more
+// digits, that halfway case), which from_chars then reads.
+bool plainDecimal(std::string_view text, float& value)
+{
+    static constexpr double Tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point, -1 before it
+    for (; at != end; ++at) {
+        if (*at == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        const unsigned digit = static_cast<unsigned char>(*at) - '0';
+        if (digit > 9 || ++digits > 15) return false;
+        mantissa = mantissa * 10 + digit;
+        if (fraction >= 0) ++fraction;
+    }
+    if (digits == 0 || fraction >= static_cast<int>(std::size(Tens))) return false;
+    const double nearest = static_cast<double>(mantissa) / Tens[std::max(fraction, 0)];
+    // Halfway between two floats: the 29 bits a float drops are 1000...0.
+    if ((std::bit_cast<uint64_t>(nearest) & 0x1FFFFFFFu) == 0x10000000u) return false;
+    value = static_cast<float>(negative ? -nearest : nearest);
+    return true;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -266,7 +304,7 @@ void CsvReplayFile::parseValues(std::string_view line, float* values) const
         const std::string_view text = field(line, start);
         // An empty field is no value: the recorder's, when the scale was unknown.
         float value = std::numeric_limits<float>::quiet_NaN();
-        if (!text.empty()) {
+        if (!text.empty() && !plainDecimal(text, value)) {
             const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
             // A value beyond float's range is far outside the span all the same.
             if (error == std::errc::result_out_of_range) {
