@@ -371,8 +371,10 @@ void OpenedRecording::readBlocksAtOnce(uint64_t first, uint64_t count)
     if (missing.size() < 2) return;  // read as drawn
     // Many blocks of a CSV, whose lines cost more to parse than a fine screen may wait,
     // are shared out over readers of their own on threads of their own.
-    const bool shared = missing.size() >= 2 * ParallelReaders;
-    while (shared && readers_.size() + 1 < ParallelReaders) {
+    const bool shared = missing.size() >= ParallelBlocks;
+    // No more readers than the machine has cores to run them.
+    const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, ParallelReaders);
+    while (shared && readers_.size() + 1 < most) {
         std::unique_ptr<ReplayFile> reader;
         try {
             reader = file_->anotherReader();
@@ -668,6 +670,25 @@ std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vecto
         }
     }
     return result;
+}
+
+std::vector<RecordingGap> OpenedRecording::gapsIn(uint64_t first, uint64_t count, size_t columns) const
+{
+    std::vector<RecordingGap> shown;
+    const uint64_t end = first + std::min(count, std::numeric_limits<uint64_t>::max() - first);
+    // Columns hold count / columns scans, rounded down or up: two gaps closer than the
+    // narrower leave no column between them that neither reaches.
+    const uint64_t narrowest = columns > 0 ? count / columns : 0;
+    auto gap = std::partition_point(gaps_.begin(), gaps_.end(),
+                                    [first](const RecordingGap& g) { return g.firstScan + g.scans <= first; });
+    for (; gap != gaps_.end() && gap->firstScan < end; ++gap) {
+        if (!shown.empty() && gap->firstScan - (shown.back().firstScan + shown.back().scans) < narrowest) {
+            shown.back().scans = gap->firstScan + gap->scans - shown.back().firstScan;
+        } else {
+            shown.push_back(*gap);
+        }
+    }
+    return shown;
 }
 
 MinMax OpenedRecording::span(size_t channel, uint64_t first, uint64_t count)

@@ -52,8 +52,10 @@ public:
     static constexpr size_t EdgeLevel = 1;
     // The file's scans are read, and held, in blocks of this many.
     static constexpr uint64_t BlockScans = 1024;
-    // Readers a fine screen's scans are read with at once, where the file allows it.
-    static constexpr size_t ParallelReaders = 4;
+    // Readers a fine screen's scans are read with at once, where the file allows it and
+    // the machine has the cores; from this many blocks not yet held on.
+    static constexpr size_t ParallelReaders = 8;
+    static constexpr size_t ParallelBlocks = 8;
 
     // Opens the file and reads its header or directory, not its samples. Throws
     // RecordingError. Nothing is ever written, to the file or beside it.
@@ -81,6 +83,12 @@ public:
     double secondsOf(uint64_t scan) const { return info().firstSeconds + scan / scansPerSecond(); }
     // The gaps the pass found, in order.
     const std::vector<RecordingGap>& gaps() const { return gaps_; }
+    // The gaps a screen of scans [first, first + count) in `columns` columns shows, found
+    // by halving the list, not by passing over it: those that reach into the screen, in
+    // order, two with less than a column between them given as one stretch from the
+    // first's start to the second's end, so that a lossy file's screen gives at most a
+    // stretch a column and shades exactly the columns its gaps reach.
+    std::vector<RecordingGap> gapsIn(uint64_t first, uint64_t count, size_t columns) const;
 
     // Where the columns of a screen of scans [first, first + count) split: columns + 1
     // scans, column k holding [edges[k], edges[k + 1]). They are first + k x count /

@@ -670,7 +670,7 @@ void FrmRecording::redraw()
     try {
         if (!passing_ && !passFailed_) {
             screens = recording_->screens(channels, picture.firstScan, picture.scans, columns);
-            picture.gaps = recording_->gaps();
+            picture.gaps = recording_->gapsIn(picture.firstScan, picture.scans, columns);
         } else if (coarse || passing_) {
             // The pass is going (or failed): what it has summarised.
             screens = recording_->passedScreens(channels, picture.firstScan, picture.scans, columns);
