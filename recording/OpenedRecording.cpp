@@ -19,8 +19,8 @@ constexpr uint64_t PieceScans = 4096;
 // readings of a span beside them (32 MB for 32 channels).
 constexpr size_t MostScanBlocks = 256 * 1024 / OpenedRecording::BlockScans;
 // Blocks of scans read together, in one read of the file: a session's reader then asks
-// libzip for a stretch of each channel at once (64 kB), not a block's piece of it.
-constexpr size_t PieceBlocks = 16;
+// libzip for a stretch of each channel at once (32 kB), not a block's piece of it.
+constexpr size_t PieceBlocks = 8;
 // Blocks of the summary's disk levels held: 12 MB for 32 channels, two screens' worth.
 constexpr size_t MostEntryBlocks = 48;
 
