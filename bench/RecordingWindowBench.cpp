@@ -11,6 +11,8 @@
 // - Memory: the process's peak resident memory (VmHWM) after all of the above.
 // The recording is a session as the recorder writes it (stored chunks of 131 072
 // samples), or with QAL_BENCH_RECORDING_FORMAT=csv the recorder's CSV of the same scans;
+// with QAL_BENCH_RECORDING_LOSSY=1 a recording that lost 50 scans of every 500 (4800
+// lost stretches in 120 s: NaN in every channel of a session, a jump in a CSV's time);
 // QAL_BENCH_RECORDING_SECONDS sets its length, 120 s unless given. QAL_RECORDING_FILE
 // opens that file instead. The summaries go to a cache folder of the benchmark's own,
 // removed at its end, unless XDG_CACHE_HOME is set.
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <cstdlib>
@@ -44,6 +47,20 @@ float sampleOf(int c, int64_t s)
     return ((s / 25) % 2 == 0 ? 1.0f : -1.0f) * (c + 1) / 10.0f + noise;
 }
 
+// A lossy recording's lost stretches: the last 50 scans of every 500.
+constexpr int64_t LossEvery = 500;
+constexpr int64_t LostScans = 50;
+
+bool lossyWanted()
+{
+    const char* lossy = std::getenv("QAL_BENCH_RECORDING_LOSSY");
+    return lossy != nullptr && std::string(lossy) == "1";
+}
+
+bool lost(int64_t s) { return lossyWanted() && s % LossEvery >= LossEvery - LostScans; }
+
+float lossySampleOf(int c, int64_t s) { return lost(s) ? std::nanf("") : sampleOf(c, s); }
+
 int64_t fileSeconds()
 {
     const char* text = std::getenv("QAL_BENCH_RECORDING_SECONDS");
@@ -58,7 +75,7 @@ bool csvWanted()
 
 void writeSession(const std::string& path)
 {
-    generated::writeSession(path, fileSeconds() * ScansPerSecond, sampleOf);
+    generated::writeSession(path, fileSeconds() * ScansPerSecond, lossyWanted() ? lossySampleOf : sampleOf);
 }
 
 // The recorder's CSV: a time column, then one column of volts a channel.
@@ -71,6 +88,7 @@ void writeCsv(const std::string& path)
     std::fputc('\n', file);
     const int64_t scans = fileSeconds() * ScansPerSecond;
     for (int64_t s = 0; s < scans; ++s) {
+        if (lost(s)) continue;  // the time column jumps over them
         std::fprintf(file, "%.6f", static_cast<double>(s) / ScansPerSecond);
         for (int c = 0; c < Channels; ++c) std::fprintf(file, ",%.6f", sampleOf(c, s));
         std::fputc('\n', file);
@@ -90,7 +108,8 @@ struct Recording {
         }
         made = true;
         path = (std::filesystem::temp_directory_path() /
-                ("qal-bench-recording-window-" + std::to_string(fileSeconds()) + (csvWanted() ? "s.csv" : "s.sr")))
+                ("qal-bench-recording-window-" + std::to_string(fileSeconds()) + (lossyWanted() ? "s-lossy" : "s") +
+                 (csvWanted() ? ".csv" : ".sr")))
                    .string();
         const pid_t child = fork();
         if (child != 0) {

@@ -5,6 +5,7 @@
 #include "recording/OpenedRecording.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -17,6 +18,9 @@ constexpr uint64_t PieceScans = 4096;
 // Blocks of scans held: 256 Ki scans, two screens of the finest drawn ones and the
 // readings of a span beside them (32 MB for 32 channels).
 constexpr size_t MostScanBlocks = 256 * 1024 / OpenedRecording::BlockScans;
+// Blocks of scans read together, in one read of the file: a session's reader then asks
+// libzip for a stretch of each channel at once (32 kB), not a block's piece of it.
+constexpr size_t PieceBlocks = 8;
 // Blocks of the summary's disk levels held: 12 MB for 32 channels, two screens' worth.
 constexpr size_t MostEntryBlocks = 48;
 
@@ -215,6 +219,7 @@ bool OpenedRecording::summarise(std::stop_token stop,
     summaryFile_ = std::make_unique<SummaryFile>(key.value_or(SummaryKey{}), diskEntries, layout);
     if (key && loadCachedSummary()) {
         fromCache_ = summarised_ = true;
+        pruneSummaryCache(summaryFile_->path());
         passedScans_.store(total, std::memory_order_release);
         if (progress) progress(total, total);
         return true;
@@ -276,6 +281,7 @@ bool OpenedRecording::summarise(std::stop_token stop,
     if (inGap) gaps_.push_back({gapStart, total - gapStart});
     // Kept for the next opening if it can be; this one reads it as it is either way.
     if (key) summaryFile_->finish(memoryLevels_, gapEntries_, gaps_);
+    pruneSummaryCache(summaryFile_->path());
     summarised_ = true;
     return true;
 }
@@ -290,11 +296,10 @@ const float* OpenedRecording::scanRun(uint64_t scan, uint64_t& run)
     return block.values.data() + offset * channelCount();
 }
 
-void OpenedRecording::readBlock(ReplayFile& file, uint64_t index, std::vector<float>& values) const
+void OpenedRecording::readScans(ReplayFile& file, uint64_t first, uint64_t count, std::vector<float>& values) const
 {
-    const uint64_t first = index * BlockScans;
     const size_t channels = channelCount();
-    const uint64_t count = std::min(BlockScans, scans() - first);
+    count = std::min(count, scans() - first);
     values.resize(count * channels);
     try {
         file.seek(first);
@@ -305,6 +310,25 @@ void OpenedRecording::readBlock(ReplayFile& file, uint64_t index, std::vector<fl
         }
     } catch (const ReplayFileError& error) {
         throw RecordingError(error.what());
+    }
+}
+
+void OpenedRecording::readBlocks(ReplayFile& file, std::span<const uint64_t> indices,
+                                 std::span<std::vector<float>> values, size_t& read) const
+{
+    const size_t blockValues = BlockScans * channelCount();
+    std::vector<float> piece;
+    for (size_t i = 0; i < indices.size();) {
+        size_t run = 1;
+        while (i + run < indices.size() && run < PieceBlocks && indices[i + run] == indices[i] + run) ++run;
+        readScans(file, indices[i] * BlockScans, run * BlockScans, piece);
+        for (size_t k = 0; k < run; ++k) {
+            const auto begin = piece.begin() + static_cast<ptrdiff_t>(std::min(piece.size(), k * blockValues));
+            const auto end = piece.begin() + static_cast<ptrdiff_t>(std::min(piece.size(), (k + 1) * blockValues));
+            values[i + k].assign(begin, end);
+        }
+        read += run;
+        i += run;
     }
 }
 
@@ -324,7 +348,7 @@ const OpenedRecording::ScanBlock& OpenedRecording::scanBlock(uint64_t index)
                              [index](const ScanBlock& block) { return block.index == index && !block.values.empty(); });
     if (held == scanBlocks_.end()) {
         std::vector<float> values;
-        readBlock(*file_, index, values);
+        readScans(*file_, index * BlockScans, BlockScans, values);
         return keepBlock(index, std::move(values));
     }
     held->lastUse = ++uses_;
@@ -344,8 +368,13 @@ void OpenedRecording::readBlocksAtOnce(uint64_t first, uint64_t count)
             missing.push_back(index);
         }
     }
-    if (missing.size() < 2 * ParallelReaders) return;
-    while (readers_.size() + 1 < ParallelReaders) {
+    if (missing.size() < 2) return;  // read as drawn
+    // Many blocks of a CSV, whose lines cost more to parse than a fine screen may wait,
+    // are shared out over readers of their own on threads of their own.
+    const bool shared = missing.size() >= ParallelBlocks;
+    // No more readers than the machine has cores to run them.
+    const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, ParallelReaders);
+    while (shared && readers_.size() + 1 < most) {
         std::unique_ptr<ReplayFile> reader;
         try {
             reader = file_->anotherReader();
@@ -355,28 +384,28 @@ void OpenedRecording::readBlocksAtOnce(uint64_t first, uint64_t count)
         if (!reader) break;
         readers_.push_back(std::move(reader));
     }
-    if (readers_.empty()) return;
     // Each reader a run of blocks one after another, which it reads on from where it
     // stands; the first failure, in the file's order, is the one told.
-    const size_t parts = readers_.size() + 1;
+    const size_t parts = shared ? readers_.size() + 1 : 1;
     std::vector<std::vector<float>> values(missing.size());
     std::vector<size_t> read(parts, 0);
     std::vector<std::exception_ptr> errors(parts);
-    {
-        std::vector<std::jthread> threads;
-        for (size_t p = 0; p < parts; ++p) {
-            threads.emplace_back([&, p] {
-                ReplayFile& file = p == 0 ? *file_ : *readers_[p - 1];
-                try {
-                    for (size_t i = missing.size() * p / parts; i < missing.size() * (p + 1) / parts; ++i) {
-                        readBlock(file, missing[i], values[i]);
-                        ++read[p];
-                    }
-                } catch (...) {
-                    errors[p] = std::current_exception();
-                }
-            });
+    const auto readPart = [&](size_t p) {
+        ReplayFile& file = p == 0 ? *file_ : *readers_[p - 1];
+        const size_t begin = missing.size() * p / parts;
+        const size_t end = missing.size() * (p + 1) / parts;
+        try {
+            readBlocks(file, std::span(missing).subspan(begin, end - begin),
+                       std::span(values).subspan(begin, end - begin), read[p]);
+        } catch (...) {
+            errors[p] = std::current_exception();
         }
+    };
+    if (parts == 1) {
+        readPart(0);
+    } else {
+        std::vector<std::jthread> threads;
+        for (size_t p = 0; p < parts; ++p) threads.emplace_back(readPart, p);
     }
     for (size_t p = 0; p < parts; ++p) {
         const size_t begin = missing.size() * p / parts;
@@ -432,23 +461,54 @@ void OpenedRecording::addScans(uint64_t begin, uint64_t end, const std::vector<s
 {
     const size_t fileChannels = channelCount();
     end = std::min(end, scans());
-    // A channel at a time over what a block holds of the stretch, its lowest and highest
-    // in registers; std::min and std::max keep their first argument when the second is
-    // NaN, so a gap's NaN is passed over with no test.
+    // `v < low ? v : low` keeps low when v is NaN, so a gap's NaN is passed over with no
+    // test.
     constexpr float None = std::numeric_limits<float>::infinity();
+    std::array<float, ReplayFile::MaxChannels> low;
+    std::array<float, ReplayFile::MaxChannels> high;
+    const auto oneChannel = [&](const float* values, uint64_t run, size_t c) {
+        float lowest = None;
+        float highest = -None;
+        for (uint64_t s = 0; s < run; ++s) {
+            const float value = values[s * fileChannels + c];
+            lowest = value < lowest ? value : lowest;
+            highest = value > highest ? value : highest;
+        }
+        low[c] = lowest;
+        high[c] = highest;
+    };
+    // A screen shows most of the channels: then eight channels at a time, side by side in
+    // the scans, held in registers over the run, a loop the compiler makes vector code of
+    // at any optimisation. A few channels of many are taken one by one.
+    const bool everyChannel = channels.size() * 4 >= fileChannels;
     for (uint64_t scan = begin; scan < end;) {
         uint64_t run = 0;
         const float* values = scanRun(scan, run);
         run = std::min(run, end - scan);
-        for (size_t k = 0; k < channels.size(); ++k) {
-            const float* value = values + channels[k];
-            float lowest = None;
-            float highest = -None;
-            for (uint64_t s = 0; s < run; ++s, value += fileChannels) {
-                lowest = std::min(lowest, *value);
-                highest = std::max(highest, *value);
+        if (everyChannel) {
+            size_t group = 0;
+            for (; group + 8 <= fileChannels; group += 8) {
+                float groupLow[8];
+                float groupHigh[8];
+                std::fill_n(groupLow, 8, None);
+                std::fill_n(groupHigh, 8, -None);
+                const float* row = values + group;
+                for (uint64_t s = 0; s < run; ++s, row += fileChannels) {
+                    for (size_t c = 0; c < 8; ++c) {
+                        groupLow[c] = row[c] < groupLow[c] ? row[c] : groupLow[c];
+                        groupHigh[c] = row[c] > groupHigh[c] ? row[c] : groupHigh[c];
+                    }
+                }
+                std::copy_n(groupLow, 8, low.begin() + group);
+                std::copy_n(groupHigh, 8, high.begin() + group);
             }
-            if (lowest <= highest) into[k].add(MinMax{lowest, highest});
+            for (size_t c = group; c < fileChannels; ++c) oneChannel(values, run, c);
+        } else {
+            for (const size_t c : channels) oneChannel(values, run, c);
+        }
+        for (size_t k = 0; k < channels.size(); ++k) {
+            const size_t c = channels[k];
+            if (low[c] <= high[c]) into[k].add(MinMax{low[c], high[c]});
         }
         scan += run;
     }
@@ -503,12 +563,15 @@ void OpenedRecording::scanValues(uint64_t first, uint64_t count, std::vector<flo
 {
     const size_t channels = channelCount();
     count = std::min(count, scans() - std::min(first, scans()));
-    into.resize(count * channels);
+    // Appended run by run, never filled with zeros first: a span of the readings is many
+    // megabytes.
+    into.clear();
+    into.reserve(count * channels);
     for (uint64_t done = 0; done < count;) {
         uint64_t run = 0;
         const float* scan = scanRun(first + done, run);
         run = std::min(run, count - done);
-        std::copy(scan, scan + run * channels, into.begin() + done * channels);
+        into.insert(into.end(), scan, scan + run * channels);
         done += run;
     }
 }
@@ -607,6 +670,25 @@ std::vector<std::vector<MinMax>> OpenedRecording::passedScreens(const std::vecto
         }
     }
     return result;
+}
+
+std::vector<RecordingGap> OpenedRecording::gapsIn(uint64_t first, uint64_t count, size_t columns) const
+{
+    std::vector<RecordingGap> shown;
+    const uint64_t end = first + std::min(count, std::numeric_limits<uint64_t>::max() - first);
+    // Columns hold count / columns scans, rounded down or up: two gaps closer than the
+    // narrower leave no column between them that neither reaches.
+    const uint64_t narrowest = columns > 0 ? count / columns : 0;
+    auto gap = std::partition_point(gaps_.begin(), gaps_.end(),
+                                    [first](const RecordingGap& g) { return g.firstScan + g.scans <= first; });
+    for (; gap != gaps_.end() && gap->firstScan < end; ++gap) {
+        if (!shown.empty() && gap->firstScan - (shown.back().firstScan + shown.back().scans) < narrowest) {
+            shown.back().scans = gap->firstScan + gap->scans - shown.back().firstScan;
+        } else {
+            shown.push_back(*gap);
+        }
+    }
+    return shown;
 }
 
 MinMax OpenedRecording::span(size_t channel, uint64_t first, uint64_t count)

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -51,8 +52,10 @@ public:
     static constexpr size_t EdgeLevel = 1;
     // The file's scans are read, and held, in blocks of this many.
     static constexpr uint64_t BlockScans = 1024;
-    // Readers a fine screen's scans are read with at once, where the file allows it.
-    static constexpr size_t ParallelReaders = 4;
+    // Readers a fine screen's scans are read with at once, where the file allows it and
+    // the machine has the cores; from this many blocks not yet held on.
+    static constexpr size_t ParallelReaders = 8;
+    static constexpr size_t ParallelBlocks = 8;
 
     // Opens the file and reads its header or directory, not its samples. Throws
     // RecordingError. Nothing is ever written, to the file or beside it.
@@ -80,6 +83,12 @@ public:
     double secondsOf(uint64_t scan) const { return info().firstSeconds + scan / scansPerSecond(); }
     // The gaps the pass found, in order.
     const std::vector<RecordingGap>& gaps() const { return gaps_; }
+    // The gaps a screen of scans [first, first + count) in `columns` columns shows, found
+    // by halving the list, not by passing over it: those that reach into the screen, in
+    // order, two with less than a column between them given as one stretch from the
+    // first's start to the second's end, so that a lossy file's screen gives at most a
+    // stretch a column and shades exactly the columns its gaps reach.
+    std::vector<RecordingGap> gapsIn(uint64_t first, uint64_t count, size_t columns) const;
 
     // Where the columns of a screen of scans [first, first + count) split: columns + 1
     // scans, column k holding [edges[k], edges[k + 1]). They are first + k x count /
@@ -156,13 +165,18 @@ private:
     const float* scanRun(uint64_t scan, uint64_t& run);
     // Block `index` of BlockScans scans, read if it is not held.
     const ScanBlock& scanBlock(uint64_t index);
-    // Reads block `index` through `file`; touches nothing else, so readers of their own
-    // may run it on several threads.
-    void readBlock(ReplayFile& file, uint64_t index, std::vector<float>& values) const;
+    // Reads scans [first, first + count) through `file`; touches nothing else, so readers
+    // of their own may run it on several threads.
+    void readScans(ReplayFile& file, uint64_t first, uint64_t count, std::vector<float>& values) const;
+    // Reads blocks `indices` into `values`, runs of blocks one after another in one read
+    // each; `read` counts the blocks read whole, up to a failure.
+    void readBlocks(ReplayFile& file, std::span<const uint64_t> indices, std::span<std::vector<float>> values,
+                    size_t& read) const;
     ScanBlock& keepBlock(uint64_t index, std::vector<float>&& values);
-    // Reads the blocks of scans [first, first + count) not held, shared out over readers
-    // on threads of their own where the file has them (a CSV, whose lines cost more to
-    // parse than a fine screen may wait), so that drawing the screen then finds them held.
+    // Reads the blocks of scans [first, first + count) not held, runs of them at once,
+    // shared out over readers on threads of their own where the file has them (a CSV,
+    // whose lines cost more to parse than a fine screen may wait), so that drawing the
+    // screen then finds them held.
     void readBlocksAtOnce(uint64_t first, uint64_t count);
     // Adds the exact lowest and highest value of scans [begin, end) of each channel into
     // into[k]: whole entries of `level` and finer ones at the ends, down to the scans.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <system_error>
 
 namespace {
@@ -122,6 +123,19 @@ std::string nameOf(const std::string& path)
     return name;
 }
 
+// The names nameOf gives, and those of an unfinished one (mkostemp's six characters).
+bool isSummaryName(const std::string& name)
+{
+    static const std::regex summary("[0-9a-f]{16}\\.summary");
+    return std::regex_match(name, summary);
+}
+
+bool isUnfinishedSummaryName(const std::string& name)
+{
+    static const std::regex unfinished("[0-9a-f]{16}\\.summary\\.[A-Za-z0-9]{6}");
+    return std::regex_match(name, unfinished);
+}
+
 }  // namespace
 
 struct SummaryFile::Header {
@@ -152,6 +166,58 @@ std::string summaryCachePath(const std::string& recordingPath)
         return {};
     }
     return (folder / "qal4410" / "summaries" / nameOf(recordingPath)).string();
+}
+
+size_t pruneSummaryCache(const std::string& keep, const SummaryCacheLimits& limits)
+{
+    namespace fs = std::filesystem;
+    const std::string anyPath = summaryCachePath({});
+    if (anyPath.empty()) return 0;
+    const fs::path folder = fs::path(anyPath).parent_path();
+    struct Summary {
+        fs::path path;
+        fs::file_time_type used;
+        uint64_t bytes;
+    };
+    std::vector<Summary> kept;
+    std::vector<fs::path> gone;
+    const auto now = fs::file_time_type::clock::now();
+    // A pass writes its unfinished file all along: one left unchanged for a day is a
+    // pass that ended without tidying up.
+    const auto abandoned = now - std::chrono::hours(24);
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code statError;
+        // symlink_status: a link named like a summary is not one this program wrote.
+        if (!fs::is_regular_file(entry->symlink_status(statError)) || entry->path() == fs::path(keep)) continue;
+        const auto used = fs::last_write_time(entry->path(), statError);
+        const uint64_t bytes = fs::file_size(entry->path(), statError);
+        if (statError) continue;
+        if (isUnfinishedSummaryName(name)) {
+            if (used < abandoned) gone.push_back(entry->path());
+        } else if (isSummaryName(name)) {
+            if (used < now - limits.unusedFor) {
+                gone.push_back(entry->path());
+            } else {
+                kept.push_back({entry->path(), used, bytes});
+            }
+        }
+    }
+    // The most recently used first; the one in use counts towards the total.
+    std::sort(kept.begin(), kept.end(), [](const Summary& a, const Summary& b) { return a.used > b.used; });
+    uint64_t total = 0;
+    if (!keep.empty()) {
+        const uint64_t inUse = fs::file_size(keep, error);
+        if (!error) total = inUse;
+    }
+    for (const Summary& summary : kept) {
+        total += summary.bytes;
+        if (total > limits.mostBytes) gone.push_back(summary.path);
+    }
+    size_t removed = 0;
+    for (const fs::path& path : gone) removed += fs::remove(path, error) ? 1 : 0;
+    return removed;
 }
 
 std::optional<SummaryKey> SummaryKey::of(const std::string& recordingPath, uint64_t scans, uint32_t channels)
@@ -245,6 +311,8 @@ bool SummaryFile::openCached(SummaryTail& tail)
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+    // Used now: the cache's pruning goes by its time of change.
+    ::futimens(fd_, nullptr);
     blockCrcs_ = std::move(crcs);
     tail = std::move(loaded);
     return true;

@@ -6,6 +6,7 @@
 
 #include "recording/MinMax.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,20 @@
 // Where a recording's summary is cached: $XDG_CACHE_HOME/qal4410/summaries (or
 // ~/.cache/...), one file a recording, named after its path.
 std::string summaryCachePath(const std::string& recordingPath);
+
+// How the cache folder is kept from only growing, as desktop programs keep theirs: a
+// summary not opened for `unusedFor` goes, then the least recently opened ones until the
+// rest hold at most `mostBytes`. A summary is as recently used as its time of change,
+// which an opening that takes it sets to now.
+struct SummaryCacheLimits {
+    std::chrono::seconds unusedFor = std::chrono::hours(24 * 30);
+    uint64_t mostBytes = uint64_t{8} << 30;
+};
+// Removes the summaries beyond the limits from the folder summaryCachePath names, and the
+// unfinished ones a pass left more than a day ago, but never `keep` (the one in use) and
+// never a file that is not a regular file named as this program names them. Returns the
+// number of files removed; what cannot be removed is left.
+size_t pruneSummaryCache(const std::string& keep, const SummaryCacheLimits& limits = {});
 
 // What a cache must match to be used: the recording as it is now.
 struct SummaryKey {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -34,6 +36,45 @@ std::string_view field(std::string_view line, size_t& start)
     const std::string_view text = line.substr(start, stop - start);
     start = stop + 1;
     return text;
+}
+
+// The field of `line` from `start`, when it is a plain decimal ("-0.30517578", "32768"):
+// its value as from_chars gives it, but faster, and read in the same pass that finds
+// the field's end, as parsing is what reading a CSV's screen waits for. A mantissa of at
+// most 15 digits and 10^fraction are both exact in double, so their quotient is the
+// double nearest the decimal (IEEE division is rounded correctly); rounded again to
+// float it is the float nearest the decimal too, unless it lies exactly halfway between
+// two floats, where the first rounding may have put it. Then `start` moves past the
+// field's comma, as field() moves it. False, `start` kept, for any other field (empty,
+// an exponent, more digits, that halfway case), which from_chars then reads.
+bool plainDecimal(std::string_view line, size_t& start, float& value)
+{
+    static constexpr double Tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* at = line.data() + std::min(start, line.size());
+    const char* const end = line.data() + line.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point, -1 before it
+    for (; at != end && *at != ','; ++at) {
+        if (*at == '.' && fraction < 0) {
+            fraction = 0;
+            continue;
+        }
+        const unsigned digit = static_cast<unsigned char>(*at) - '0';
+        if (digit > 9 || ++digits > 15) return false;
+        mantissa = mantissa * 10 + digit;
+        if (fraction >= 0) ++fraction;
+    }
+    if (digits == 0 || fraction >= static_cast<int>(std::size(Tens))) return false;
+    const double nearest = static_cast<double>(mantissa) / Tens[std::max(fraction, 0)];
+    // Halfway between two floats: the 29 bits a float drops are 1000...0.
+    if ((std::bit_cast<uint64_t>(nearest) & 0x1FFFFFFFu) == 0x10000000u) return false;
+    value = static_cast<float>(negative ? -nearest : nearest);
+    start = static_cast<size_t>(at - line.data()) + 1;
+    return true;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -263,9 +304,13 @@ void CsvReplayFile::parseValues(std::string_view line, float* values) const
     size_t start = 0;
     field(line, start);  // the time
     for (size_t k = 0; k < info_.channelNames.size(); ++k) {
+        float value = std::numeric_limits<float>::quiet_NaN();
+        if (plainDecimal(line, start, value)) {
+            values[k] = value;
+            continue;
+        }
         const std::string_view text = field(line, start);
         // An empty field is no value: the recorder's, when the scale was unknown.
-        float value = std::numeric_limits<float>::quiet_NaN();
         if (!text.empty()) {
             const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
             // A value beyond float's range is far outside the span all the same.

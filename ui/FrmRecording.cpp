@@ -680,7 +680,7 @@ void FrmRecording::redraw()
     try {
         if (!passing_ && !passFailed_) {
             screens = recording_->screens(channels, picture.firstScan, picture.scans, columns);
-            picture.gaps = recording_->gaps();
+            picture.gaps = recording_->gapsIn(picture.firstScan, picture.scans, columns);
         } else if (coarse || passing_) {
             // The pass is going (or failed): what it has summarised.
             screens = recording_->passedScreens(channels, picture.firstScan, picture.scans, columns);
@@ -766,7 +766,7 @@ void FrmRecording::updateReadings()
                                     : tr("跨度太长，无法整段读取：只给出摘要中的最小值和最大值"));
     if (!readWhole) {
         measuring_.forget();
-        spanReadings_ = rangeReadings(ranges, channels);
+        spanReadings_ = rangeReadings(ranges, channels, recording_->info().units);
         showReadings(true);
         return;
     }
@@ -777,7 +777,7 @@ void FrmRecording::updateReadings()
     // A span that could not be read is tried again at the next redraw.
     if (!readFailed) measuredSpan_ = span;
     measuring_.measure({std::move(values), recording_->channelCount(), std::move(channels),
-                        recording_->scansPerSecond(), withPulses});
+                        recording_->scansPerSecond(), withPulses, recording_->info().units});
 }
 
 void FrmRecording::showReadings(bool measured)
@@ -816,9 +816,11 @@ void FrmRecording::showReadings(bool measured)
             const std::optional<double> value = measurementValue(kinds[k], figures, reading.pulses);
             // Values in the file's own unit, which need not be volts; the rest as the
             // live table writes them.
-            const std::string text = measurementUnit(kinds[k]) != "V" ? columnText(value, kinds[k])
-                                     : value                          ? quantityText(*value, unitText, 5)
-                                                                      : std::string(NoMeasurementMark);
+            std::string text = measurementUnit(kinds[k]) != "V" ? columnText(value, kinds[k])
+                               : value                          ? quantityText(*value, unitText, 5)
+                                                                : std::string(NoMeasurementMark);
+            // Codes at the card's ends: which way the truth lies, as the live table says.
+            if (const char* mark = clipMarkOf(reading, kinds[k]); mark != nullptr && value) text = mark + text;
             set(FirstMeasurement + static_cast<int>(k), QString::fromStdString(text));
         }
     }

@@ -101,9 +101,18 @@ void RecordingPlot::paintEvent(QPaintEvent*)
         return;
     }
     // Gaps first, under the traces: a stretch the file holds no value for.
-    const QColor gapColour(160, 160, 160, 90);
-    for (const int column : gapColumns()) {
-        painter.fillRect(QRect(plotArea_.left() + column, plotArea_.top(), 1, plotArea_.height()), gapColour);
+    // A run of columns one fill, of grey laid over the base already blended: a lossy
+    // file shades hundreds of them, and an opaque fill costs far less than a blend.
+    const QColor base = palette().base().color();
+    const auto over = [](int grey, int under) { return (grey * 90 + under * (255 - 90)) / 255; };
+    const QColor gapColour(over(160, base.red()), over(160, base.green()), over(160, base.blue()));
+    const std::vector<int> shaded = gapColumns();
+    for (size_t k = 0; k < shaded.size();) {
+        size_t end = k + 1;
+        while (end < shaded.size() && shaded[end] == shaded[end - 1] + 1) ++end;
+        painter.fillRect(QRect(plotArea_.left() + shaded[k], plotArea_.top(), static_cast<int>(end - k), plotArea_.height()),
+                         gapColour);
+        k = end;
     }
     painter.setClipRect(plotArea_);
     // Each channel in a lane of its own, top to bottom in channel order: 32 channels

@@ -51,7 +51,8 @@ void SpanMeasuring::run()
         const std::stop_token stop = inFlight_.get_token();
         lock.unlock();
         std::vector<SpanReading> readings = readSpan(request.values, request.fileChannels, request.shown,
-                                                     request.scansPerSecond, request.withPulses, stop);
+                                                     request.scansPerSecond, request.withPulses, stop,
+                                                     request.units);
         if (stop.stop_requested()) continue;
         QMetaObject::invokeMethod(
             this, [this, generation, readings = std::move(readings)] { finished(generation, readings); },

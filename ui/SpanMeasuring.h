@@ -27,6 +27,7 @@ public:
         std::vector<size_t> shown;
         double scansPerSecond = 0.0;
         bool withPulses = true;
+        std::vector<ValueUnit> units;  // by the file's channels: which are codes
     };
 
     explicit SpanMeasuring(QObject* parent = nullptr);

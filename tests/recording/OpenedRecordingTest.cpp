@@ -838,6 +838,108 @@ TEST(RecordingTime, ASessionsNaNInEveryChannelIsAGapAndInOneChannelIsNot)
     EXPECT_EQ(recording.span(1, 69000, 2000).max, 1.0f);
 }
 
+// A lossy CSV's screens: the gaps reaching into each, found by halving the list and
+// merged where less than a column apart, shade exactly the columns the whole list shades.
+struct GapScreen {
+    const char* name;
+    uint64_t first, count;
+    size_t columns;
+};
+
+void PrintTo(const GapScreen& row, std::ostream* out) { *out << row.name; }
+
+class RecordingLossyScreens : public ::testing::TestWithParam<GapScreen> {};
+
+TEST_P(RecordingLossyScreens, ShadeExactlyTheColumnsOfEveryGapWithAtMostOneStretchAColumn)
+{
+    // 60 000 scans, the recorder losing 1 to 300 scans after every 1 to 400.
+    constexpr uint64_t Scans = 60'000;
+    std::vector<bool> lost(Scans, false);
+    uint32_t seed = 11;
+    const auto next = [&seed](uint32_t most) {
+        seed = seed * 1664525u + 1013904223u;
+        return 1 + (seed >> 8) % most;
+    };
+    for (uint64_t s = 1; s < Scans;) {
+        s += next(400);
+        for (uint64_t end = std::min(Scans - 1, s + next(300)); s < end; ++s) lost[s] = true;
+    }
+    std::string text = "time (s),CH0 (V)\n";
+    char line[64];
+    for (uint64_t s = 0; s < Scans; ++s) {
+        if (lost[s]) continue;
+        std::snprintf(line, sizeof line, "%.6f,%d\n", s / 20000.0, static_cast<int>(s % 5));
+        text += line;
+    }
+    ScratchFolder folder;
+    OpenedRecording recording(writeText(folder.file("lossy.csv"), text));
+    ASSERT_TRUE(recording.summarise());
+    ASSERT_EQ(recording.scans(), Scans);
+    ASSERT_GT(recording.gaps().size(), 150u);
+
+    const GapScreen& screen = GetParam();
+    // The columns a list of gaps shades, by the plot's rule: column k holds the scans
+    // from first + floor(k x count / columns) on.
+    const auto shaded = [&screen](const std::vector<RecordingGap>& gaps) {
+        std::set<uint64_t> columns;
+        const uint64_t end = screen.first + screen.count;
+        const auto columnOf = [&](uint64_t scan) { return ((scan - screen.first + 1) * screen.columns - 1) / screen.count; };
+        for (const RecordingGap& gap : gaps) {
+            const uint64_t from = std::max(gap.firstScan, screen.first);
+            const uint64_t to = std::min(gap.firstScan + gap.scans, end);
+            if (from >= to) continue;
+            for (uint64_t column = columnOf(from); column <= columnOf(to - 1); ++column) columns.insert(column);
+        }
+        return columns;
+    };
+    const std::vector<RecordingGap> shown = recording.gapsIn(screen.first, screen.count, screen.columns);
+    EXPECT_EQ(shaded(shown), shaded(recording.gaps()));
+    EXPECT_LE(shown.size(), screen.columns + 1) << "at most a stretch a column";
+    for (size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_GT(shown[k].firstScan + shown[k].scans, screen.first) << "stretch " << k << " reaches into the screen";
+        EXPECT_LT(shown[k].firstScan, screen.first + screen.count) << "stretch " << k;
+        if (k > 0) EXPECT_GT(shown[k].firstScan, shown[k - 1].firstScan + shown[k - 1].scans) << "in order, apart";
+    }
+    // Each stretch begins where a gap begins and ends where one ends.
+    for (const RecordingGap& stretch : shown) {
+        const auto& gaps = recording.gaps();
+        EXPECT_TRUE(std::any_of(gaps.begin(), gaps.end(), [&](const RecordingGap& g) { return g.firstScan == stretch.firstScan; }));
+        EXPECT_TRUE(std::any_of(gaps.begin(), gaps.end(), [&](const RecordingGap& g) {
+            return g.firstScan + g.scans == stretch.firstScan + stretch.scans;
+        }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordingLossyScreens,
+                         ::testing::Values(GapScreen{"WholeFileWide", 0, 60'000, 1882},
+                                           GapScreen{"WholeFileInFewColumns", 0, 60'000, 37},
+                                           GapScreen{"AColumnOfTwoScans", 10'000, 3764, 1882},
+                                           GapScreen{"SingleScansWide", 20'000, 300, 1882},
+                                           GapScreen{"AMiddleStretch", 12'345, 23'456, 1000},
+                                           GapScreen{"APartReachingPastTheEnd", 50'000, 20'000, 700}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordingLossyScreens, AScreenFromInsideAGapShowsThatGapAndOneBetweenGapsNone)
+{
+    ScratchFolder folder;
+    std::string text = "time (s),CH0 (V)\n";
+    char line[64];
+    for (int s = 0; s < 3000; ++s) {
+        if ((s >= 1000 && s < 1200) || (s >= 2000 && s < 2100)) continue;
+        std::snprintf(line, sizeof line, "%.6f,1\n", s / 1000.0);
+        text += line;
+    }
+    OpenedRecording recording(writeText(folder.file("two.csv"), text));
+    ASSERT_TRUE(recording.summarise());
+    ASSERT_EQ(recording.gaps().size(), 2u);
+    const auto inside = recording.gapsIn(1100, 50, 100);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0].firstScan, 1000u);
+    EXPECT_TRUE(recording.gapsIn(1200, 800, 100).empty()) << "between the two";
+    EXPECT_EQ(recording.gapsIn(0, 3000, 3000).size(), 2u) << "a column a scan: none merged";
+    EXPECT_EQ(recording.gapsIn(0, 3000, 3).size(), 1u) << "a column of 1000 scans: one stretch";
+}
+
 // ---- The pass ----
 
 TEST(RecordingPass, ReportsItsProgressAndStopsAtOnceWhenAsked)

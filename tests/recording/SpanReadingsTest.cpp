@@ -176,4 +176,80 @@ TEST(SpanRangeReadings, GiveTheLowestAndHighestAloneAndNoneBeyondTheRanges)
     expectRow(readings[2], 7, {}, "past the ranges");
 }
 
+// ---- Clipping: a file of codes at the card's ends, as the live view marks it ----
+
+struct ClipCase {
+    const char* name;
+    std::vector<float> values;  // one channel, at 1000 scans a second
+    ValueUnit unit;
+    bool clippedLow, clippedHigh;
+    // The marks of the mean, minimum, maximum, peak to peak and frequency ("" for none).
+    const char* marks[5];
+    bool pulses;  // whether the pulse figures are measured
+};
+
+void PrintTo(const ClipCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A square between two codes, 50 scans each way, with a gap in it.
+std::vector<float> squareBetween(float low, float high)
+{
+    std::vector<float> values = square(1000, 50, {{160, 20}});
+    for (float& value : values) {
+        if (!std::isnan(value)) value = value < 2.0f ? low : high;
+    }
+    return values;
+}
+
+class SpanClipping : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(SpanClipping, CodesAtTheCardsEndsAreMarkedAsTheLiveViewMarksThem)
+{
+    const ClipCase& c = GetParam();
+    const std::vector<size_t> shown{0};
+    const std::vector<ValueUnit> units{c.unit};
+    const SpanReading reading = readSpan(c.values, 1, shown, 1000.0, true, {}, units).at(0);
+    EXPECT_EQ(reading.clippedLow, c.clippedLow);
+    EXPECT_EQ(reading.clippedHigh, c.clippedHigh);
+    EXPECT_TRUE(reading.mean && reading.minimum && reading.maximum && reading.frequency) << "figures are still given";
+    const MeasurementKind kinds[] = {MeasurementKind::Mean, MeasurementKind::Minimum, MeasurementKind::Maximum,
+                                     MeasurementKind::PeakToPeak, MeasurementKind::Frequency};
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        const char* mark = clipMarkOf(reading, kinds[k]);
+        EXPECT_EQ(std::string(mark ? mark : ""), c.marks[k]) << "figure " << k;
+    }
+    EXPECT_EQ(clipMarkOf(reading, MeasurementKind::RiseTime), nullptr);
+    EXPECT_EQ(reading.pulses.risingEdges.has_value(), c.pulses);
+    EXPECT_EQ(reading.pulses.positiveDutyCycle.has_value(), c.pulses);
+
+    // A span read from the summary alone marks its range the same way.
+    MinMax range;
+    for (const float value : c.values) range.add(value);
+    const SpanReading summarised = rangeReadings(std::vector<MinMax>{range}, shown, units).at(0);
+    EXPECT_EQ(summarised.clippedLow, c.clippedLow);
+    EXPECT_EQ(summarised.clippedHigh, c.clippedHigh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SpanClipping,
+    ::testing::Values(
+        ClipCase{"codes from end to end", squareBetween(0, 65535), ValueUnit::Code, true, true,
+                 {"~", "<", ">", ">", "~"}, false},
+        ClipCase{"codes at the highest", squareBetween(100, 65535), ValueUnit::Code, false, true,
+                 {">", "", ">", ">", "~"}, false},
+        ClipCase{"codes at the lowest", squareBetween(0, 30000), ValueUnit::Code, true, false,
+                 {"<", "<", "", ">", "~"}, false},
+        ClipCase{"codes within the range", squareBetween(1, 65534), ValueUnit::Code, false, false,
+                 {"", "", "", "", ""}, true},
+        // Volts carry no range: 0 and 65535 V are values like any other.
+        ClipCase{"volts of the same numbers", squareBetween(0, 65535), ValueUnit::Volts, false, false,
+                 {"", "", "", "", ""}, true}),
+    [](const auto& info) {
+        std::string name;
+        for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
 }  // namespace

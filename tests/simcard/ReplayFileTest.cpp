@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -116,5 +118,88 @@ INSTANTIATE_TEST_SUITE_P(
         CsvSeekCase{"FarAheadPastPlaces", {{10, 10}, {199'990, 10}}},
         CsvSeekCase{"SameScanAgain", {{5000, 0}, {5000, 3}, {5003, 0}, {5003, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A CSV's values read exactly as from_chars reads them ----
+
+struct CsvTextsCase {
+    const char* name;
+    std::vector<std::string> (*texts)();
+};
+
+void PrintTo(const CsvTextsCase& row, std::ostream* out) { *out << row.name; }
+
+// Floats spread over many magnitudes, each written as the recorder writes it: the
+// shortest plain decimal that reads back as the same float.
+std::vector<std::string> shortestTexts()
+{
+    std::vector<std::string> texts;
+    uint32_t bits = 12345;
+    for (int k = 0; k < 200'000; ++k) {
+        bits = bits * 1664525u + 1013904223u;
+        float value = std::bit_cast<float>(bits);
+        if (!std::isfinite(value) || std::fabs(value) > 1e9f || std::fabs(value) < 1e-9f) value = (bits % 200'000) * 1e-4f - 10.0f;
+        char text[64];
+        texts.emplace_back(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+    }
+    return texts;
+}
+
+std::vector<std::string> printfTexts()
+{
+    std::vector<std::string> texts;
+    char text[64];
+    for (int k = -50'000; k < 50'000; ++k) {
+        for (const char* format : {"%.6f", "%.9f", "%.3f"}) {
+            std::snprintf(text, sizeof text, format, k * 3.0517578125e-4 + k * 1e-9);
+            texts.emplace_back(text);
+        }
+    }
+    return texts;
+}
+
+std::vector<std::string> codeTexts()
+{
+    std::vector<std::string> texts;
+    for (int code = 0; code <= 65535; ++code) texts.push_back(std::to_string(code));
+    return texts;
+}
+
+// Those from_chars must read itself: more digits than a double holds exactly, an
+// exponent, a decimal exactly halfway between two floats (ties to even), a lone point;
+// and decimals of 15 digits just off halfway between two floats, whose nearest double
+// lies exactly halfway, so that rounding it to float goes the wrong way half the time.
+std::vector<std::string> unusualTexts()
+{
+    return {"1.00000661611557",  "1.00001460313797",   "1.00002783536911",    "1.00003319978714",
+            "12345678901234567890123", "-98765432109876543210.5",
+            "16777217",          "16777219",           "16777217.0",          "-16777219.00",
+            "0.30517578125000001", "123456789012345678", "1.00000005960464477539062", "1e-5",
+            "-2.5E3",            "0.000000000000000000000001", "5.", "-.5", "-0", "0.0000000", "00012.50"};
+}
+
+class CsvValues : public ::testing::TestWithParam<CsvTextsCase> {};
+
+TEST_P(CsvValues, ReadAsFromCharsReadsTheirText)
+{
+    const std::vector<std::string> texts = GetParam().texts();
+    ScratchFolder folder;
+    std::string csv = "time (s),A0 (V)\n";
+    for (size_t k = 0; k < texts.size(); ++k) csv += std::to_string(k) + "," + texts[k] + "\n";
+    CsvReplayFile file(writeText(folder.file("values.csv"), csv));
+    std::vector<float> values(texts.size());
+    ASSERT_EQ(file.read(values.data(), values.size()), values.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        float expected = 0.0f;
+        std::from_chars(texts[k].data(), texts[k].data() + texts[k].size(), expected);
+        ASSERT_EQ(std::bit_cast<uint32_t>(values[k]), std::bit_cast<uint32_t>(expected)) << '"' << texts[k] << '"';
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CsvValues,
+                         ::testing::Values(CsvTextsCase{"TheRecordersShortestTexts", shortestTexts},
+                                           CsvTextsCase{"PrintfsFixedDigits", printfTexts},
+                                           CsvTextsCase{"Codes", codeTexts},
+                                           CsvTextsCase{"UnusualTexts", unusualTexts}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
