@@ -16,55 +16,6 @@ namespace {
 // Every code a sample word can hold.
 constexpr size_t CodeCount = 65536;
 
-// The sums are kept in this many accumulators side by side, so that the additions of
-// neighbouring samples do not wait for each other. Sample i of the run always goes to
-// accumulator i % Lanes, whichever piece it lies in, so where the ring's seam falls
-// changes neither the order of the additions nor, therefore, a single bit of the result.
-constexpr size_t Lanes = 4;
-
-struct Sums {
-    std::array<double, Lanes> volts{};    // sum of the samples' voltages
-    std::array<double, Lanes> squares{};  // sum of their squares
-    uint16_t lowest = UINT16_MAX;         // lowest code
-    uint16_t highest = 0;                 // highest code
-
-    double total(const std::array<double, Lanes>& lanes) const
-    {
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    }
-};
-
-// Adds one piece of the run whose first sample is sample `first` of the run.
-void addPiece(std::span<const uint16_t> codes, size_t first, const float* volts, Sums& sums)
-{
-    size_t i = 0;
-    auto addOne = [&](size_t lane) {
-        const uint16_t code = codes[i++];
-        const double value = volts[code];
-        sums.volts[lane] += value;
-        sums.squares[lane] += value * value;
-        sums.lowest = std::min(sums.lowest, code);
-        sums.highest = std::max(sums.highest, code);
-    };
-    // Up to the next sample that belongs to the first lane, one at a time.
-    for (size_t lane = first % Lanes; lane != 0 && i < codes.size(); lane = (lane + 1) % Lanes) {
-        addOne(lane);
-    }
-    while (codes.size() - i >= Lanes) {
-        for (size_t lane = 0; lane < Lanes; ++lane) addOne(lane);
-    }
-    for (size_t lane = 0; i < codes.size(); ++lane) addOne(lane);
-}
-
-// The lowest and highest code alone, for a run on an unknown scale.
-void addRange(std::span<const uint16_t> codes, Sums& sums)
-{
-    for (const uint16_t code : codes) {
-        sums.lowest = std::min(sums.lowest, code);
-        sums.highest = std::max(sums.highest, code);
-    }
-}
-
 }  // namespace
 
 CrossingLevel crossingLevelOf(uint16_t lowest, uint16_t highest, int32_t codeSpan)
@@ -73,44 +24,6 @@ CrossingLevel crossingLevelOf(uint16_t lowest, uint16_t highest, int32_t codeSpa
     const int32_t noiseFloor = (codeSpan > 0 ? codeSpan : static_cast<int32_t>(CodeCount)) / 1000;
     return {static_cast<uint16_t>(lowest + (span + 1) / 2),
             static_cast<uint16_t>(std::max(span / 10, noiseFloor))};
-}
-
-ChannelMeasurer::ChannelMeasurer(const DllDef::WindowState& scale, double scansPerSecond)
-    : codeSpan_(scale.CodeSpan), scansPerSecond_(scansPerSecond)
-{
-    if (scale.CodeSpan == 0) return;
-    volts_.resize(CodeCount);
-    for (size_t code = 0; code < CodeCount; ++code) {
-        volts_[code] = codeToVolts(static_cast<int32_t>(code), scale);
-    }
-}
-
-Measurements ChannelMeasurer::measure(const CodeRun& run) const
-{
-    Measurements result;
-    if (run.empty()) return result;
-
-    Sums sums;
-    if (scaleKnown()) {
-        addPiece(run.older, 0, volts_.data(), sums);
-        addPiece(run.newer, run.older.size(), volts_.data(), sums);
-        const double count = static_cast<double>(run.size());
-        result.mean = sums.total(sums.volts) / count;
-        result.minimum = volts_[sums.lowest];
-        result.maximum = volts_[sums.highest];
-        result.peakToPeak = *result.maximum - *result.minimum;
-        result.rms = std::sqrt(sums.total(sums.squares) / count);
-    } else {
-        addRange(run.older, sums);
-        addRange(run.newer, sums);
-    }
-    result.frequency = frequencyOf(run, sums.lowest, sums.highest);
-    if (result.frequency) result.period = 1.0 / *result.frequency;
-    // The card's own ends of its range; an unknown scale is read as 16 bits.
-    const int32_t topCode = (codeSpan_ > 0 ? codeSpan_ : static_cast<int32_t>(CodeCount)) - 1;
-    result.clippedLow = sums.lowest == 0;
-    result.clippedHigh = sums.highest >= topCode;
-    return result;
 }
 
 namespace {
@@ -186,13 +99,122 @@ std::optional<double> frequencyOfCrossings(const BothSlopes& both, size_t scans,
 
 }  // namespace
 
-std::optional<double> ChannelMeasurer::frequencyOf(const CodeRun& run, uint16_t lowest,
-                                                   uint16_t highest) const
+void SpanCrossings::follow(const CodeRun& run, int64_t first, CrossingLevel level)
 {
-    if (!(scansPerSecond_ > 0.0)) return std::nullopt;
-    const CrossingLevel level = crossingLevelOf(lowest, highest, codeSpan_);
-    const BothSlopes both = crossingsOf(run, EdgeFinder({Slope::Either, level.level, level.hysteresis}), level.level);
-    return frequencyOfCrossings(both, run.size(), scansPerSecond_);
+    const int64_t end = first + static_cast<int64_t>(run.size());
+    const bool movedOn = level.level == level_.level && level.hysteresis == level_.hysteresis &&
+                         first_ <= first && first < end_ && end_ <= end;
+    const auto keptEnd = static_cast<size_t>(end_ - first);
+    // A finder that starts disarmed at `first` arms at the first scan beyond the band. From
+    // that scan on it reads as the one that read the span before, which can only have found
+    // crossings up to and at that scan that the fresh one does not.
+    const size_t arming = movedOn ? firstArming(run, keptEnd) : keptEnd;
+    if (arming < keptEnd) {
+        const int64_t armedAt = first + static_cast<int64_t>(arming);
+        for (std::vector<Crossing>* crossings : {&rising_, &falling_}) {
+            const auto kept = std::partition_point(crossings->begin(), crossings->end(),
+                                                   [armedAt](const Crossing& c) { return c.scan <= armedAt; });
+            crossings->erase(crossings->begin(), kept);
+        }
+        readOn(run, first, keptEnd);
+    } else {
+        level_ = level;
+        finder_ = EdgeFinder({Slope::Either, level.level, level.hysteresis});
+        rising_.clear();
+        falling_.clear();
+        readOn(run, first, 0);
+    }
+    first_ = first;
+    end_ = end;
+}
+
+size_t SpanCrossings::firstArming(const CodeRun& run, size_t before) const
+{
+    const int32_t below = int32_t{level_.level} - level_.hysteresis;
+    const int32_t above = int32_t{level_.level} + level_.hysteresis;
+    for (size_t scan = 0; scan < before; ++scan) {
+        if (run[scan] < below || run[scan] > above) return scan;
+    }
+    return before;
+}
+
+void SpanCrossings::readOn(const CodeRun& run, int64_t first, size_t from)
+{
+    // Each timed where the straight line between its scan and the scan before it meets the
+    // level. The finder was disarmed at the span's first scan, so an edge is never on it.
+    const double level = level_.level;
+    while (const std::optional<Edge> edge = finder_.next(run, from)) {
+        const double before = run[edge->scan - 1];
+        const double at = run[edge->scan];
+        std::vector<Crossing>& crossings = edge->slope == Slope::Rising ? rising_ : falling_;
+        crossings.push_back({first + static_cast<int64_t>(edge->scan), (level - before) / (at - before)});
+        from = edge->scan + 1;
+    }
+}
+
+std::optional<double> SpanCrossings::frequency(double scansPerSecond) const
+{
+    // In scans from the span's first, as a pass over the span alone times them.
+    BothSlopes both;
+    for (const auto& [kept, times] : {std::pair{&rising_, &both.rising.times}, std::pair{&falling_, &both.falling.times}}) {
+        times->reserve(kept->size());
+        for (const Crossing& crossing : *kept) {
+            times->push_back(static_cast<double>(crossing.scan - first_ - 1) + crossing.fraction);
+        }
+    }
+    return frequencyOfCrossings(both, static_cast<size_t>(end_ - first_), scansPerSecond);
+}
+
+ChannelMeasurer::ChannelMeasurer(const DllDef::WindowState& scale, double scansPerSecond)
+    : codeSpan_(scale.CodeSpan), codeOffset_(scale.CodeOffset), voltSpan_(scale.VoltSpan),
+      scansPerSecond_(scansPerSecond)
+{
+    if (scale.CodeSpan == 0) return;
+    volts_.resize(CodeCount);
+    for (size_t code = 0; code < CodeCount; ++code) {
+        volts_[code] = codeToVolts(static_cast<int32_t>(code), scale);
+    }
+}
+
+Measurements ChannelMeasurer::measure(const CodeRun& run) const
+{
+    CodeSums sums;
+    sums.add(run);
+    SpanCrossings crossings;
+    return measure(run, 0, sums, crossings);
+}
+
+Measurements ChannelMeasurer::measure(const CodeRun& run, int64_t first, const CodeSums& sums,
+                                      SpanCrossings& crossings) const
+{
+    Measurements result;
+    if (run.empty()) return result;
+
+    if (scaleKnown()) {
+        // The codes' distances from the offset summed exactly, then scaled as codeToVolts
+        // scales one: on the card's scales, a power of two of codes over a few volts, every
+        // step is exact, so these are the sums of the samples' voltages to the last bit.
+        const int64_t offset = codeOffset_;
+        const int64_t fromZero = sums.codes - sums.count * offset;
+        const int64_t squaresFromZero = sums.squares - 2 * offset * sums.codes + sums.count * offset * offset;
+        const double count = static_cast<double>(sums.count);
+        result.mean = static_cast<double>(fromZero) / codeSpan_ * voltSpan_ / count;
+        result.rms =
+            std::sqrt(static_cast<double>(squaresFromZero) / codeSpan_ / codeSpan_ * voltSpan_ * voltSpan_ / count);
+        result.minimum = volts_[sums.lowest];
+        result.maximum = volts_[sums.highest];
+        result.peakToPeak = *result.maximum - *result.minimum;
+    }
+    if (scansPerSecond_ > 0.0) {
+        crossings.follow(run, first, crossingLevelOf(sums.lowest, sums.highest, codeSpan_));
+        result.frequency = crossings.frequency(scansPerSecond_);
+        if (result.frequency) result.period = 1.0 / *result.frequency;
+    }
+    // The card's own ends of its range; an unknown scale is read as 16 bits.
+    const int32_t topCode = (codeSpan_ > 0 ? codeSpan_ : static_cast<int32_t>(CodeCount)) - 1;
+    result.clippedLow = sums.lowest == 0;
+    result.clippedHigh = sums.highest >= topCode;
+    return result;
 }
 
 Measurements measureValues(std::span<const float> values, double scansPerSecond)
