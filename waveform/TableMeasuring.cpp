@@ -40,6 +40,9 @@ void TableRequests::fill(TableRequest& request, const ShownSpan& span, const Dll
     request.pulseMeasurer = pulseMeasurer_;
     request.channels.assign(span.channels.begin(), span.channels.end());
     request.codes.resize(span.channels.size());
+    request.sums.assign(span.channels.size(), CodeSums{});
+    request.filling = span.history.filling();
+    request.firstScan = std::max(span.firstScan, span.history.firstScan());
     for (size_t row = 0; row < span.channels.size(); ++row) {
         std::vector<uint16_t>& copy = request.codes[row];
         copy.clear();
@@ -48,6 +51,7 @@ void TableRequests::fill(TableRequest& request, const ShownSpan& span, const Dll
         copy.reserve(run.size());
         copy.insert(copy.end(), run.older.begin(), run.older.end());
         copy.insert(copy.end(), run.newer.begin(), run.newer.end());
+        request.sums[row] = span.history.sums(span.channels[row], span.firstScan, span.firstScan + span.scans);
     }
     // A frame is counted once, by the request that first measures it.
     request.countFrame = std::exchange(newFrame_, false) && span.measurable;
@@ -63,6 +67,13 @@ std::vector<RowFigures> TableMeasuring::measure(const TableRequest& request)
     if (!request.statisticsOn) statistics_.switchOff();
     const size_t rows = request.codes.size();
     std::vector<RowFigures> figures(rows);
+    // Crossings found in another history, or of another channel, are of other codes.
+    if (request.filling != filling_) kept_.clear();
+    filling_ = request.filling;
+    kept_.resize(std::max(kept_.size(), rows));
+    for (size_t row = 0; row < rows; ++row) {
+        if (kept_[row].channel != request.channels[row]) kept_[row] = {request.channels[row], {}};
+    }
     // The measurers read and change nothing, so the rows can share them.
     const size_t workers = std::min(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, Threads), rows);
     {
@@ -71,7 +82,8 @@ std::vector<RowFigures> TableMeasuring::measure(const TableRequest& request)
             threads.emplace_back([&, worker] {
                 for (size_t row = worker; row < rows; row += workers) {
                     const CodeRun run{request.codes[row], {}};
-                    figures[row].readings = request.measurer->measure(run);
+                    figures[row].readings = request.measurer->measure(run, request.firstScan, request.sums[row],
+                                                                      kept_[row].crossings);
                     if (request.measurePulses) figures[row].pulses = request.pulseMeasurer->measure(run);
                 }
             });

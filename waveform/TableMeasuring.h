@@ -37,12 +37,16 @@ struct RowFigures {
     std::array<RunningStatistics, MeasurementKindCount> statistics{};
 };
 
-// What one request measures, copied so that the history can change meanwhile.
+// What one request measures, copied so that the history can change meanwhile. The sums
+// are read out of the history's blocks, a small part of a pass over the codes.
 struct TableRequest {
     std::shared_ptr<const ChannelMeasurer> measurer;
     std::shared_ptr<const PulseMeasurer> pulseMeasurer;
     std::vector<int32_t> channels;             // the rows' channels, in the table's order
     std::vector<std::vector<uint16_t>> codes;  // each row's shown scans
+    std::vector<CodeSums> sums;                // the sums of each row's codes
+    uint64_t filling = 0;                      // the history's (ScanHistory::filling)
+    int64_t firstScan = 0;                     // the number of the scan at codes[row][0]
     // False while no figure shown or counted needs the pulses: their measuring, about half
     // a row's work, is then left out and `pulses` stays empty.
     bool measurePulses = true;
@@ -105,5 +109,14 @@ public:
     std::vector<RowFigures> measure(const TableRequest& request);
 
 private:
+    // What each row keeps from one request to the next: the crossings of the span it
+    // measured, so that a span that rolled on reads little more than its new scans.
+    struct KeptRow {
+        int32_t channel = -1;
+        SpanCrossings crossings;
+    };
+
     MeasurementStatistics statistics_;
+    uint64_t filling_ = 0;  // of the history the rows' crossings were found in
+    std::vector<KeptRow> kept_;
 };
