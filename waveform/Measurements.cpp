@@ -104,11 +104,11 @@ void SpanCrossings::follow(const CodeRun& run, int64_t first, CrossingLevel leve
     const int64_t end = first + static_cast<int64_t>(run.size());
     const bool movedOn = level.level == level_.level && level.hysteresis == level_.hysteresis &&
                          first_ <= first && first < end_ && end_ <= end;
-    const auto keptEnd = static_cast<size_t>(end_ - first);
+    const size_t keptEnd = movedOn ? static_cast<size_t>(end_ - first) : 0;
     // A finder that starts disarmed at `first` arms at the first scan beyond the band. From
     // that scan on it reads as the one that read the span before, which can only have found
     // crossings up to and at that scan that the fresh one does not.
-    const size_t arming = movedOn ? firstArming(run, keptEnd) : keptEnd;
+    const size_t arming = firstArming(run, keptEnd);
     if (arming < keptEnd) {
         const int64_t armedAt = first + static_cast<int64_t>(arming);
         for (std::vector<Crossing>* crossings : {&rising_, &falling_}) {
@@ -155,13 +155,15 @@ void SpanCrossings::readOn(const CodeRun& run, int64_t first, size_t from)
 std::optional<double> SpanCrossings::frequency(double scansPerSecond) const
 {
     // In scans from the span's first, as a pass over the span alone times them.
-    BothSlopes both;
-    for (const auto& [kept, times] : {std::pair{&rising_, &both.rising.times}, std::pair{&falling_, &both.falling.times}}) {
-        times->reserve(kept->size());
-        for (const Crossing& crossing : *kept) {
-            times->push_back(static_cast<double>(crossing.scan - first_ - 1) + crossing.fraction);
+    const auto timesOf = [this](const std::vector<Crossing>& kept, Crossings& slope) {
+        slope.times.reserve(kept.size());
+        for (const Crossing& crossing : kept) {
+            slope.times.push_back(static_cast<double>(crossing.scan - first_ - 1) + crossing.fraction);
         }
-    }
+    };
+    BothSlopes both;
+    timesOf(rising_, both.rising);
+    timesOf(falling_, both.falling);
     return frequencyOfCrossings(both, static_cast<size_t>(end_ - first_), scansPerSecond);
 }
 
