@@ -620,9 +620,10 @@ BENCHMARK(TickWithScopeRecording)->ArgNames({"recording", "stopped"})->ArgsProdu
 
 // The table of readings of 32 channels over the newest 10 s as the picture rolls: half a
 // second of new scans between two requests, each channel a 3 V sine of 5 x (c + 1) Hz
-// (the whole-program run's), from the request to the figures. `rolling` 1: the measuring
-// side kept from request to request, as in the window; 0: made afresh for each request,
-// as after a jump, or when a span's lowest or highest code moved its level.
+// (the whole-program run's), from the request to the figures, the columns the table opens
+// with. `rolling` 1: the requests' side kept from request to request, as in the window;
+// 0: made afresh for each, its measurer too, as after a jump, or when a span's lowest or
+// highest code moved its level.
 void ReadingTableRolling32Channels(benchmark::State& state)
 {
     const bool rolling = state.range(0) != 0;
@@ -652,15 +653,15 @@ void ReadingTableRolling32Channels(benchmark::State& state)
     scale.VoltSpan = 10.0f;
     TableRequests requests;
     TableRequest request;
-    auto measuring = std::make_unique<TableMeasuring>();
+    TableMeasuring measuring;
     double totalSeconds = 0;
     for (auto _ : state) {
         appendStep();
-        if (!rolling) measuring = std::make_unique<TableMeasuring>();
         const auto begin = std::chrono::steady_clock::now();
+        if (!rolling) requests = TableRequests{};
         requests.fill(request, {history, rows, history.firstScan(), history.heldScans(), true, false}, scale,
                       Rate);
-        benchmark::DoNotOptimize(measuring->measure(request));
+        benchmark::DoNotOptimize(measuring.measure(request));
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
         state.SetIterationTime(elapsed.count());
         totalSeconds += elapsed.count();

@@ -104,12 +104,25 @@ void SpanCrossings::follow(const CodeRun& run, int64_t first, CrossingLevel leve
     const int64_t end = first + static_cast<int64_t>(run.size());
     const bool movedOn = level.level == level_.level && level.hysteresis == level_.hysteresis &&
                          first_ <= first && first < end_ && end_ <= end;
-    const size_t keptEnd = movedOn ? static_cast<size_t>(end_ - first) : 0;
-    // A finder that starts disarmed at `first` arms at the first scan beyond the band. From
-    // that scan on it reads as the one that read the span before, which can only have found
-    // crossings up to and at that scan that the fresh one does not.
-    const size_t arming = firstArming(run, keptEnd);
-    if (arming < keptEnd) {
+    if (!movedOn) {
+        level_ = level;
+        finder_ = EdgeFinder({Slope::Either, level.level, level.hysteresis});
+        rising_.clear();
+        falling_.clear();
+        lastOutside_ = -1;
+        readOn(run, first, 0);
+        noteLastOutside(run, first, 0);
+    } else {
+        // A finder that starts disarmed at `first` arms at the first scan beyond the band.
+        // From that scan on it reads as the one that read the span before, which can only
+        // have found crossings up to and at that scan that the fresh one does not. One that
+        // never arms before the kept span's end finds none there and stands disarmed.
+        const auto keptEnd = static_cast<size_t>(end_ - first);
+        // No scan of the kept span beyond the band lies past the last one noted.
+        const size_t arming =
+            lastOutside_ < first ? keptEnd
+                                 : firstArming(run, std::min(keptEnd, static_cast<size_t>(lastOutside_ - first) + 1));
+        if (arming == keptEnd) finder_.disarm();
         const int64_t armedAt = first + static_cast<int64_t>(arming);
         for (std::vector<Crossing>* crossings : {&rising_, &falling_}) {
             const auto kept = std::partition_point(crossings->begin(), crossings->end(),
@@ -117,25 +130,78 @@ void SpanCrossings::follow(const CodeRun& run, int64_t first, CrossingLevel leve
             crossings->erase(crossings->begin(), kept);
         }
         readOn(run, first, keptEnd);
-    } else {
-        level_ = level;
-        finder_ = EdgeFinder({Slope::Either, level.level, level.hysteresis});
-        rising_.clear();
-        falling_.clear();
-        readOn(run, first, 0);
+        noteLastOutside(run, first, keptEnd);
     }
     first_ = first;
     end_ = end;
 }
 
+namespace {
+
+// Whether each code of `codes` lies beyond the band from `below` to `above`, in chunks whose
+// test the compiler makes on many codes an instruction: a steady channel's noise, which
+// never leaves the band, is read at the speed of memory. The first such scan, or the last,
+// or codes.size() when there is none.
+constexpr size_t Chunk = 64;
+
+bool anyOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
+{
+    // One unsigned comparison: a code under `below` wraps round to a large distance.
+    const auto width = static_cast<uint32_t>(above - below);
+    bool any = false;
+    for (const uint16_t code : codes) any |= static_cast<uint32_t>(int32_t{code} - below) > width;
+    return any;
+}
+
+size_t firstOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
+{
+    for (size_t begin = 0; begin < codes.size(); begin += Chunk) {
+        const auto chunk = codes.subspan(begin, std::min(Chunk, codes.size() - begin));
+        if (!anyOutside(chunk, below, above)) continue;
+        for (size_t i = 0;; ++i) {
+            if (anyOutside(chunk.subspan(i, 1), below, above)) return begin + i;
+        }
+    }
+    return codes.size();
+}
+
+size_t lastOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
+{
+    for (size_t end = codes.size(); end > 0;) {
+        const size_t begin = end - std::min(Chunk, end);
+        const auto chunk = codes.subspan(begin, end - begin);
+        if (anyOutside(chunk, below, above)) {
+            for (size_t i = chunk.size(); i-- > 0;) {
+                if (anyOutside(chunk.subspan(i, 1), below, above)) return begin + i;
+            }
+        }
+        end = begin;
+    }
+    return codes.size();
+}
+
+}  // namespace
+
 size_t SpanCrossings::firstArming(const CodeRun& run, size_t before) const
 {
     const int32_t below = int32_t{level_.level} - level_.hysteresis;
     const int32_t above = int32_t{level_.level} + level_.hysteresis;
-    for (size_t scan = 0; scan < before; ++scan) {
-        if (run[scan] < below || run[scan] > above) return scan;
+    const CodeRun head = run.part(0, before);
+    const size_t inOlder = firstOutside(head.older, below, above);
+    if (inOlder < head.older.size()) return inOlder;
+    return head.older.size() + firstOutside(head.newer, below, above);
+}
+
+void SpanCrossings::noteLastOutside(const CodeRun& run, int64_t first, size_t from)
+{
+    const int32_t below = int32_t{level_.level} - level_.hysteresis;
+    const int32_t above = int32_t{level_.level} + level_.hysteresis;
+    const CodeRun tail = run.part(from, run.size() - from);
+    if (const size_t inNewer = lastOutside(tail.newer, below, above); inNewer < tail.newer.size()) {
+        lastOutside_ = first + static_cast<int64_t>(from + tail.older.size() + inNewer);
+    } else if (const size_t inOlder = lastOutside(tail.older, below, above); inOlder < tail.older.size()) {
+        lastOutside_ = first + static_cast<int64_t>(from + inOlder);
     }
-    return before;
 }
 
 void SpanCrossings::readOn(const CodeRun& run, int64_t first, size_t from)

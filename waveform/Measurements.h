@@ -87,11 +87,14 @@ private:
     size_t firstArming(const CodeRun& run, size_t before) const;
     // The crossings in `run`, the scans from number `first` on, from its scan `from` on.
     void readOn(const CodeRun& run, int64_t first, size_t from);
+    // Notes in lastOutside_ the last scan beyond the band among the same, if any.
+    void noteLastOutside(const CodeRun& run, int64_t first, size_t from);
 
     CrossingLevel level_{};
     EdgeFinder finder_{EdgeSettings{}};  // as it stands after scan end_ - 1
     int64_t first_ = 0;                  // the span read: scans first_ up to end_
     int64_t end_ = 0;
+    int64_t lastOutside_ = -1;  // the last scan read beyond the band; -1 while none was
     std::vector<Crossing> rising_;
     std::vector<Crossing> falling_;
 };

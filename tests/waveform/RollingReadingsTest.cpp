@@ -59,6 +59,22 @@ const Signal Signals[] = {
     // Flat for longer than a span at first, then bursts of a sine between flat stretches.
     {"flat, then bursts",
      [](int64_t s) { return s < 1500 || (s / 200) % 3 == 0 ? uint16_t{30000} : clipped(30000 + 9000 * sine(s, 40.0)); }},
+    // Noise that stays inside the band but for a spike now and then, which sets the level:
+    // the finder arms only at the spikes, far apart.
+    {"steady noise with rare spikes",
+     [](int64_t s) { return static_cast<uint16_t>(s % 130 == 50 ? 40000 : s % 130 == 60 ? 20000 : 30000 + noise(s, 20)); }},
+    // Jumps beyond the band, each followed by a halt of 40 to 70 scans just inside it on the
+    // same side of the level, before the jump across: a span that starts in a halt after a
+    // jump below begins disarmed where the finder that read on was armed.
+    {"halts just inside the band",
+     [](int64_t s) {
+         const int64_t period = 2 * 70, inPeriod = s % period;
+         const int64_t halt = 40 + 10 * ((s / period) % 4);
+         const bool rising = inPeriod < period / 2;
+         const int64_t at = rising ? inPeriod : inPeriod - period / 2;
+         const uint16_t beyond = rising ? 20000 : 40000, inside = rising ? 29990 : 30010;
+         return at < 10 ? beyond : at < 10 + halt ? inside : static_cast<uint16_t>(rising ? 40000 : 20000);
+     }},
     // Crossings every scan or two: the finder's state at each request's end matters.
     {"a fast square", [](int64_t s) { return static_cast<uint16_t>(s % 3 == 0 ? 1000 : 60000); }},
 };
@@ -161,6 +177,7 @@ TEST(RollingReadings, ARollingSpanMeasuresAsAPlainPassOverItsScans)
         {"the whole history, a block's worth a request", 1000, 64},
         {"part of the history, steps across the kept span's end", 400, 333},
         {"steps longer than the span", 300, 450},
+        {"steps a little shorter than the span", 300, 260},
         {"scans lost on the way", 1000, 90, 2600},
     };
     const ChannelMeasurer measurer(scaleOf(65536), Rate);
