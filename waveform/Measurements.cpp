@@ -138,19 +138,21 @@ void SpanCrossings::follow(const CodeRun& run, int64_t first, CrossingLevel leve
 
 namespace {
 
-// Whether each code of `codes` lies beyond the band from `below` to `above`, in chunks whose
-// test the compiler makes on many codes an instruction: a steady channel's noise, which
-// never leaves the band, is read at the speed of memory. The first such scan, or the last,
-// or codes.size() when there is none.
-constexpr size_t Chunk = 64;
+// Whether a code of `codes` lies beyond the band from `below` to `above`, by their lowest
+// and highest code, which the compiler takes many codes an instruction: a steady channel's
+// noise, which never leaves the band, is read at the speed of memory. The searches below
+// read in chunks, then the one chunk with such a code scan by scan; they give the first
+// such scan, or the last, or codes.size() when there is none.
+constexpr size_t Chunk = 256;
 
 bool anyOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
 {
-    // One unsigned comparison: a code under `below` wraps round to a large distance.
-    const auto width = static_cast<uint32_t>(above - below);
-    bool any = false;
-    for (const uint16_t code : codes) any |= static_cast<uint32_t>(int32_t{code} - below) > width;
-    return any;
+    uint16_t low = UINT16_MAX, high = 0;
+    for (const uint16_t code : codes) {
+        low = std::min(low, code);
+        high = std::max(high, code);
+    }
+    return !codes.empty() && (low < below || high > above);
 }
 
 size_t firstOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
