@@ -23,6 +23,7 @@
 #include "waveform/ScopeModel.h"
 #include "waveform/ScopeTrigger.h"
 #include "waveform/ScanHistory.h"
+#include "waveform/TableMeasuring.h"
 #include "waveform/TimeBase.h"
 
 #include <QApplication>
@@ -602,6 +603,59 @@ BENCHMARK(RecordingAlone)->ArgName("session")->Arg(0)->Arg(1)
 BENCHMARK(TickWithScopeRecording)->ArgNames({"recording", "stopped"})->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(60)->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The table of readings of 32 channels over the newest 10 s as the picture rolls: half a
+// second of new scans between two requests, each channel a 3 V sine of 5 x (c + 1) Hz
+// (the whole-program run's), from the request to the figures, the columns the table opens
+// with. `rolling` 1: the requests' side kept from request to request, as in the window;
+// 0: made afresh for each, its measurer too, as after a jump, or when a span's lowest or
+// highest code moved its level.
+void ReadingTableRolling32Channels(benchmark::State& state)
+{
+    const bool rolling = state.range(0) != 0;
+    constexpr int32_t Channels = 32;
+    constexpr int64_t Rate = 20000;  // scans a second
+    constexpr int64_t Loop = 2 * Rate;  // whole periods of every sine
+    constexpr int64_t Step = Rate / 2;
+    std::vector<int16_t> words(static_cast<size_t>(Loop * Channels));
+    for (int64_t scan = 0; scan < Loop; ++scan) {
+        for (int32_t c = 0; c < Channels; ++c) {
+            const double volts = 3.0 * std::sin(2.0 * std::numbers::pi * 5.0 * (c + 1) * static_cast<double>(scan) / Rate);
+            words[static_cast<size_t>(scan * Channels + c)] = static_cast<int16_t>(std::lround(volts / 10.0 * 65536));
+        }
+    }
+    ScanHistory history;
+    history.reset(Channels, 10 * Rate);
+    const auto appendStep = [&] {
+        const int64_t place = history.endScan() % Loop;
+        history.append(words.data() + place * Channels, Step, Channels);
+    };
+    while (history.heldScans() < history.capacity()) appendStep();
+    std::vector<int32_t> rows(Channels);
+    for (int32_t c = 0; c < Channels; ++c) rows[static_cast<size_t>(c)] = c;
+    DllDef::WindowState scale;
+    scale.CodeSpan = 65536;
+    scale.CodeOffset = 32768;
+    scale.VoltSpan = 10.0f;
+    TableRequests requests;
+    TableRequest request;
+    TableMeasuring measuring;
+    double totalSeconds = 0;
+    for (auto _ : state) {
+        appendStep();
+        const auto begin = std::chrono::steady_clock::now();
+        if (!rolling) requests = TableRequests{};
+        requests.fill(request, {history, rows, history.firstScan(), history.heldScans(), true, false}, scale,
+                      Rate);
+        benchmark::DoNotOptimize(measuring.measure(request));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(elapsed.count());
+        totalSeconds += elapsed.count();
+    }
+    reportShare(state, totalSeconds);
+}
+BENCHMARK(ReadingTableRolling32Channels)->ArgName("rolling")->Arg(0)->Arg(1)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

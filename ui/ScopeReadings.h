@@ -1,8 +1,9 @@
 // The waveform window's readings: the cursors' times, the table of each row's volts at the
 // cursors and its measurements over the shown span, the statistics of those since
-// switched on, and the buttons that choose what the table shows. The figures are measured
-// on a thread of its own, paced by ReadingPace, from requests the toolkit-free
-// TableRequests builds out of the ScopeModel; the widget only draws what comes back.
+// switched on, and the buttons that choose what the table shows. The figures are measured,
+// paced by ReadingPace, in requests the toolkit-free TableRequests builds out of the
+// ScopeModel, the pulses and the statistics on a thread of its own; the widget only draws
+// what comes back.
 // The window side of the program.
 #pragma once
 
@@ -85,7 +86,8 @@ private:
     void setCell(int row, int column, const QString& text);
     void updateCursorTexts();
 
-    // Copies the shown scans into a request and hands it to the measuring thread.
+    // Makes the request for the shown span, its readings measured, and hands it to the
+    // measuring thread for the pulses and the statistics.
     void startMeasuring();
     // A request that waited is due: at its time, or when the one before it is shown.
     void measureWaiting();

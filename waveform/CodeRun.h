@@ -38,3 +38,21 @@ struct CodeRun {
         return result;
     }
 };
+
+// What a run's mean and RMS are worked out from: the count, the sum and the sum of squares
+// of its codes, exact in integers (4 000 000 codes squared stay below 2^55), so that sums of
+// parts add up to the sum of the whole in any order; and its lowest and highest code.
+struct CodeSums {
+    int64_t count = 0;
+    int64_t codes = 0;    // the sum of the codes
+    int64_t squares = 0;  // the sum of their squares
+    uint16_t lowest = UINT16_MAX;
+    uint16_t highest = 0;
+
+    void add(std::span<const uint16_t> run);
+    void add(const CodeRun& run)
+    {
+        add(run.older);
+        add(run.newer);
+    }
+};

@@ -16,55 +16,6 @@ namespace {
 // Every code a sample word can hold.
 constexpr size_t CodeCount = 65536;
 
-// The sums are kept in this many accumulators side by side, so that the additions of
-// neighbouring samples do not wait for each other. Sample i of the run always goes to
-// accumulator i % Lanes, whichever piece it lies in, so where the ring's seam falls
-// changes neither the order of the additions nor, therefore, a single bit of the result.
-constexpr size_t Lanes = 4;
-
-struct Sums {
-    std::array<double, Lanes> volts{};    // sum of the samples' voltages
-    std::array<double, Lanes> squares{};  // sum of their squares
-    uint16_t lowest = UINT16_MAX;         // lowest code
-    uint16_t highest = 0;                 // highest code
-
-    double total(const std::array<double, Lanes>& lanes) const
-    {
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    }
-};
-
-// Adds one piece of the run whose first sample is sample `first` of the run.
-void addPiece(std::span<const uint16_t> codes, size_t first, const float* volts, Sums& sums)
-{
-    size_t i = 0;
-    auto addOne = [&](size_t lane) {
-        const uint16_t code = codes[i++];
-        const double value = volts[code];
-        sums.volts[lane] += value;
-        sums.squares[lane] += value * value;
-        sums.lowest = std::min(sums.lowest, code);
-        sums.highest = std::max(sums.highest, code);
-    };
-    // Up to the next sample that belongs to the first lane, one at a time.
-    for (size_t lane = first % Lanes; lane != 0 && i < codes.size(); lane = (lane + 1) % Lanes) {
-        addOne(lane);
-    }
-    while (codes.size() - i >= Lanes) {
-        for (size_t lane = 0; lane < Lanes; ++lane) addOne(lane);
-    }
-    for (size_t lane = 0; i < codes.size(); ++lane) addOne(lane);
-}
-
-// The lowest and highest code alone, for a run on an unknown scale.
-void addRange(std::span<const uint16_t> codes, Sums& sums)
-{
-    for (const uint16_t code : codes) {
-        sums.lowest = std::min(sums.lowest, code);
-        sums.highest = std::max(sums.highest, code);
-    }
-}
-
 }  // namespace
 
 CrossingLevel crossingLevelOf(uint16_t lowest, uint16_t highest, int32_t codeSpan)
@@ -73,44 +24,6 @@ CrossingLevel crossingLevelOf(uint16_t lowest, uint16_t highest, int32_t codeSpa
     const int32_t noiseFloor = (codeSpan > 0 ? codeSpan : static_cast<int32_t>(CodeCount)) / 1000;
     return {static_cast<uint16_t>(lowest + (span + 1) / 2),
             static_cast<uint16_t>(std::max(span / 10, noiseFloor))};
-}
-
-ChannelMeasurer::ChannelMeasurer(const DllDef::WindowState& scale, double scansPerSecond)
-    : codeSpan_(scale.CodeSpan), scansPerSecond_(scansPerSecond)
-{
-    if (scale.CodeSpan == 0) return;
-    volts_.resize(CodeCount);
-    for (size_t code = 0; code < CodeCount; ++code) {
-        volts_[code] = codeToVolts(static_cast<int32_t>(code), scale);
-    }
-}
-
-Measurements ChannelMeasurer::measure(const CodeRun& run) const
-{
-    Measurements result;
-    if (run.empty()) return result;
-
-    Sums sums;
-    if (scaleKnown()) {
-        addPiece(run.older, 0, volts_.data(), sums);
-        addPiece(run.newer, run.older.size(), volts_.data(), sums);
-        const double count = static_cast<double>(run.size());
-        result.mean = sums.total(sums.volts) / count;
-        result.minimum = volts_[sums.lowest];
-        result.maximum = volts_[sums.highest];
-        result.peakToPeak = *result.maximum - *result.minimum;
-        result.rms = std::sqrt(sums.total(sums.squares) / count);
-    } else {
-        addRange(run.older, sums);
-        addRange(run.newer, sums);
-    }
-    result.frequency = frequencyOf(run, sums.lowest, sums.highest);
-    if (result.frequency) result.period = 1.0 / *result.frequency;
-    // The card's own ends of its range; an unknown scale is read as 16 bits.
-    const int32_t topCode = (codeSpan_ > 0 ? codeSpan_ : static_cast<int32_t>(CodeCount)) - 1;
-    result.clippedLow = sums.lowest == 0;
-    result.clippedHigh = sums.highest >= topCode;
-    return result;
 }
 
 namespace {
@@ -186,13 +99,192 @@ std::optional<double> frequencyOfCrossings(const BothSlopes& both, size_t scans,
 
 }  // namespace
 
-std::optional<double> ChannelMeasurer::frequencyOf(const CodeRun& run, uint16_t lowest,
-                                                   uint16_t highest) const
+void SpanCrossings::follow(const CodeRun& run, int64_t first, CrossingLevel level)
 {
-    if (!(scansPerSecond_ > 0.0)) return std::nullopt;
-    const CrossingLevel level = crossingLevelOf(lowest, highest, codeSpan_);
-    const BothSlopes both = crossingsOf(run, EdgeFinder({Slope::Either, level.level, level.hysteresis}), level.level);
-    return frequencyOfCrossings(both, run.size(), scansPerSecond_);
+    const int64_t end = first + static_cast<int64_t>(run.size());
+    const bool movedOn = level.level == level_.level && level.hysteresis == level_.hysteresis &&
+                         first_ <= first && first < end_ && end_ <= end;
+    if (!movedOn) {
+        level_ = level;
+        finder_ = EdgeFinder({Slope::Either, level.level, level.hysteresis});
+        rising_.clear();
+        falling_.clear();
+        lastOutside_ = -1;
+        readOn(run, first, 0);
+        noteLastOutside(run, first, 0);
+    } else {
+        // A finder that starts disarmed at `first` arms at the first scan beyond the band.
+        // From that scan on it reads as the one that read the span before, which can only
+        // have found crossings up to and at that scan that the fresh one does not. One that
+        // never arms before the kept span's end finds none there and stands disarmed.
+        const auto keptEnd = static_cast<size_t>(end_ - first);
+        // No scan of the kept span beyond the band lies past the last one noted.
+        const size_t arming =
+            lastOutside_ < first ? keptEnd
+                                 : firstArming(run, std::min(keptEnd, static_cast<size_t>(lastOutside_ - first) + 1));
+        if (arming == keptEnd) finder_.disarm();
+        const int64_t armedAt = first + static_cast<int64_t>(arming);
+        for (std::vector<Crossing>* crossings : {&rising_, &falling_}) {
+            const auto kept = std::partition_point(crossings->begin(), crossings->end(),
+                                                   [armedAt](const Crossing& c) { return c.scan <= armedAt; });
+            crossings->erase(crossings->begin(), kept);
+        }
+        readOn(run, first, keptEnd);
+        noteLastOutside(run, first, keptEnd);
+    }
+    first_ = first;
+    end_ = end;
+}
+
+namespace {
+
+// Whether a code of `codes` lies beyond the band from `below` to `above`, by their lowest
+// and highest code, which the compiler takes many codes an instruction: a steady channel's
+// noise, which never leaves the band, is read at the speed of memory. The searches below
+// read in chunks, then the one chunk with such a code scan by scan; they give the first
+// such scan, or the last, or codes.size() when there is none.
+constexpr size_t Chunk = 256;
+
+bool anyOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
+{
+    uint16_t low = UINT16_MAX, high = 0;
+    for (const uint16_t code : codes) {
+        low = std::min(low, code);
+        high = std::max(high, code);
+    }
+    return !codes.empty() && (low < below || high > above);
+}
+
+size_t firstOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
+{
+    for (size_t begin = 0; begin < codes.size(); begin += Chunk) {
+        const auto chunk = codes.subspan(begin, std::min(Chunk, codes.size() - begin));
+        if (!anyOutside(chunk, below, above)) continue;
+        for (size_t i = 0;; ++i) {
+            if (anyOutside(chunk.subspan(i, 1), below, above)) return begin + i;
+        }
+    }
+    return codes.size();
+}
+
+size_t lastOutside(std::span<const uint16_t> codes, int32_t below, int32_t above)
+{
+    for (size_t end = codes.size(); end > 0;) {
+        const size_t begin = end - std::min(Chunk, end);
+        const auto chunk = codes.subspan(begin, end - begin);
+        if (anyOutside(chunk, below, above)) {
+            for (size_t i = chunk.size(); i-- > 0;) {
+                if (anyOutside(chunk.subspan(i, 1), below, above)) return begin + i;
+            }
+        }
+        end = begin;
+    }
+    return codes.size();
+}
+
+}  // namespace
+
+size_t SpanCrossings::firstArming(const CodeRun& run, size_t before) const
+{
+    const int32_t below = int32_t{level_.level} - level_.hysteresis;
+    const int32_t above = int32_t{level_.level} + level_.hysteresis;
+    const CodeRun head = run.part(0, before);
+    const size_t inOlder = firstOutside(head.older, below, above);
+    if (inOlder < head.older.size()) return inOlder;
+    return head.older.size() + firstOutside(head.newer, below, above);
+}
+
+void SpanCrossings::noteLastOutside(const CodeRun& run, int64_t first, size_t from)
+{
+    const int32_t below = int32_t{level_.level} - level_.hysteresis;
+    const int32_t above = int32_t{level_.level} + level_.hysteresis;
+    const CodeRun tail = run.part(from, run.size() - from);
+    if (const size_t inNewer = lastOutside(tail.newer, below, above); inNewer < tail.newer.size()) {
+        lastOutside_ = first + static_cast<int64_t>(from + tail.older.size() + inNewer);
+    } else if (const size_t inOlder = lastOutside(tail.older, below, above); inOlder < tail.older.size()) {
+        lastOutside_ = first + static_cast<int64_t>(from + inOlder);
+    }
+}
+
+void SpanCrossings::readOn(const CodeRun& run, int64_t first, size_t from)
+{
+    // Each timed where the straight line between its scan and the scan before it meets the
+    // level. The finder was disarmed at the span's first scan, so an edge is never on it.
+    const double level = level_.level;
+    while (const std::optional<Edge> edge = finder_.next(run, from)) {
+        const double before = run[edge->scan - 1];
+        const double at = run[edge->scan];
+        std::vector<Crossing>& crossings = edge->slope == Slope::Rising ? rising_ : falling_;
+        crossings.push_back({first + static_cast<int64_t>(edge->scan), (level - before) / (at - before)});
+        from = edge->scan + 1;
+    }
+}
+
+std::optional<double> SpanCrossings::frequency(double scansPerSecond) const
+{
+    // In scans from the span's first, as a pass over the span alone times them.
+    const auto timesOf = [this](const std::vector<Crossing>& kept, Crossings& slope) {
+        slope.times.reserve(kept.size());
+        for (const Crossing& crossing : kept) {
+            slope.times.push_back(static_cast<double>(crossing.scan - first_ - 1) + crossing.fraction);
+        }
+    };
+    BothSlopes both;
+    timesOf(rising_, both.rising);
+    timesOf(falling_, both.falling);
+    return frequencyOfCrossings(both, static_cast<size_t>(end_ - first_), scansPerSecond);
+}
+
+ChannelMeasurer::ChannelMeasurer(const DllDef::WindowState& scale, double scansPerSecond)
+    : codeSpan_(scale.CodeSpan), codeOffset_(scale.CodeOffset), voltSpan_(scale.VoltSpan),
+      scansPerSecond_(scansPerSecond)
+{
+    if (scale.CodeSpan == 0) return;
+    volts_.resize(CodeCount);
+    for (size_t code = 0; code < CodeCount; ++code) {
+        volts_[code] = codeToVolts(static_cast<int32_t>(code), scale);
+    }
+}
+
+Measurements ChannelMeasurer::measure(const CodeRun& run) const
+{
+    CodeSums sums;
+    sums.add(run);
+    SpanCrossings crossings;
+    return measure(run, 0, sums, crossings);
+}
+
+Measurements ChannelMeasurer::measure(const CodeRun& run, int64_t first, const CodeSums& sums,
+                                      SpanCrossings& crossings) const
+{
+    Measurements result;
+    if (run.empty()) return result;
+
+    if (scaleKnown()) {
+        // The codes' distances from the offset summed exactly, then scaled as codeToVolts
+        // scales one: on the card's scales, a power of two of codes over a few volts, every
+        // step is exact, so these are the sums of the samples' voltages to the last bit.
+        const int64_t offset = codeOffset_;
+        const int64_t fromZero = sums.codes - sums.count * offset;
+        const int64_t squaresFromZero = sums.squares - 2 * offset * sums.codes + sums.count * offset * offset;
+        const double count = static_cast<double>(sums.count);
+        result.mean = static_cast<double>(fromZero) / codeSpan_ * voltSpan_ / count;
+        result.rms =
+            std::sqrt(static_cast<double>(squaresFromZero) / codeSpan_ / codeSpan_ * voltSpan_ * voltSpan_ / count);
+        result.minimum = volts_[sums.lowest];
+        result.maximum = volts_[sums.highest];
+        result.peakToPeak = *result.maximum - *result.minimum;
+    }
+    if (scansPerSecond_ > 0.0) {
+        crossings.follow(run, first, crossingLevelOf(sums.lowest, sums.highest, codeSpan_));
+        result.frequency = crossings.frequency(scansPerSecond_);
+        if (result.frequency) result.period = 1.0 / *result.frequency;
+    }
+    // The card's own ends of its range; an unknown scale is read as 16 bits.
+    const int32_t topCode = (codeSpan_ > 0 ? codeSpan_ : static_cast<int32_t>(CodeCount)) - 1;
+    result.clippedLow = sums.lowest == 0;
+    result.clippedHigh = sums.highest >= topCode;
+    return result;
 }
 
 Measurements measureValues(std::span<const float> values, double scansPerSecond)

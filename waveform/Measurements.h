@@ -5,6 +5,7 @@
 
 #include "driver/DllDef.h"
 #include "waveform/CodeRun.h"
+#include "waveform/Trigger.h"
 
 #include <array>
 #include <cstddef>
@@ -59,6 +60,45 @@ struct ValueCrossingLevel {
 };
 ValueCrossingLevel crossingLevelOf(double lowest, double highest);
 
+// The crossings a channel's frequency is counted from (see ChannelMeasurer::measure) over a
+// span of scans, kept in the scans' own numbers. Kept from one span to the next, a span
+// that moved on over the same scans at the same level, as while the picture rolls, reads
+// only the scans it newly holds and the few at its start before the signal leaves the
+// band, and keeps the crossings it still holds: the same crossings as a fresh pass.
+class SpanCrossings {
+public:
+    // The crossings of `level` in `run`, the codes of the scans from number `first` on.
+    // Those kept are read on only when they are of the same level, and of a span that
+    // began at or before `first` and ended after it, at or before the run's end: the
+    // caller makes sure that scans of the same number hold the same codes in both.
+    void follow(const CodeRun& run, int64_t first, CrossingLevel level);
+    // The frequency of those crossings at `scansPerSecond` (see ChannelMeasurer::measure).
+    std::optional<double> frequency(double scansPerSecond) const;
+
+private:
+    // Between scans `scan - 1` and `scan`, `fraction` of a scan after the former.
+    struct Crossing {
+        int64_t scan;
+        double fraction;
+    };
+
+    // The first scan of `run` before scan `before` that lies beyond the band, where a
+    // finder that starts disarmed at the run's first scan arms; `before` when none does.
+    size_t firstArming(const CodeRun& run, size_t before) const;
+    // The crossings in `run`, the scans from number `first` on, from its scan `from` on.
+    void readOn(const CodeRun& run, int64_t first, size_t from);
+    // Notes in lastOutside_ the last scan beyond the band among the same, if any.
+    void noteLastOutside(const CodeRun& run, int64_t first, size_t from);
+
+    CrossingLevel level_{};
+    EdgeFinder finder_{EdgeSettings{}};  // as it stands after scan end_ - 1
+    int64_t first_ = 0;                  // the span read: scans first_ up to end_
+    int64_t end_ = 0;
+    int64_t lastOutside_ = -1;  // the last scan read beyond the band; -1 while none was
+    std::vector<Crossing> rising_;
+    std::vector<Crossing> falling_;
+};
+
 // Measures channels on one scale at one scan rate. The voltage of each of the 65536
 // codes is worked out once, with codeToVolts, when the measurer is made, so a table of
 // many channels and long runs costs one look-up per sample; make a new measurer when the
@@ -88,13 +128,16 @@ public:
     // 2 x rate): a span that shows less than two periods reads no frequency. It needs no
     // volts, so it is there on an unknown scale too.
     Measurements measure(const CodeRun& run) const;
+    // The same figures, bit for bit, of `run`, the codes of the scans from number `first`
+    // on, whose sums are known already (ScanHistory::sums over the same scans), with the
+    // crossings kept from the span measured before it (see SpanCrossings::follow).
+    Measurements measure(const CodeRun& run, int64_t first, const CodeSums& sums, SpanCrossings& crossings) const;
 
 private:
-    std::optional<double> frequencyOf(const CodeRun& run, uint16_t lowest,
-                                      uint16_t highest) const;
-
     std::vector<float> volts_;  // codeToVolts of every code; empty on an unknown scale
     int32_t codeSpan_;          // the scale's CodeSpan, 0 while unknown
+    int32_t codeOffset_;        // the scale's CodeOffset
+    double voltSpan_;           // the scale's VoltSpan
     double scansPerSecond_;
 };
 

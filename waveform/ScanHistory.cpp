@@ -25,6 +25,8 @@ void ScanHistory::reset(int32_t channels, int64_t capacityScans)
     // so that the one being filled never overwrites one still read.
     blocks_ = capacity_ > 0 ? capacity_ / SummaryScans + 2 : 0;
     summary_.assign(static_cast<size_t>(channels_) * static_cast<size_t>(blocks_), NoScans);
+    sumBlocks_ = capacity_ > 0 ? capacity_ / SumScans + 2 : 0;
+    sums_.assign(static_cast<size_t>(channels_) * static_cast<size_t>(sumBlocks_), BlockSums{});
 }
 
 void ScanHistory::append(const int16_t* words, int64_t scans, int32_t stride)
@@ -81,6 +83,47 @@ void ScanHistory::summarise(int32_t channel, int64_t from, int64_t to)
         }
         begin = end;
     }
+    BlockSums* sums = sums_.data() + channel * sumBlocks_;
+    for (int64_t begin = from; begin < to;) {
+        const int64_t block = begin / SumScans;
+        const int64_t end = std::min(to, (block + 1) * SumScans);
+        BlockSums& entry = sums[block % sumBlocks_];
+        if (begin % SumScans == 0) entry = {};
+        for (int64_t scan = begin; scan < end; ++scan) {
+            entry.codes += codes[scan - from];
+            entry.squares += uint64_t{codes[scan - from]} * codes[scan - from];
+        }
+        begin = end;
+    }
+}
+
+CodeSums ScanHistory::sums(int32_t channel, int64_t begin, int64_t end) const
+{
+    begin = std::max(begin, first_);
+    end = std::min(end, end_);
+    CodeSums sums;
+    if (channel < 0 || channel >= channels_ || end <= begin) return sums;
+    // The lowest and highest from the finer summary, the sums from whole blocks and the
+    // scans either side of them.
+    const CodeRange codeRange = range(channel, begin, end);
+    const int64_t wholeBegin = (begin + SumScans - 1) / SumScans;
+    const int64_t wholeEnd = end / SumScans;
+    if (wholeEnd <= wholeBegin) {
+        sums.add(run(channel, begin, end - begin));
+    } else {
+        sums.add(run(channel, begin, wholeBegin * SumScans - begin));
+        const BlockSums* blocks = sums_.data() + channel * sumBlocks_;
+        for (int64_t block = wholeBegin; block < wholeEnd; ++block) {
+            const BlockSums& entry = blocks[block % sumBlocks_];
+            sums.codes += entry.codes;
+            sums.squares += static_cast<int64_t>(entry.squares);
+        }
+        sums.count += (wholeEnd - wholeBegin) * SumScans;
+        sums.add(run(channel, wholeEnd * SumScans, end - wholeEnd * SumScans));
+    }
+    sums.lowest = codeRange.low;
+    sums.highest = codeRange.high;
+    return sums;
 }
 
 CodeRange ScanHistory::range(int32_t channel, int64_t begin, int64_t end) const

@@ -62,6 +62,15 @@ public:
     // The scans that one summary entry covers: scans n with the same n / SummaryScans.
     static constexpr int64_t SummaryScans = 16;
 
+    // The count, sum, sum of squares, lowest and highest of the codes of `channel` over the
+    // held scans from `begin` up to `end`: the same as CodeSums::add over those codes, but
+    // whole sum blocks inside the span are read as one entry each, so that a span's mean
+    // and RMS cost its blocks and its two ends rather than every scan.
+    CodeSums sums(int32_t channel, int64_t begin, int64_t end) const;
+    // The scans that one sum block covers: scans n with the same n / SumScans. Coarser
+    // than the summary, as a span's sums are read once a measuring rather than per column.
+    static constexpr int64_t SumScans = 64;
+
 private:
     // Widens the summary of `channel` by the codes of scans [from, to), just written.
     void summarise(int32_t channel, int64_t from, int64_t to);
@@ -80,6 +89,14 @@ private:
     // it starts afresh at a block's first scan, so it never mixes in older codes.
     int64_t blocks_ = 0;
     std::vector<CodeRange> summary_;
+    // Channel c's sums at sums_[c x sumBlocks_], block k (scans k x SumScans onwards) at
+    // place k mod sumBlocks_, kept as the summary is.
+    struct BlockSums {
+        uint32_t codes = 0;    // at most 64 x 65535
+        uint64_t squares = 0;  // at most 64 x 65535^2
+    };
+    int64_t sumBlocks_ = 0;
+    std::vector<BlockSums> sums_;
 };
 
 // The history a view reads: the live feed from the main window's ring, or anything else

@@ -36,15 +36,23 @@ void TableRequests::fill(TableRequest& request, const ShownSpan& span, const Dll
         pulseMeasurer_ = std::make_shared<const PulseMeasurer>(window.CodeSpan, rate);
         madeFor_ = madeFor;
     }
-    request.measurer = measurer_;
     request.pulseMeasurer = pulseMeasurer_;
     request.channels.assign(span.channels.begin(), span.channels.end());
+    // The statistics count every measurement, the hidden columns' too.
+    request.measurePulses = span.pulsesShown || statisticsOn_;
+    request.readings.assign(span.channels.size(), Measurements{});
     request.codes.resize(span.channels.size());
+    keepRowsFor(span);
     for (size_t row = 0; row < span.channels.size(); ++row) {
         std::vector<uint16_t>& copy = request.codes[row];
         copy.clear();
         if (!span.measurable) continue;
-        const CodeRun run = span.history.run(span.channels[row], span.firstScan, span.scans);
+        const int32_t channel = span.channels[row];
+        const CodeRun run = span.history.run(channel, span.firstScan, span.scans);
+        const int64_t first = std::max(span.firstScan, span.history.firstScan());
+        const CodeSums sums = span.history.sums(channel, first, first + static_cast<int64_t>(run.size()));
+        request.readings[row] = measurer_->measure(run, first, sums, kept_[row].crossings);
+        if (!request.measurePulses) continue;
         copy.reserve(run.size());
         copy.insert(copy.end(), run.older.begin(), run.older.end());
         copy.insert(copy.end(), run.newer.begin(), run.newer.end());
@@ -53,26 +61,35 @@ void TableRequests::fill(TableRequest& request, const ShownSpan& span, const Dll
     request.countFrame = std::exchange(newFrame_, false) && span.measurable;
     request.restartStatistics = std::exchange(restart_, false);
     request.statisticsOn = statisticsOn_;
-    // The statistics count every measurement, the hidden columns' too.
-    request.measurePulses = span.pulsesShown || statisticsOn_;
+}
+
+void TableRequests::keepRowsFor(const ShownSpan& span)
+{
+    // Crossings found in another history, or of another channel, are of other codes.
+    if (span.history.filling() != filling_) kept_.clear();
+    filling_ = span.history.filling();
+    kept_.resize(std::max(kept_.size(), span.channels.size()));
+    for (size_t row = 0; row < span.channels.size(); ++row) {
+        if (kept_[row].channel != span.channels[row]) kept_[row] = {span.channels[row], {}};
+    }
 }
 
 std::vector<RowFigures> TableMeasuring::measure(const TableRequest& request)
 {
     if (request.restartStatistics) statistics_.switchOn();
     if (!request.statisticsOn) statistics_.switchOff();
-    const size_t rows = request.codes.size();
+    const size_t rows = request.readings.size();
     std::vector<RowFigures> figures(rows);
-    // The measurers read and change nothing, so the rows can share them.
-    const size_t workers = std::min(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, Threads), rows);
+    for (size_t row = 0; row < rows; ++row) figures[row].readings = request.readings[row];
+    // The pulses' measurer reads and changes nothing, so the rows can share it.
+    const size_t workers =
+        request.measurePulses ? std::min(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, Threads), rows) : 0;
     {
         std::vector<std::jthread> threads;
         for (size_t worker = 0; worker < workers; ++worker) {
             threads.emplace_back([&, worker] {
                 for (size_t row = worker; row < rows; row += workers) {
-                    const CodeRun run{request.codes[row], {}};
-                    figures[row].readings = request.measurer->measure(run);
-                    if (request.measurePulses) figures[row].pulses = request.pulseMeasurer->measure(run);
+                    figures[row].pulses = request.pulseMeasurer->measure(CodeRun{request.codes[row], {}});
                 }
             });
         }

@@ -1,10 +1,12 @@
-// The figures of the waveform window's table of readings, measured away from the window.
-// The window's side makes a request: the scans its screen shows of each row's channel,
-// copied out of the history the ticks go on filling, with the measurers for the card's
-// scale and the rate and what the statistics are to do. The measuring side measures the
-// rows on a few threads and keeps the statistics where the frames are measured.
-// Toolkit-free; the table's widget runs measure() on a thread of its own and draws the
-// figures it returns.
+// The figures of the waveform window's table of readings, measured mostly away from the
+// window. The window's side makes a request: each row's readings, out of the history's
+// sums and the crossings it keeps from one request to the next, a small part of a pass
+// over the scans; while the pulses are measured, the scans its screen shows of each
+// row's channel, copied out of the history the ticks go on filling, with the pulses'
+// measurer for the card's scale and the rate; and what the statistics are to do. The
+// measuring side measures the pulses on a few threads and keeps the statistics where the
+// frames are measured. Toolkit-free; the table's widget runs measure() on a thread of
+// its own and draws the figures it returns.
 //
 // Use:
 //   TableRequests requests;                               // on the window's thread
@@ -39,13 +41,13 @@ struct RowFigures {
 
 // What one request measures, copied so that the history can change meanwhile.
 struct TableRequest {
-    std::shared_ptr<const ChannelMeasurer> measurer;
     std::shared_ptr<const PulseMeasurer> pulseMeasurer;
-    std::vector<int32_t> channels;             // the rows' channels, in the table's order
-    std::vector<std::vector<uint16_t>> codes;  // each row's shown scans
-    // False while no figure shown or counted needs the pulses: their measuring, about half
-    // a row's work, is then left out and `pulses` stays empty.
+    std::vector<int32_t> channels;         // the rows' channels, in the table's order
+    std::vector<Measurements> readings;    // each row's, measured as the request was made
+    // False while no figure shown or counted needs the pulses: their measuring, a pass over
+    // every shown scan, is then left out, `pulses` stays empty and no scan is copied.
     bool measurePulses = true;
+    std::vector<std::vector<uint16_t>> codes;  // each row's shown scans, for the pulses
     bool countFrame = false;         // a frame the ticks brought: the statistics count it
     bool restartStatistics = false;  // switched on or reset since the request before
     bool statisticsOn = false;
@@ -80,12 +82,23 @@ public:
     void frameArrived() { newFrame_ = true; }
 
     // Makes `request` the one for `span` on the card's `window` scale at `rate` scans a
-    // second. The vectors `request` holds from an earlier request are reused, so that a
-    // request of the same size allocates and zeroes no fresh pages (12.8 MB at 32
-    // channels over 10 s).
+    // second, its readings measured. The vectors `request` holds from an earlier request
+    // are reused, so that a request of the same size allocates and zeroes no fresh pages
+    // (12.8 MB of scans at 32 channels over 10 s).
     void fill(TableRequest& request, const ShownSpan& span, const DllDef::WindowState& window, double rate);
 
 private:
+    // What each row keeps from one request to the next: the crossings of the span it
+    // measured, so that a span that rolled on reads little more than its new scans.
+    struct KeptRow {
+        int32_t channel = -1;
+        SpanCrossings crossings;
+    };
+    // The kept rows for `span`, those of another channel or history made afresh.
+    void keepRowsFor(const ShownSpan& span);
+
+    uint64_t filling_ = 0;  // of the history the rows' crossings were found in
+    std::vector<KeptRow> kept_;
     std::shared_ptr<const ChannelMeasurer> measurer_;
     std::shared_ptr<const PulseMeasurer> pulseMeasurer_;
     std::array<double, 4> madeFor_{};  // CodeSpan, CodeOffset, VoltSpan, rate
@@ -97,8 +110,8 @@ private:
 // The measuring side: one request at a time, from one thread at a time.
 class TableMeasuring {
 public:
-    // The rows are shared among up to this many threads: a few, so that 32 channels'
-    // figures come in good time without taking the machine.
+    // The rows' pulses are shared among up to this many threads: a few, so that 32
+    // channels' figures come in good time without taking the machine.
     static constexpr size_t Threads = 4;
 
     // Every row's figures, in the request's order; the statistics counted as it says.
