@@ -15,6 +15,10 @@
 namespace {
 constexpr int Divisions = 10;
 constexpr int GrabPixels = 4;  // a cursor is taken within this many pixels of it
+
+// scans x columns can pass 2^64 for an hour's file on a wide screen: the product is
+// taken in 128 bits, an extension GCC and Clang share.
+__extension__ using Wide = unsigned __int128;
 }  // namespace
 
 RecordingPlot::RecordingPlot(QWidget* parent) : QWidget(parent)
@@ -53,8 +57,8 @@ void RecordingPlot::setMessage(const QString& message)
 uint64_t RecordingPlot::scanAt(int x) const
 {
     // The first scan of the column, as OpenedRecording splits a screen into columns.
-    const auto width = static_cast<unsigned __int128>(plotArea_.width());
-    const auto column = static_cast<unsigned __int128>(std::clamp(x - plotArea_.left(), 0, plotArea_.width() - 1));
+    const auto width = static_cast<Wide>(plotArea_.width());
+    const auto column = static_cast<Wide>(std::clamp(x - plotArea_.left(), 0, plotArea_.width() - 1));
     return picture_.firstScan + static_cast<uint64_t>(picture_.scans * column / width);
 }
 
@@ -66,10 +70,10 @@ int RecordingPlot::columnOf(uint64_t scan) const
                                      plotArea_.width() / picture_.scans);
     }
     // The column k whose scans first + floor(k x scans / width) on hold it.
-    const auto offset = static_cast<unsigned __int128>(scan - picture_.firstScan);
-    const auto width = static_cast<unsigned __int128>(plotArea_.width());
-    const unsigned __int128 column = ((offset + 1) * width + picture_.scans - 1) / picture_.scans - 1;
-    return static_cast<int>(std::min<unsigned __int128>(column, 1u << 30));
+    const auto offset = static_cast<Wide>(scan - picture_.firstScan);
+    const auto width = static_cast<Wide>(plotArea_.width());
+    const Wide column = ((offset + 1) * width + picture_.scans - 1) / picture_.scans - 1;
+    return static_cast<int>(std::min<Wide>(column, 1u << 30));
 }
 
 int RecordingPlot::xOfScan(uint64_t scan) const
