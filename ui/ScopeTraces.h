@@ -66,4 +66,10 @@ private:
     std::vector<bool> shownMarks_;  // the columns of image_ with a mark
     std::vector<bool> marked_;
     std::vector<uint8_t> keptColumns_;
+    // The columns the last write() wrote again, as runs of neighbours [begin, end).
+    struct ColumnRun {
+        int begin;
+        int end;
+    };
+    std::vector<ColumnRun> rewritten_;
 };
