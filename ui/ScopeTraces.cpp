@@ -24,6 +24,12 @@ void TraceColumns::set(int x, int from, int to)
     end[static_cast<size_t>(x)] = static_cast<int16_t>(to);
 }
 
+void TraceColumns::empty(int x)
+{
+    top[static_cast<size_t>(x)] = std::numeric_limits<int16_t>::max();
+    end[static_cast<size_t>(x)] = std::numeric_limits<int16_t>::min();
+}
+
 namespace {
 
 // Rows [begin, end) of one pixel column.

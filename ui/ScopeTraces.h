@@ -25,6 +25,8 @@ struct TraceColumns {
     void clear(int columns, int bandTopRow, int bandEndRow);
     // Column x covers rows [from, to), clipped to the band.
     void set(int x, int from, int to);
+    // Column x empty.
+    void empty(int x);
 };
 
 // Copies `backdrop` (the grid, of the same size and format) into `image` and writes
