@@ -486,13 +486,18 @@ void WindowRedraw(benchmark::State& state)
 
 // The whole tick beside the scope against the tick of a window without it, in turns in
 // one loop, 40 ms apart so that the measuring thread's work falls between ticks as in the
-// program; the ratio is the budget's. Arguments: the window's size, the channels shown and
-// the span in milliseconds.
+// program; the ratio is the budget's. Arguments: the window's size, the channels shown,
+// the span in milliseconds, and overlaid (0) or in lanes (1).
 void TickBesideScope(benchmark::State& state)
 {
     TickFixture plain(wavesOnEveryChannel());
     TickFixture fixture(wavesOnEveryChannel());
     openScopeAt(fixture, state.range(0), static_cast<int>(state.range(1)), state.range(2) / 1000.0);
+    if (state.range(3) != 0) {
+        fixture.scope->setDisplayMode(ScopeModel::DisplayMode::Lanes);
+        fixture.tick();
+        QCoreApplication::processEvents();
+    }
     const auto timed = [](TickFixture& which) {
         const auto begin = std::chrono::steady_clock::now();
         which.tick();
@@ -590,11 +595,13 @@ BENCHMARK(WindowRedraw)
     ->Args({FullHdScreen, 32, 10000})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(TickBesideScope)
-    ->ArgNames({"screen", "channels", "span_ms"})
-    ->Args({OpeningSize, 4, 2000})
-    ->Args({OpeningSize, 32, 10000})
-    ->Args({FullHdScreen, 4, 2000})
-    ->Args({FullHdScreen, 32, 10000})
+    ->ArgNames({"screen", "channels", "span_ms", "lanes"})
+    ->Args({OpeningSize, 4, 2000, 0})
+    ->Args({OpeningSize, 32, 10000, 0})
+    ->Args({FullHdScreen, 4, 2000, 0})
+    ->Args({FullHdScreen, 32, 10000, 0})
+    ->Args({FullHdScreen, 4, 2000, 1})
+    ->Args({FullHdScreen, 32, 10000, 1})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(RecordingAlone)->ArgName("session")->Arg(0)->Arg(1)

@@ -565,7 +565,7 @@ std::span<const CodeRange> ScopePlot::rangesOf(size_t index) const
     return {ranges_.data() + index * columns, columns};
 }
 
-void ScopePlot::placeColumns(const RollingEnvelope::Changes& changes, int columns)
+bool ScopePlot::placeColumns(const RollingEnvelope::Changes& changes, int columns)
 {
     // Placed anew when anything but the codes moved them: the plot's size, the mode, a
     // scale or a lane, the card's code-to-volts rule.
@@ -613,6 +613,7 @@ void ScopePlot::placeColumns(const RollingEnvelope::Changes& changes, int column
         place(0, changes.oldestEnd);
         place(changes.newestBegin, columns);
     }
+    return keep;
 }
 
 void ScopePlot::decimate()
@@ -634,19 +635,27 @@ void ScopePlot::decimate()
     for (const int32_t channel : drawnChannels_) {
         if (!showsLanes() || laneOnScreen(channel)) channelsOnScreen_.push_back(channel);
     }
-    placeColumns(readEnvelope(columns), columns);
+    const RollingEnvelope::Changes changes = readEnvelope(columns);
+    // Where a column is a pixel and the columns only moved on, the spans move with them
+    // and only the changed columns, and the one after each, are spanned again.
+    const bool moveSpans = placeColumns(changes, columns) && ratio == 1.0 && spannedChannels_ == drawnChannels_ &&
+                           traces_.size() == drawnChannels_.size();
+    spannedChannels_ = drawnChannels_;
 
     traces_.resize(drawnChannels_.size());
     size_t onScreen = 0;
     for (size_t k = 0; k < drawnChannels_.size(); ++k) {
         const int channel = drawnChannels_[k];
         TraceColumns& trace = traces_[k];
-        // A lane's trace stays within its band.
-        const auto [bandTop, bandEnd] = traceRows(channel, imageHeight);
-        trace.clear(imageWidth, bandTop, bandEnd);
-        trace.colour = channelColour(channel).rgb();
-        if (onScreen == channelsOnScreen_.size() || channelsOnScreen_[onScreen] != channel) continue;
-        const ColumnRows* const rows = columnRows_.data() + onScreen * static_cast<size_t>(columns);
+        const bool shown = onScreen < channelsOnScreen_.size() && channelsOnScreen_[onScreen] == channel;
+        if (!moveSpans || !shown) {
+            // A lane's trace stays within its band.
+            const auto [bandTop, bandEnd] = traceRows(channel, imageHeight);
+            trace.clear(imageWidth, bandTop, bandEnd);
+            trace.colour = channelColour(channel).rgb();
+        }
+        if (!shown) continue;
+        ColumnRows* const rows = columnRows_.data() + onScreen * static_cast<size_t>(columns);
         ++onScreen;
 
         // Rows [from, to) from the plot area's top, in column x, as the image's pixels.
@@ -657,33 +666,49 @@ void ScopePlot::decimate()
                 trace.set(column, deviceFrom, deviceTo);
             }
         };
-        const auto mark = [&](int x, int from) {
-            const int deviceFrom = devicePixels(from - plotArea_.top(), ratio);
-            const int deviceX = devicePixels(x, ratio);
-            clips_.emplace_back(deviceX, deviceFrom, devicePixels(x + 1, ratio) - deviceX,
-                                devicePixels(from + 3 - plotArea_.top(), ratio) - deviceFrom);
-        };
-        const ColumnRows* previous = nullptr;  // the last column, while it holds scans
-        for (int32_t x = 0; x < columns; ++x) {
-            const ColumnRows& column = rows[x];
-            if (!column.holdsScans) {
-                previous = nullptr;
-                continue;
-            }
+        const auto span = [&](int x) {
+            ColumnRows& column = rows[x];
+            if (!column.holdsScans) return;
             // Each column reaches to its neighbour's nearest end, so that a step or a
             // steep slope is drawn joined up rather than as separate dashes.
-            int drawnTop = column.top;
-            int drawnBottom = column.bottom;
-            if (previous != nullptr) {
-                drawnTop = std::min<int>(drawnTop, previous->bottom);
-                drawnBottom = std::max<int>(drawnBottom, previous->top);
+            column.drawnTop = column.top;
+            column.drawnBottom = column.bottom;
+            if (x > 0 && rows[x - 1].holdsScans) {
+                column.drawnTop = std::min(column.drawnTop, rows[x - 1].bottom);
+                column.drawnBottom = std::max(column.drawnBottom, rows[x - 1].top);
             }
             // Two pixels high at least, so a steady level stays visible.
-            fill(x, drawnTop, drawnBottom + 2);
-            // A clipped column is marked beyond the trace's end it was clipped at.
-            if (column.clippedHigh) mark(x, drawnTop - 4);
-            if (column.clippedLow) mark(x, drawnBottom + 3);
-            previous = &column;
+            fill(x, column.drawnTop, column.drawnBottom + 2);
+        };
+        if (moveSpans) {
+            const auto moved = static_cast<size_t>(changes.moved);
+            const auto kept = static_cast<size_t>(changes.newestBegin);
+            for (std::vector<int16_t>* ends : {&trace.top, &trace.end}) {
+                if (moved > 0) std::copy(ends->begin() + moved, ends->begin() + kept + moved, ends->begin());
+            }
+            const auto respan = [&](int from, int to) {
+                for (int x = from; x < to; ++x) {
+                    trace.empty(x);
+                    span(x);
+                }
+            };
+            respan(0, std::min(changes.oldestEnd + 1, columns));
+            respan(changes.newestBegin, columns);
+        } else {
+            for (int x = 0; x < columns; ++x) span(x);
+        }
+        // A clipped column is marked beyond the trace's end it was clipped at.
+        for (int x = 0; x < columns; ++x) {
+            const ColumnRows& column = rows[x];
+            if (!column.holdsScans || !(column.clippedHigh || column.clippedLow)) continue;
+            const auto mark = [&](int from) {
+                const int deviceFrom = devicePixels(from - plotArea_.top(), ratio);
+                const int deviceX = devicePixels(x, ratio);
+                clips_.emplace_back(deviceX, deviceFrom, devicePixels(x + 1, ratio) - deviceX,
+                                    devicePixels(from + 3 - plotArea_.top(), ratio) - deviceFrom);
+            };
+            if (column.clippedHigh) mark(column.drawnTop - 4);
+            if (column.clippedLow) mark(column.drawnBottom + 3);
         }
     }
 }

@@ -187,8 +187,9 @@ private:
     // columns changed since the last redraw.
     RollingEnvelope::Changes readEnvelope(int columns);
     std::span<const CodeRange> rangesOf(size_t index) const;
-    // Each column's rows from its envelope, for the columns the envelope changed.
-    void placeColumns(const RollingEnvelope::Changes& changes, int columns);
+    // Each column's rows from its envelope, for the columns the envelope changed; whether
+    // the other columns' rows were kept.
+    bool placeColumns(const RollingEnvelope::Changes& changes, int columns);
     // The traces and their clip marks written over the grid into traceImage_.
     void writeTraceImage();
     int yOf(int channel, double volts) const;
@@ -255,6 +256,9 @@ private:
         bool holdsScans = false;
         bool clippedHigh = false;
         bool clippedLow = false;
+        // Reaching to the column before it, as drawn.
+        int16_t drawnTop = 0;
+        int16_t drawnBottom = 0;
     };
     std::vector<ColumnRows> columnRows_;
     // What places a column's rows besides its codes.
@@ -271,6 +275,7 @@ private:
     Placement placement_;
     Placement placedFor_;
     std::vector<TraceColumns> traces_;  // one span per pixel column, per drawn channel
+    std::vector<int32_t> spannedChannels_;  // the drawn channels traces_ were spanned for
     std::vector<QRect> clips_;          // the marks of clipped columns, in the image's pixels
 
     LaneLayout lanes_;

@@ -24,6 +24,12 @@ void TraceColumns::set(int x, int from, int to)
     end[static_cast<size_t>(x)] = static_cast<int16_t>(to);
 }
 
+void TraceColumns::empty(int x)
+{
+    top[static_cast<size_t>(x)] = std::numeric_limits<int16_t>::max();
+    end[static_cast<size_t>(x)] = std::numeric_limits<int16_t>::min();
+}
+
 namespace {
 
 // Rows [begin, end) of one pixel column.
@@ -201,10 +207,26 @@ void TraceImage::write(std::span<const TraceColumns> traces, std::span<const QRe
         for (int x = 0; x < width; ++x) writeColumn(bits, stride, height, traces, x, covered);
     } else {
         findKeptColumns(traces, shift);
+        // The grid under the columns written again, row by row and a run of neighbouring
+        // columns at a time, so that each row's cache lines and pages are visited once
+        // rather than once for every column.
+        rewritten_.clear();
         for (int x = 0; x < width; ++x) {
             if (keptColumns_[static_cast<size_t>(x)] != 0) continue;
-            for (int y = 0; y < height; ++y) bits[y * stride + x] = grid[y * gridStride + x];
-            writeColumn(bits, stride, height, traces, x, covered);
+            if (!rewritten_.empty() && rewritten_.back().end == x) {
+                ++rewritten_.back().end;
+            } else {
+                rewritten_.push_back({x, x + 1});
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            for (const ColumnRun run : rewritten_) {
+                std::memcpy(bits + y * stride + run.begin, grid + y * gridStride + run.begin,
+                            static_cast<size_t>(run.end - run.begin) * sizeof(QRgb));
+            }
+        }
+        for (const ColumnRun run : rewritten_) {
+            for (int x = run.begin; x < run.end; ++x) writeColumn(bits, stride, height, traces, x, covered);
         }
     }
     // Every mark over its column again, kept columns having none.

@@ -25,6 +25,8 @@ struct TraceColumns {
     void clear(int columns, int bandTopRow, int bandEndRow);
     // Column x covers rows [from, to), clipped to the band.
     void set(int x, int from, int to);
+    // Column x empty.
+    void empty(int x);
 };
 
 // Copies `backdrop` (the grid, of the same size and format) into `image` and writes
@@ -66,4 +68,10 @@ private:
     std::vector<bool> shownMarks_;  // the columns of image_ with a mark
     std::vector<bool> marked_;
     std::vector<uint8_t> keptColumns_;
+    // The columns the last write() wrote again, as runs of neighbours [begin, end).
+    struct ColumnRun {
+        int begin;
+        int end;
+    };
+    std::vector<ColumnRun> rewritten_;
 };
