@@ -11,7 +11,8 @@
 # (so the summary is made by the pass, as on a first opening):
 # - the program: `qal4410 --open FILE` on Qt's offscreen platform; its peak resident
 #   memory (VmHWM in /proc/PID/status) once the pass has ended, which is when the
-#   summary's cache file is put in place, and one second more;
+#   summary's cache file is put in place, and one second more; the median of three
+#   openings;
 # - bench_recording_window on the file (QAL_RECORDING_FILE): the time to the first
 #   picture on a first opening and on a cached one, the slowest redraw over every span
 #   from single scans to the whole file, a pan of one screen at the finest span, and
@@ -65,7 +66,10 @@ for m in "${minutes[@]}"; do
   [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || { echo "the recorder ended with status $status" >&2; exit 1; }
   size=$(du -m "$file" | cut -f1)
   echo "opening it ($size MB) in the program ..." >&2
-  program_kb=$(program_peak "$file" "$work/cache-program-$m")
+  # The peak moves by a few MB from one opening to the next (threads' arenas, the
+  # moment the pass's buffers and the first screens' overlap): the median of three
+  # openings, each a first one with a cache folder of its own.
+  program_kb=$(for round in 1 2 3; do program_peak "$file" "$work/cache-program-$m-$round"; done | sort -n | sed -n 2p)
   echo "opening it in the benchmark ..." >&2
   results=$(QAL_RECORDING_FILE=$file XDG_CACHE_HOME=$work/cache-bench-$m QT_QPA_PLATFORM=offscreen \
     "$build/bench/bench_recording_window" --benchmark_format=json 2>/dev/null)
