@@ -77,10 +77,15 @@ void ScanHistory::summarise(int32_t channel, int64_t from, int64_t to)
         const int64_t end = std::min(to, (block + 1) * SummaryScans);
         CodeRange& entry = summary[block % blocks_];
         if (begin % SummaryScans == 0) entry = NoScans;
+        // Kept in locals: the entry's codes could alias the ring's, which would keep the
+        // compiler from taking the lowest and highest in vector registers.
+        uint16_t low = entry.low;
+        uint16_t high = entry.high;
         for (int64_t scan = begin; scan < end; ++scan) {
-            entry.low = std::min(entry.low, codes[scan - from]);
-            entry.high = std::max(entry.high, codes[scan - from]);
+            low = std::min(low, codes[scan - from]);
+            high = std::max(high, codes[scan - from]);
         }
+        entry = {low, high};
         begin = end;
     }
     BlockSums* sums = sums_.data() + channel * sumBlocks_;
@@ -89,10 +94,14 @@ void ScanHistory::summarise(int32_t channel, int64_t from, int64_t to)
         const int64_t end = std::min(to, (block + 1) * SumScans);
         BlockSums& entry = sums[block % sumBlocks_];
         if (begin % SumScans == 0) entry = {};
+        uint32_t total = 0;
+        uint64_t squares = 0;
         for (int64_t scan = begin; scan < end; ++scan) {
-            entry.codes += codes[scan - from];
-            entry.squares += uint64_t{codes[scan - from]} * codes[scan - from];
+            total += codes[scan - from];
+            squares += uint64_t{codes[scan - from]} * codes[scan - from];
         }
+        entry.codes += total;
+        entry.squares += squares;
         begin = end;
     }
 }
