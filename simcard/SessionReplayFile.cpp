@@ -166,14 +166,19 @@ void SessionReplayFile::readMetadata()
 
 void SessionReplayFile::findChunks()
 {
-    // Every entry named "analog-1-<N>-<M>", by channel and chunk number, with its size.
+    // Every entry named "analog-1-<N>-<M>", with its size, sorted by channel and chunk
+    // number. A flat list, not a map of maps: an hour of 32 channels has 23 000 of them,
+    // and a node each would take more than libzip's own directory adds for them.
     struct Chunk {
+        int64_t key;
+        int64_t number;
         uint64_t entry;
         uint64_t bytes;
         bool stored;
     };
-    std::map<int, std::map<int64_t, Chunk>> chunksByKey;
+    std::vector<Chunk> chunks;
     const zip_int64_t entries = zip_->get_num_entries(archive_, 0);
+    chunks.reserve(static_cast<size_t>(std::max<zip_int64_t>(entries, 0)));
     for (zip_int64_t index = 0; index < entries; ++index) {
         const char* name = zip_->get_name(archive_, index, 0);
         if (name == nullptr) continue;
@@ -193,16 +198,32 @@ void SessionReplayFile::findChunks()
             fail("the entry " + std::string(name) + " cannot be read");
         }
         const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE;
-        chunksByKey[static_cast<int>(key)][chunk] = {static_cast<uint64_t>(index), stat.size, stored};
+        chunks.push_back({key, chunk, static_cast<uint64_t>(index), stat.size, stored});
     }
+    // Of two entries of one name, the archive's later one counts.
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.number != b.number ? a.number < b.number : a.entry > b.entry;
+    });
+    chunks.erase(std::unique(chunks.begin(), chunks.end(),
+                             [](const Chunk& a, const Chunk& b) { return a.key == b.key && a.number == b.number; }),
+                 chunks.end());
 
     channels_.resize(metadataKeys_.size());
     for (size_t k = 0; k < channels_.size(); ++k) {
-        const auto& chunks = chunksByKey[metadataKeys_[k]];
+        const auto [begin, end] = std::equal_range(chunks.begin(), chunks.end(),
+                                                   Chunk{metadataKeys_[k], 0, 0, 0, false},
+                                                   [](const Chunk& a, const Chunk& b) { return a.key < b.key; });
         Channel& channel = channels_[k];
+        const auto count = static_cast<size_t>(end - begin);
+        channel.entries.reserve(count);
+        channel.stored.reserve(count);
+        channel.chunkStarts.reserve(count + 1);
         uint64_t total = 0;
         int64_t expected = 1;
-        for (const auto& [number, chunk] : chunks) {
+        for (auto it = begin; it != end; ++it) {
+            const Chunk& chunk = *it;
+            const int64_t number = chunk.number;
             const std::string name =
                 "analog-1-" + std::to_string(metadataKeys_[k]) + "-" + std::to_string(number);
             if (number != expected) {
