@@ -239,14 +239,6 @@
         <translation>Unit</translation>
     </message>
     <message>
-        <source>测量项</source>
-        <translation>Measurements</translation>
-    </message>
-    <message>
-        <source>选择表格显示的测量</source>
-        <translation>Choose the measurements the table shows</translation>
-    </message>
-    <message>
         <source>跨度太长，无法整段读取：只给出摘要中的最小值和最大值</source>
         <translation>The span is too long to read whole: only the lowest and highest value, from the summary</translation>
     </message>
@@ -480,6 +472,17 @@
     <message>
         <source>；窗口未及读取而丢失 %1 块</source>
         <translation>; %1 blocks lost, not read in time</translation>
+    </message>
+</context>
+<context>
+    <name>MeasurementChoice</name>
+    <message>
+        <source>测量项</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>选择表格显示的测量</source>
+        <translation>Choose the measurements the table shows</translation>
     </message>
 </context>
 <context>
@@ -874,14 +877,6 @@
     <message>
         <source>计数</source>
         <translation>Count</translation>
-    </message>
-    <message>
-        <source>测量项</source>
-        <translation>Measurements</translation>
-    </message>
-    <message>
-        <source>选择表格显示的测量</source>
-        <translation>Choose the measurements the table shows</translation>
     </message>
     <message>
         <source>表格行</source>

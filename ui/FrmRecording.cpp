@@ -4,6 +4,7 @@
 
 #include "common/ShutdownSignals.h"
 #include "recording/SpanExport.h"
+#include "ui/MeasurementChoice.h"
 #include "ui/RecordingPlot.h"
 #include "ui/RecordingSpectrum.h"
 #include "ui/ScopeChannelToggles.h"
@@ -48,11 +49,6 @@ constexpr auto ProgressEvery = std::chrono::milliseconds(100);
 // The table's first columns, the cursors' as on the live view; the chosen measurements
 // follow them.
 enum Column { Name, Unit, AtA, AtB, FirstMeasurement };
-
-QString titleOf(MeasurementKind kind)
-{
-    return QCoreApplication::translate("MeasurementSelection", std::string(measurementTitle(kind)).c_str());
-}
 
 }  // namespace
 
@@ -149,18 +145,8 @@ void FrmRecording::createControls()
     auto* lowerLayout = new QHBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     auto* tableColumn = new QVBoxLayout;
-    auto* measurements = new QPushButton(tr("测量项"), lower);
-    measurements->setObjectName(QStringLiteral("measurementChoice"));
-    measurements->setToolTip(tr("选择表格显示的测量"));
-    auto* measurementMenu = new QMenu(measurements);
-    for (size_t k = 0; k < MeasurementKindCount; ++k) {
-        const auto kind = static_cast<MeasurementKind>(k);
-        QAction* action = measurementMenu->addAction(titleOf(kind));
-        action->setCheckable(true);
-        action->setChecked(selection_.shows(kind));
-        connect(action, &QAction::toggled, this, [this, kind](bool shown) { setMeasurementShown(kind, shown); });
-    }
-    measurements->setMenu(measurementMenu);
+    auto* measurements = measurementChoiceButton(
+        lower, selection_, [this](MeasurementKind kind, bool shown) { setMeasurementShown(kind, shown); });
     tableColumn->addWidget(measurements, 0, Qt::AlignLeft);
     readings_ = new QTableWidget(0, FirstMeasurement, lower);
     readings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -725,7 +711,7 @@ void FrmRecording::updateReadingColumns()
     const std::vector<MeasurementKind> kinds = selection_.columns();
     readings_->setColumnCount(FirstMeasurement + static_cast<int>(kinds.size()));
     QStringList titles{tr("通道"), tr("单位"), tr("光标A"), tr("光标B")};
-    for (const MeasurementKind kind : kinds) titles << titleOf(kind);
+    for (const MeasurementKind kind : kinds) titles << measurementTitleText(kind);
     readings_->setHorizontalHeaderLabels(titles);
 }
 

@@ -1,6 +1,7 @@
 // Drawing an opened recording's columns, and the pointer and keys over it.
 #include "ui/RecordingPlot.h"
 
+#include "ui/CursorKeys.h"
 #include "ui/ScopePlot.h"
 #include "waveform/TimeBase.h"
 
@@ -236,18 +237,11 @@ void RecordingPlot::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int direction = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
     if (direction != 0 && modifiers != Qt::NoModifier) {
-        if (modifiers == Qt::ShiftModifier) {
-            emit cursorStepped(0, direction);
-        } else if (modifiers == Qt::ControlModifier) {
-            emit cursorStepped(1, direction);
-        } else if (modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
-            emit cursorStepped(0, direction * 10);
-            emit cursorStepped(1, direction * 10);
+        if (stepCursorsByKey(modifiers, direction, [this](int cursor, int columns) { emit cursorStepped(cursor, columns); })) {
+            event->accept();
         } else {
             QWidget::keyPressEvent(event);
-            return;
         }
-        event->accept();
         return;
     }
     switch (event->key()) {

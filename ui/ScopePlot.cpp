@@ -4,6 +4,7 @@
 #include "ui/ScopePlot.h"
 
 #include "acquisition/ChannelValues.h"
+#include "ui/CursorKeys.h"
 #include "waveform/Envelope.h"
 #include "waveform/TimeBase.h"
 
@@ -924,14 +925,7 @@ void ScopePlot::keyPressEvent(QKeyEvent* event)
     const int64_t middle = view_.firstScan + view_.scans / 2;
     const int direction = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
     if (direction != 0) {
-        if (modifiers == Qt::ShiftModifier) {
-            emit cursorStepped(0, direction);
-        } else if (modifiers == Qt::ControlModifier) {
-            emit cursorStepped(1, direction);
-        } else if (modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
-            emit cursorStepped(0, direction * 10);
-            emit cursorStepped(1, direction * 10);
-        } else {
+        if (!stepCursorsByKey(modifiers, direction, [this](int cursor, int columns) { emit cursorStepped(cursor, columns); })) {
             emit panRequested(direction * division);
         }
         return;

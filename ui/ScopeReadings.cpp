@@ -2,6 +2,7 @@
 // statistics, their choice, and the measuring thread and its pace behind them.
 #include "ui/ScopeReadings.h"
 
+#include "ui/MeasurementChoice.h"
 #include "ui/ScopePlot.h"
 #include "waveform/Cursors.h"
 
@@ -44,12 +45,6 @@ QString text(const std::string& utf8)
     QT_TRANSLATE_NOOP("MeasurementSelection", "下降时间"),
     QT_TRANSLATE_NOOP("MeasurementSelection", "上升沿数"),
 };
-
-// A measurement's title in the window's language.
-QString titleOf(MeasurementKind kind)
-{
-    return QCoreApplication::translate("MeasurementSelection", std::string(measurementTitle(kind)).c_str());
-}
 
 // The reading table's first columns; the chosen measurements follow them.
 enum Column { NameColumn, AtA, AtB, FirstMeasurement };
@@ -213,18 +208,9 @@ void ScopeReadings::addChoiceTo(QGridLayout* grid, int firstRow)
 {
     // Which measurements the table shows and which channels have a row: two menus of
     // check marks, so a choice is one click and reads as checked or not.
-    auto* measurements = new QPushButton(tr("测量项"), this);
-    measurements->setObjectName(QStringLiteral("measurementChoice"));
-    measurements->setToolTip(tr("选择表格显示的测量"));
-    auto* measurementMenu = new QMenu(measurements);
-    for (size_t k = 0; k < MeasurementKindCount; ++k) {
-        const auto kind = static_cast<MeasurementKind>(k);
-        QAction* action = measurementMenu->addAction(titleOf(kind));
-        action->setCheckable(true);
-        action->setChecked(model_.measurementSelection().shows(kind));
-        connect(action, &QAction::toggled, this, [this, kind](bool shown) { setMeasurementShown(kind, shown); });
-    }
-    measurements->setMenu(measurementMenu);
+    auto* measurements = measurementChoiceButton(this, model_.measurementSelection(), [this](MeasurementKind kind, bool shown) {
+        setMeasurementShown(kind, shown);
+    });
 
     auto* rows = new QPushButton(tr("表格行"), this);
     rows->setObjectName(QStringLiteral("rowChoice"));
@@ -276,7 +262,7 @@ void ScopeReadings::rowsChanged()
     const int columns = FirstMeasurement + static_cast<int>(columns_.size());
     table_->setColumnCount(columns);
     QStringList titles{tr("通道"), tr("光标A"), tr("光标B")};
-    for (const MeasurementKind kind : columns_) titles << titleOf(kind);
+    for (const MeasurementKind kind : columns_) titles << measurementTitleText(kind);
     table_->setHorizontalHeaderLabels(titles);
     table_->setRowCount(static_cast<int>(rows_.size()));
     for (size_t row = 0; row < rows_.size(); ++row) {
@@ -442,7 +428,7 @@ void ScopeReadings::rebuildStatisticsRows()
     int row = 0;
     for (const int32_t channel : on ? rows_ : std::vector<int32_t>{}) {
         for (const MeasurementKind kind : columns_) {
-            const QString texts[] = {ScopePlot::channelName(channel), titleOf(kind),
+            const QString texts[] = {ScopePlot::channelName(channel), measurementTitleText(kind),
                                      QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"),
                                      QStringLiteral("—"), QStringLiteral("0")};
             for (int column = 0; column < StatisticsColumns; ++column) {
