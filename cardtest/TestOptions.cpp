@@ -3,7 +3,7 @@
 
 #include "capture/CaptureOptions.h"
 #include "common/OptionTable.h"
-#include "spectrum/ConverterFigures.h"
+#include "fft/ConverterFigures.h"
 
 #ifndef QAL_VERSION
 #define QAL_VERSION "unknown"

@@ -2,7 +2,7 @@
 // Plain C++, nothing of the card.
 #pragma once
 
-#include "spectrum/Window.h"
+#include "fft/Window.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 // channel's spectrum as an inline SVG plot. Plain C++, nothing of the card.
 #pragma once
 
-#include "spectrum/ConverterFigures.h"
+#include "fft/ConverterFigures.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,6 +2,113 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>FftView</name>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>幅值</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>位</source>
+        <translation>bits</translation>
+    </message>
+    <message>
+        <source>噪声</source>
+        <translation>Noise</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>峰</source>
+        <translation>Peak</translation>
+    </message>
+    <message>
+        <source>窗函数</source>
+        <translation>Window function</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>平均次数</source>
+        <translation>Records averaged</translation>
+    </message>
+    <message>
+        <source>指标</source>
+        <translation>Figures</translation>
+    </message>
+    <message>
+        <source>窗函数(&amp;W):</source>
+        <translation>&amp;Window:</translation>
+    </message>
+    <message>
+        <source>单位(&amp;U):</source>
+        <translation>&amp;Unit:</translation>
+    </message>
+    <message>
+        <source>平均(&amp;N):</source>
+        <translation>Average &amp;N:</translation>
+    </message>
+    <message>
+        <source>记录太短：%1 次扫描，至少需要 %2 次，无指标</source>
+        <translation>too short: %1 scans, at least %2: no figures</translation>
+    </message>
+    <message>
+        <source>记录有间隙，缺少 %1 个样本，无指标</source>
+        <translation>%1 samples missing (gaps in the record): no figures</translation>
+    </message>
+    <message>
+        <source>削波：%1 个样本在量程两端，无指标</source>
+        <translation>clipped: %1 samples at the ends of the span: no figures</translation>
+    </message>
+    <message>
+        <source>无单音：只有噪声和偏移</source>
+        <translation>no tone: noise and offset only</translation>
+    </message>
+    <message>
+        <source>正弦拟合未收敛</source>
+        <translation>the sine fit did not settle</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Ch %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 无: %3</source>
+        <translation>%1 %2 none: %3</translation>
+    </message>
+    <message>
+        <source>串扰</source>
+        <translation>Crosstalk</translation>
+    </message>
+    <message>
+        <source>没有通道有单音</source>
+        <translation>no channel has a tone</translation>
+    </message>
+    <message>
+        <source>本通道是串扰的来源</source>
+        <translation>this channel is the crosstalk&apos;s source</translation>
+    </message>
+    <message>
+        <source>本通道在%1的频率上有自己的单音</source>
+        <translation>this channel has a tone of its own at %1&apos;s frequency</translation>
+    </message>
+</context>
+<context>
     <name>FrmMultiBuf</name>
     <message>
         <source>QAL4410测试及编程源程序</source>
@@ -545,14 +652,7 @@
     </message>
 </context>
 <context>
-    <name>RecordingPlot</name>
-    <message>
-        <source>录制文件波形</source>
-        <translation>Recording waves</translation>
-    </message>
-</context>
-<context>
-    <name>RecordingSpectrum</name>
+    <name>RecordingFft</name>
     <message>
         <source>频谱的扫描</source>
         <translation>Scans of the spectrum</translation>
@@ -572,6 +672,13 @@
     <message>
         <source>频谱：屏幕上的全部 %1 个扫描，从 %2 起</source>
         <translation>Spectrum: all %1 scans of the screen, from %2 on</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingPlot</name>
+    <message>
+        <source>录制文件波形</source>
+        <translation>Recording waves</translation>
     </message>
 </context>
 <context>
@@ -987,113 +1094,6 @@
     <message>
         <source>偏移:</source>
         <translation>Offset:</translation>
-    </message>
-</context>
-<context>
-    <name>SpectrumView</name>
-    <message>
-        <source>频率</source>
-        <translation>Frequency</translation>
-    </message>
-    <message>
-        <source>幅值</source>
-        <translation>Amplitude</translation>
-    </message>
-    <message>
-        <source>偏移</source>
-        <translation>Offset</translation>
-    </message>
-    <message>
-        <source>位</source>
-        <translation>bits</translation>
-    </message>
-    <message>
-        <source>噪声</source>
-        <translation>Noise</translation>
-    </message>
-    <message>
-        <source>频谱</source>
-        <translation>Spectrum</translation>
-    </message>
-    <message>
-        <source>峰</source>
-        <translation>Peak</translation>
-    </message>
-    <message>
-        <source>窗函数</source>
-        <translation>Window function</translation>
-    </message>
-    <message>
-        <source>单位</source>
-        <translation>Unit</translation>
-    </message>
-    <message>
-        <source>平均次数</source>
-        <translation>Records averaged</translation>
-    </message>
-    <message>
-        <source>指标</source>
-        <translation>Figures</translation>
-    </message>
-    <message>
-        <source>窗函数(&amp;W):</source>
-        <translation>&amp;Window:</translation>
-    </message>
-    <message>
-        <source>单位(&amp;U):</source>
-        <translation>&amp;Unit:</translation>
-    </message>
-    <message>
-        <source>平均(&amp;N):</source>
-        <translation>Average &amp;N:</translation>
-    </message>
-    <message>
-        <source>记录太短：%1 次扫描，至少需要 %2 次，无指标</source>
-        <translation>too short: %1 scans, at least %2: no figures</translation>
-    </message>
-    <message>
-        <source>记录有间隙，缺少 %1 个样本，无指标</source>
-        <translation>%1 samples missing (gaps in the record): no figures</translation>
-    </message>
-    <message>
-        <source>削波：%1 个样本在量程两端，无指标</source>
-        <translation>clipped: %1 samples at the ends of the span: no figures</translation>
-    </message>
-    <message>
-        <source>无单音：只有噪声和偏移</source>
-        <translation>no tone: noise and offset only</translation>
-    </message>
-    <message>
-        <source>正弦拟合未收敛</source>
-        <translation>the sine fit did not settle</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>Channel</translation>
-    </message>
-    <message>
-        <source>通道%1</source>
-        <translation>Ch %1</translation>
-    </message>
-    <message>
-        <source>%1 %2 无: %3</source>
-        <translation>%1 %2 none: %3</translation>
-    </message>
-    <message>
-        <source>串扰</source>
-        <translation>Crosstalk</translation>
-    </message>
-    <message>
-        <source>没有通道有单音</source>
-        <translation>no channel has a tone</translation>
-    </message>
-    <message>
-        <source>本通道是串扰的来源</source>
-        <translation>this channel is the crosstalk&apos;s source</translation>
-    </message>
-    <message>
-        <source>本通道在%1的频率上有自己的单音</source>
-        <translation>this channel has a tone of its own at %1&apos;s frequency</translation>
     </message>
 </context>
 <context>

@@ -6,10 +6,10 @@
 #include "recording/SpanExport.h"
 #include "ui/MeasurementChoice.h"
 #include "ui/RecordingPlot.h"
-#include "ui/RecordingSpectrum.h"
+#include "ui/RecordingFft.h"
 #include "ui/ScopeChannelToggles.h"
 #include "ui/ScopePlot.h"
-#include "ui/SpectrumView.h"
+#include "ui/FftView.h"
 #include "waveform/Cursors.h"
 #include "waveform/TimeBase.h"
 #include "waveform/VerticalScale.h"
@@ -162,8 +162,8 @@ void FrmRecording::createControls()
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
     // The file is read on the window's thread, and by the pass alone while it runs.
-    spectrum_ = new RecordingSpectrum([this] {
-        RecordingSpectrum::ShownSpan span;
+    spectrum_ = new RecordingFft([this] {
+        RecordingFft::ShownSpan span;
         span.recording = recording_.get();
         span.passing = passing_;
         if (!view_) return span;
@@ -201,7 +201,7 @@ void FrmRecording::createControls()
     });
     connect(autoscale_, &QPushButton::clicked, this, &FrmRecording::autoscale);
     connect(spectrumToggle_, &QPushButton::toggled, spectrum_, &QWidget::setVisible);
-    connect(this, &FrmRecording::viewChanged, spectrum_, &SpectrumPane::analyseShownSpan);
+    connect(this, &FrmRecording::viewChanged, spectrum_, &FftPane::analyseShownSpan);
     connect(cursors_, &QPushButton::toggled, this, [this](bool shown) {
         if (!updatingControls_) setCursorsShown(shown);
     });

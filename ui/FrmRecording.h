@@ -31,7 +31,7 @@ class QTableWidget;
 class QToolButton;
 class QHBoxLayout;
 class RecordingPlot;
-class RecordingSpectrum;
+class RecordingFft;
 class ScopeChannelToggles;
 
 class FrmRecording : public QWidget {
@@ -86,7 +86,7 @@ public:
     QDoubleSpinBox* edgeLevel() const { return edgeLevel_; }
     // The spectra and figures of the shown channels over the shown span, below the plot
     // while 频谱 is checked (F key).
-    RecordingSpectrum* spectrum() const { return spectrum_; }
+    RecordingFft* spectrum() const { return spectrum_; }
     QPushButton* spectrumToggle() const { return spectrumToggle_; }
 
     // The view's acts, as the plot, the keys and the controls ask for them.
@@ -177,7 +177,7 @@ private:
     QPushButton* autoscale_ = nullptr;
     QPushButton* cursors_ = nullptr;
     QPushButton* spectrumToggle_ = nullptr;
-    RecordingSpectrum* spectrum_ = nullptr;
+    RecordingFft* spectrum_ = nullptr;
     QPushButton* export_ = nullptr;
     QComboBox* edgeSource_ = nullptr;
     QComboBox* edgeSlope_ = nullptr;

@@ -11,7 +11,7 @@
 #include "ui/ScopePlotAccessible.h"
 #include "ui/ScopeReadings.h"
 #include "ui/ScopeRecorder.h"
-#include "ui/ScopeSpectrum.h"
+#include "ui/ScopeFft.h"
 #include "ui/ScopeVerticalScale.h"
 #include "ui/TriggerPanel.h"
 #include "waveform/TimeBase.h"
@@ -277,9 +277,9 @@ void FrmScope::setSpectrumShown(bool shown)
 {
     // Made on first showing: a window that never shows it plans no transform.
     if (shown && spectrum_ == nullptr) {
-        spectrum_ = new ScopeSpectrum(model_, mainWindow_.windowState(), this);
+        spectrum_ = new ScopeFft(model_, mainWindow_.windowState(), this);
         views_->insertWidget(1, spectrum_, 1);
-        connect(this, &FrmScope::viewChanged, spectrum_, &ScopeSpectrum::analyseShownSpan);
+        connect(this, &FrmScope::viewChanged, spectrum_, &ScopeFft::analyseShownSpan);
     }
     if (spectrum_ != nullptr) spectrum_->setVisible(shown);
     spectrumToggle_->setChecked(shown);

@@ -25,7 +25,7 @@ class ScopePlot;
 class ScopeOpenFile;
 class ScopeReadings;
 class ScopeRecorder;
-class ScopeSpectrum;
+class ScopeFft;
 class ScopeVerticalScale;
 class TriggerPanel;
 
@@ -103,7 +103,7 @@ public:
     // The spectrum beside the time view, made when first shown (F key): the shown span's
     // spectra and each shown channel's converter figures. Null until then.
     void setSpectrumShown(bool shown);
-    ScopeSpectrum* spectrum() const { return spectrum_; }
+    ScopeFft* spectrum() const { return spectrum_; }
 
 signals:
     // The view was drawn anew: after a tick while running, a zoom, a pan, a scale.
@@ -141,7 +141,7 @@ private:
     QPushButton* cursors_ = nullptr;
     QPushButton* spectrumToggle_ = nullptr;
     QHBoxLayout* views_ = nullptr;  // the time view's column, the spectrum, the side panel
-    ScopeSpectrum* spectrum_ = nullptr;
+    ScopeFft* spectrum_ = nullptr;
     ScopeVerticalScale* verticalScale_ = nullptr;
     QLabel* status_ = nullptr;
     ScopeReadings* readings_ = nullptr;
