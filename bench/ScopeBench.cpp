@@ -18,6 +18,7 @@
 #include "ui/ScopeFiles.h"
 #include "ui/ScopeReadings.h"
 #include "ui/ScopeRecorder.h"
+#include "ui/ScopeTraces.h"
 #include "ui/ScopePlot.h"
 #include "waveform/Envelope.h"
 #include "waveform/ScopeModel.h"
@@ -27,6 +28,7 @@
 #include "waveform/TimeBase.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -219,6 +221,102 @@ void TriggeredRedraw(benchmark::State& state)
     }
     reportShare(state, totalSeconds);
     state.counters["triggered"] = benchmark::Counter(static_cast<double>(triggered), benchmark::Counter::kAvgIterations);
+}
+
+// Between two ticks 200 ms apart the window and everything else run: what a tick works
+// on has left the cache by the next one. Touches far more than the cache holds.
+void leaveTheCache()
+{
+    static std::vector<char> elsewhere(64 << 20);
+    for (size_t i = 0; i < elsewhere.size(); i += 64) elsewhere[i] = static_cast<char>(elsewhere[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+// A tick's scans into a full history of ten seconds: 13 blocks of 300 scans of 32
+// channels copied into the channels' rings, with their summary and sums, as the scope's
+// feed does on every tick.
+void HistoryAppend(benchmark::State& state)
+{
+    constexpr int64_t TickScans = 13 * 300;
+    static FullHistory full;
+    std::vector<int16_t> tick(static_cast<size_t>(TickScans) * 32);
+    ScanHistory history;
+    history.reset(32, 200100);
+    int64_t place = 0;
+    const auto nextTick = [&] {
+        // Fresh scans each tick, taken in turn from the full history's codes.
+        for (int32_t channel = 0; channel < 32; ++channel) {
+            const CodeRun codes = full.history.run(channel, place, TickScans);
+            for (size_t scan = 0; scan < codes.size(); ++scan) {
+                tick[scan * 32 + static_cast<size_t>(channel)] = static_cast<int16_t>(codes[scan]);
+            }
+        }
+        place = (place + TickScans) % (full.history.heldScans() - TickScans);
+    };
+    while (history.heldScans() < history.capacity()) {
+        nextTick();
+        history.append(tick.data(), TickScans, 32);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        nextTick();
+        leaveTheCache();
+        state.ResumeTiming();
+        history.append(tick.data(), TickScans, 32);
+    }
+    benchmark::DoNotOptimize(history.code(0, history.endScan() - 1));
+}
+
+// The traces' image of a rolling picture in lanes, maximised (1635 x 766 px), written and
+// painted into an image as the window's backing store is: each write moves the picture on
+// by 159 columns, as a tick at 2 s a screen does, past a grid of a line every 163 columns
+// that stays on the screen. `channels` sines, one a lane; the caches cold, as in a tick.
+void TraceImageRolling(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    constexpr int Width = 1635;
+    constexpr int Height = 766;
+    constexpr int Shift = 159;
+    QImage backdrop(Width, Height, QImage::Format_RGB32);
+    backdrop.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < Height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(backdrop.scanLine(y));
+        for (int x = 0; x < Width; x += 163) row[x] = qRgb(220, 220, 220);
+        if (y % (Height / channels) == 0) std::fill(row, row + Width, qRgb(180, 180, 180));
+    }
+    TraceImage image;
+    image.setBackdrop(backdrop);
+    std::vector<TraceColumns> traces(static_cast<size_t>(channels));
+    int64_t first = 0;  // the column number of the picture's left edge, in scan time
+    const auto place = [&] {
+        for (int k = 0; k < channels; ++k) {
+            const int bandTop = k * Height / channels;
+            const int bandEnd = (k + 1) * Height / channels;
+            TraceColumns& trace = traces[static_cast<size_t>(k)];
+            trace.clear(Width, bandTop, bandEnd);
+            trace.colour = qRgb(31 * k % 256, 119, 180);
+            for (int x = 0; x < Width; ++x) {
+                const double phase = 2.0 * std::numbers::pi * static_cast<double>(first + x) / (400.0 + 37 * k);
+                const int middle = (bandTop + bandEnd) / 2 + static_cast<int>(0.4 * (bandEnd - bandTop) * std::sin(phase));
+                trace.set(x, middle - 2, middle + 3);
+            }
+        }
+    };
+    place();
+    image.write(traces, {}, 0, 0);
+    QImage window(Width, Height, QImage::Format_RGB32);  // what the window's backing store is
+    window.fill(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        first += Shift;
+        place();
+        leaveTheCache();
+        state.ResumeTiming();
+        image.write(traces, {}, 0, Shift);
+        QPainter painter(&window);
+        image.paint(painter, QPointF(0, 0));
+    }
+    benchmark::DoNotOptimize(window.constBits());
 }
 
 // The envelope alone: `channels` channels of the newest ten seconds into 800 columns.
@@ -573,6 +671,8 @@ BENCHMARK(TriggeredRedraw)
     ->Args({32, 2000})
     ->Args({32, 10000})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(HistoryAppend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TraceImageRolling)->ArgName("channels")->Arg(4)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EnvelopeAlone)->Arg(4)->Arg(32)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(EnvelopeFromSummary)->ArgName("columns")->Arg(136)->Arg(1519)

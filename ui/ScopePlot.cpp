@@ -750,7 +750,7 @@ void ScopePlot::paintEvent(QPaintEvent* event)
             painter.setClipping(false);
         }
         if (!tracesWritten_) writeTraceImage();
-        painter.drawImage(plotArea_.topLeft(), traceImage_.image(), traceImage_.shown());
+        traceImage_.paint(painter, plotArea_.topLeft());
     } else {
         painter.drawPixmap(0, 0, frame_);
     }

@@ -1,6 +1,8 @@
 // The traces' spans written into the plot's image, column by column.
 #include "ui/ScopeTraces.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -63,8 +65,9 @@ void fillUncovered(QRgb* column, qsizetype stride, Rows rows, QRgb colour, std::
     }
 }
 
-// Writes column x of the traces into `bits`: each pixel once, by the last trace over it.
-void writeColumn(QRgb* bits, qsizetype stride, int height, std::span<const TraceColumns> traces, int x,
+// Writes column x of the traces into the pixel column from `column` down: each pixel
+// once, by the last trace over it.
+void writeColumn(QRgb* column, qsizetype stride, int height, std::span<const TraceColumns> traces, int x,
                  std::vector<Rows>& covered)
 {
     covered.clear();
@@ -72,7 +75,7 @@ void writeColumn(QRgb* bits, qsizetype stride, int height, std::span<const Trace
         if (static_cast<size_t>(x) >= trace->top.size()) continue;
         const Rows rows{std::max<int>(trace->top[static_cast<size_t>(x)], 0),
                         std::min<int>(trace->end[static_cast<size_t>(x)], height)};
-        if (rows.begin < rows.end) fillUncovered(bits + x, stride, rows, trace->colour, covered);
+        if (rows.begin < rows.end) fillUncovered(column, stride, rows, trace->colour, covered);
     }
 }
 
@@ -93,7 +96,7 @@ void writeTraces(QImage& image, const QImage& backdrop, std::span<const TraceCol
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     std::vector<Rows> covered;
     covered.reserve(traces.size() + 1);
-    for (int x = 0; x < image.width(); ++x) writeColumn(bits, stride, height, traces, x, covered);
+    for (int x = 0; x < image.width(); ++x) writeColumn(bits + x, stride, height, traces, x, covered);
 }
 
 void fillMarks(QImage& image, std::span<const QRect> rectangles, QRgb colour, const QRect& band)
@@ -112,41 +115,68 @@ void TraceImage::setBackdrop(const QImage& backdrop)
 {
     backdrop_ = backdrop;
     written_ = false;
-    // Most columns of a grid are alike: told apart by a sum of their pixels, then checked
-    // pixel by pixel against the first column of that sum, row by row.
-    const int width = backdrop_.width();
-    const int height = backdrop_.height();
-    std::vector<uint64_t> sums(static_cast<size_t>(width), 0);
-    for (int y = 0; y < height; ++y) {
+    width_ = backdrop_.width();
+    height_ = backdrop_.height();
+    plain_.clear();
+    apartColumns_.clear();
+    apartPlace_.clear();
+    apartBackdrop_ = QImage();
+    if (width_ <= 0 || height_ <= 0) return;
+    // Columns told apart by a sum of their pixels, then checked pixel by pixel against
+    // the first column of that sum; the most common one is the plain backdrop.
+    std::vector<uint64_t> sums(static_cast<size_t>(width_), 0);
+    for (int y = 0; y < height_; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
-        for (int x = 0; x < width; ++x) sums[static_cast<size_t>(x)] = sums[static_cast<size_t>(x)] * 31 + row[x];
+        for (int x = 0; x < width_; ++x) sums[static_cast<size_t>(x)] = sums[static_cast<size_t>(x)] * 31 + row[x];
     }
-    std::unordered_map<uint64_t, int> firstOfSum;
-    backdropKind_.resize(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        backdropKind_[static_cast<size_t>(x)] = firstOfSum.try_emplace(sums[static_cast<size_t>(x)], x).first->second;
+    std::unordered_map<uint64_t, int> count;
+    for (const uint64_t sum : sums) ++count[sum];
+    int plainColumn = 0;
+    for (int x = 0; x < width_; ++x) {
+        if (count[sums[static_cast<size_t>(x)]] > count[sums[static_cast<size_t>(plainColumn)]]) plainColumn = x;
     }
-    for (int y = 0; y < height; ++y) {
+    std::vector<bool> plain(static_cast<size_t>(width_));
+    for (int x = 0; x < width_; ++x) plain[static_cast<size_t>(x)] = sums[static_cast<size_t>(x)] == sums[static_cast<size_t>(plainColumn)];
+    plain_.resize(static_cast<size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            int& kind = backdropKind_[static_cast<size_t>(x)];
-            if (row[x] != row[kind]) kind = x;
+        plain_[static_cast<size_t>(y)] = row[plainColumn];
+        for (int x = 0; x < width_; ++x) {
+            if (plain[static_cast<size_t>(x)] && row[x] != row[plainColumn]) plain[static_cast<size_t>(x)] = false;
         }
     }
+    apartPlace_.assign(static_cast<size_t>(width_), -1);
+    for (int x = 0; x < width_; ++x) {
+        if (plain[static_cast<size_t>(x)]) continue;
+        apartPlace_[static_cast<size_t>(x)] = static_cast<int>(apartColumns_.size());
+        apartColumns_.push_back(x);
+    }
+    // Their backdrop side by side, a few kilobytes read on every write rather than a
+    // pixel from each of the backdrop's rows, which by the next tick have left the cache.
+    const auto apartCount = static_cast<int>(apartColumns_.size());
+    apartBackdrop_ = QImage(apartCount, height_, backdrop_.format());
+    for (int y = 0; y < height_ && apartCount > 0; ++y) {
+        const auto* grid = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(apartBackdrop_.scanLine(y));
+        for (int place = 0; place < apartCount; ++place) row[place] = grid[apartColumns_[static_cast<size_t>(place)]];
+    }
+}
+
+int TraceImage::placeOf(int x) const
+{
+    const int place = first_ + x;
+    return place < width_ ? place : place - width_;
 }
 
 void TraceImage::findKeptColumns(std::span<const TraceColumns> traces, int shift)
 {
-    // A column keeps its pixels where the column `shift` to its right showed the same
-    // grid, no mark, and the same span of every trace; compared trace by trace, so each
-    // comparison runs along two arrays.
-    const int width = backdrop_.width();
-    const int kept = std::max(0, width - shift);
-    keptColumns_.assign(static_cast<size_t>(width), 0);
+    // A column keeps its pixels where the column `shift` to its right showed no mark and
+    // the same span of every trace; compared trace by trace, so each comparison runs
+    // along two arrays.
+    const int kept = std::max(0, width_ - shift);
+    keptColumns_.assign(static_cast<size_t>(width_), 0);
     for (int x = 0; x < kept; ++x) {
-        keptColumns_[static_cast<size_t>(x)] =
-            backdropKind_[static_cast<size_t>(x)] == backdropKind_[static_cast<size_t>(x + shift)] &&
-            !marked_[static_cast<size_t>(x)] && !shownMarks_[static_cast<size_t>(x + shift)];
+        keptColumns_[static_cast<size_t>(x)] = !marked_[static_cast<size_t>(x)] && !shownMarks_[static_cast<size_t>(x + shift)];
     }
     for (size_t k = 0; k < traces.size(); ++k) {
         const int16_t* const top = traces[k].top.data();
@@ -160,8 +190,8 @@ void TraceImage::findKeptColumns(std::span<const TraceColumns> traces, int shift
 
 void TraceImage::write(std::span<const TraceColumns> traces, std::span<const QRect> marks, QRgb markColour, int shift)
 {
-    const int width = backdrop_.width();
-    const int height = backdrop_.height();
+    const int width = width_;
+    const int height = height_;
     marked_.assign(static_cast<size_t>(width), false);
     for (const QRect& mark : marks) {
         for (int x = std::max(mark.left(), 0); x <= std::min(mark.right(), width - 1); ++x) {
@@ -175,67 +205,93 @@ void TraceImage::write(std::span<const TraceColumns> traces, std::span<const QRe
                traces[k].bandEnd == shown_[k].bandEnd && traces[k].top.size() == static_cast<size_t>(width) &&
                shown_[k].top.size() == static_cast<size_t>(width);
     }
-    // Twice the picture's width, so that it moves on by the place it is shown from, and
-    // is moved back to the start only once it reaches the end.
-    if (image_.width() != 2 * width || image_.height() != height || image_.format() != backdrop_.format()) {
-        image_ = QImage(2 * width, height, backdrop_.format());
+    if (ring_.width() != width || ring_.height() != height || ring_.format() != backdrop_.format()) {
+        ring_ = QImage(width, height, backdrop_.format());
+        // Touched whole now, once, rather than a page at a time by the first rolls.
+        ring_.fill(0);
         keep = false;
     }
-    image_.setDevicePixelRatio(backdrop_.devicePixelRatio());
-    if (!keep) {
-        first_ = 0;
-    } else if (first_ + shift + width <= image_.width()) {
-        first_ += shift;
-    } else {
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            std::memmove(row, row + first_ + shift, static_cast<size_t>(width - shift) * sizeof(QRgb));
+    const int apartCount = static_cast<int>(apartColumns_.size());
+    // A copy of their backdrop, to be written over.
+    apart_ = apartBackdrop_.copy();
+    ring_.setDevicePixelRatio(backdrop_.devicePixelRatio());
+    apart_.setDevicePixelRatio(backdrop_.devicePixelRatio());
+
+    // The columns to write again, as runs of neighbours in the ring [begin, end).
+    struct Run {
+        int begin;
+        int end;
+    };
+    std::vector<Run> runs;
+    const auto addColumn = [&](int x) {
+        const int place = placeOf(x);
+        if (!runs.empty() && runs.back().end == place) {
+            ++runs.back().end;
+        } else {
+            runs.push_back({place, place + 1});
         }
+    };
+    if (keep) {
+        findKeptColumns(traces, shift);
+        first_ = placeOf(shift);
+        for (int x = 0; x < width; ++x) {
+            if (keptColumns_[static_cast<size_t>(x)] == 0) addColumn(x);
+        }
+    } else {
         first_ = 0;
+        if (width > 0) runs.push_back({0, width});
     }
-    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    auto* const bits = reinterpret_cast<QRgb*>(image_.bits()) + first_;
-    const auto* const grid = reinterpret_cast<const QRgb*>(backdrop_.constBits());
-    const qsizetype gridStride = backdrop_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    const qsizetype stride = ring_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* const bits = reinterpret_cast<QRgb*>(ring_.bits());
+    // The plain backdrop under the columns written again, row by row and a run at a
+    // time, so that each row's cache lines and pages are visited once rather than once
+    // for every column; then the traces column by column.
+    for (int y = 0; y < height; ++y) {
+        QRgb* const row = bits + y * stride;
+        for (const Run run : runs) std::fill(row + run.begin, row + run.end, plain_[static_cast<size_t>(y)]);
+    }
     std::vector<Rows> covered;
     covered.reserve(traces.size() + 1);
-    if (!keep) {
-        // The grid row by row, then the traces column by column.
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(bits + y * stride, grid + y * gridStride, static_cast<size_t>(width) * sizeof(QRgb));
-        }
-        for (int x = 0; x < width; ++x) writeColumn(bits, stride, height, traces, x, covered);
-    } else {
-        findKeptColumns(traces, shift);
-        // The grid under the columns written again, row by row and a run of neighbouring
-        // columns at a time, so that each row's cache lines and pages are visited once
-        // rather than once for every column.
-        rewritten_.clear();
-        for (int x = 0; x < width; ++x) {
-            if (keptColumns_[static_cast<size_t>(x)] != 0) continue;
-            if (!rewritten_.empty() && rewritten_.back().end == x) {
-                ++rewritten_.back().end;
-            } else {
-                rewritten_.push_back({x, x + 1});
-            }
-        }
-        for (int y = 0; y < height; ++y) {
-            for (const ColumnRun run : rewritten_) {
-                std::memcpy(bits + y * stride + run.begin, grid + y * gridStride + run.begin,
-                            static_cast<size_t>(run.end - run.begin) * sizeof(QRgb));
-            }
-        }
-        for (const ColumnRun run : rewritten_) {
-            for (int x = run.begin; x < run.end; ++x) writeColumn(bits, stride, height, traces, x, covered);
+    for (const Run run : runs) {
+        for (int place = run.begin; place < run.end; ++place) {
+            const int x = place >= first_ ? place - first_ : place + width - first_;
+            writeColumn(bits + place, stride, height, traces, x, covered);
         }
     }
-    // Every mark over its column again, kept columns having none.
-    const QRect shown(first_, 0, width, height);
+    // The columns apart over their own backdrop, every time: they are few.
+    const qsizetype apartStride = apart_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* const apartBits = reinterpret_cast<QRgb*>(apart_.bits());
+    for (int place = 0; place < apartCount; ++place) {
+        writeColumn(apartBits + place, apartStride, height, traces, apartColumns_[static_cast<size_t>(place)], covered);
+    }
+    // Every mark over its columns again, kept columns having none.
     for (const QRect& mark : marks) {
-        const QRect placed = mark.translated(first_, 0);
-        fillMarks(image_, {&placed, 1}, markColour, shown);
+        for (int x = std::max(mark.left(), 0); x <= std::min(mark.right(), width - 1); ++x) {
+            const int apartPlace = apartPlace_[static_cast<size_t>(x)];
+            const QRect column(apartPlace >= 0 ? apartPlace : placeOf(x), mark.top(), 1, mark.height());
+            QImage& image = apartPlace >= 0 ? apart_ : ring_;
+            fillMarks(image, {&column, 1}, markColour, QRect(0, 0, width, height));
+        }
     }
     shown_.assign(traces.begin(), traces.end());
     shownMarks_ = marked_;
     written_ = true;
+}
+
+void TraceImage::paint(QPainter& painter, const QPointF& topLeft) const
+{
+    if (!written_) return;
+    const qreal ratio = ring_.devicePixelRatio();
+    // The ring in at most two pieces, up to its end and then from its start; the runs of
+    // neighbouring columns apart over it.
+    const int firstPiece = width_ - first_;
+    painter.drawImage(topLeft, ring_, QRect(first_, 0, firstPiece, height_));
+    if (first_ > 0) painter.drawImage(topLeft + QPointF(firstPiece / ratio, 0), ring_, QRect(0, 0, first_, height_));
+    for (size_t k = 0; k < apartColumns_.size();) {
+        size_t last = k;
+        while (last + 1 < apartColumns_.size() && apartColumns_[last + 1] == apartColumns_[last] + 1) ++last;
+        painter.drawImage(topLeft + QPointF(apartColumns_[k] / ratio, 0), apart_,
+                          QRect(static_cast<int>(k), 0, static_cast<int>(last - k + 1), height_));
+        k = last + 1;
+    }
 }

@@ -203,7 +203,13 @@ TEST_P(KeptImageScopeTest, ShowsWhatTheWholeImageShows)
     QImage whole(Width, Height, QImage::Format_RGB32);
     writeTraces(whole, backdrop, second);
     fillMarks(whole, marks, qRgb(208, 0, 0), whole.rect());
-    EXPECT_EQ(differences(kept.image().copy(kept.shown()), whole, whole.rect()), "");
+    QImage painted(Width, Height, QImage::Format_RGB32);
+    painted.fill(Qt::black);
+    {
+        QPainter painter(&painted);
+        kept.paint(painter, QPointF(0, 0));
+    }
+    EXPECT_EQ(differences(painted, whole, whole.rect()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
