@@ -44,19 +44,17 @@ void ScanHistory::append(const int16_t* words, int64_t scans, int32_t stride)
     while (done < scans) {
         const int64_t place = (end_ + done) % capacity_;
         const int64_t piece = std::min(scans - done, capacity_ - place);
-        // Scan after scan, every channel of a scan from the same cache line into its own
-        // ring, in stretches that stay in the cache for the summary's pass after them.
+        // In stretches whose scans stay in the cache while each channel in turn is taken
+        // from them into its own ring and summarised there, still in the cache.
         constexpr int64_t Stretch = 512;
         for (int64_t begin = 0; begin < piece; begin += Stretch) {
             const int64_t count = std::min(Stretch, piece - begin);
-            const int16_t* from = words + (done + begin) * stride;
-            uint16_t* const to = codes_.data() + place + begin;
-            for (int64_t scan = 0; scan < count; ++scan) {
-                for (int32_t channel = 0; channel < channels_; ++channel) {
-                    to[channel * capacity_ + scan] = static_cast<uint16_t>(from[scan * stride + channel]);
-                }
-            }
+            const int16_t* const from = words + (done + begin) * stride;
             for (int32_t channel = 0; channel < channels_; ++channel) {
+                uint16_t* const to = codes_.data() + channel * capacity_ + place + begin;
+                for (int64_t scan = 0; scan < count; ++scan) {
+                    to[scan] = static_cast<uint16_t>(from[scan * stride + channel]);
+                }
                 summarise(channel, end_ + done + begin, end_ + done + begin + count);
             }
         }
@@ -81,9 +79,18 @@ void ScanHistory::summarise(int32_t channel, int64_t from, int64_t to)
         // compiler from taking the lowest and highest in vector registers.
         uint16_t low = entry.low;
         uint16_t high = entry.high;
-        for (int64_t scan = begin; scan < end; ++scan) {
-            low = std::min(low, codes[scan - from]);
-            high = std::max(high, codes[scan - from]);
+        const uint16_t* const run = codes + (begin - from);
+        if (end - begin == SummaryScans) {
+            // A whole block, the common case: a loop of known length, taken in vector registers.
+            for (int64_t scan = 0; scan < SummaryScans; ++scan) {
+                low = std::min(low, run[scan]);
+                high = std::max(high, run[scan]);
+            }
+        } else {
+            for (int64_t scan = 0; scan < end - begin; ++scan) {
+                low = std::min(low, run[scan]);
+                high = std::max(high, run[scan]);
+            }
         }
         entry = {low, high};
         begin = end;
