@@ -473,25 +473,12 @@ void ReadingTableEveryMeasurement10Seconds(benchmark::State& state)
     state.counters["rows"] = fixture.scope->readings()->table()->rowCount();
 }
 
-// The tick with the scope recording its four channels to a file on disk, CSV (argument
-// 1) or a session (2), or not recording (0), the display running or stopped, against the
-// same tick of a window without the scope, in turns in one loop: the ratio is the
-// budget's. The file is written on a thread of its own, a moment after each tick; between
-// ticks the loop waits 40 ms, a fifth of the poll period, so that thread's work lands
-// between ticks as it does in the program. The tick without the scope waits the same.
-void TickWithScopeRecording(benchmark::State& state)
+// The tick of `plain`, the window without the scope, and of `fixture`, beside it, in
+// turns in one loop, 40 ms apart so that the threads' work falls between ticks as in the
+// program; the iteration's time is the tick beside the scope, and the counters say the
+// tick without it and the ratio of the two.
+void ticksInTurns(benchmark::State& state, TickFixture& plain, TickFixture& fixture)
 {
-    TickFixture plain;
-    TickFixture fixture;
-    fixture.openScope(TicksToFillTheHistory);
-    if (state.range(1) == 1) fixture.scope->setRunning(false);
-    QTemporaryDir folder;
-    const auto format = state.range(0) == 1 ? ScopeFiles::Format::Csv : ScopeFiles::Format::Session;
-    if (state.range(0) != 0 &&
-        !fixture.scope->recorder()->startRecording(folder.filePath(QStringLiteral("bench")), format)) {
-        state.SkipWithError("the recording could not begin");
-        return;
-    }
     const auto timed = [](TickFixture& which) {
         const auto begin = std::chrono::steady_clock::now();
         which.tick();
@@ -513,6 +500,28 @@ void TickWithScopeRecording(benchmark::State& state)
     state.counters["without_scope_us"] =
         benchmark::Counter(without * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = with / without;
+}
+
+// The tick with the scope recording its four channels to a file on disk, CSV (argument
+// 1) or a session (2), or not recording (0), the display running or stopped, against the
+// same tick of a window without the scope, in turns in one loop: the ratio is the
+// budget's. The file is written on a thread of its own, a moment after each tick; between
+// ticks the loop waits 40 ms, a fifth of the poll period, so that thread's work lands
+// between ticks as it does in the program. The tick without the scope waits the same.
+void TickWithScopeRecording(benchmark::State& state)
+{
+    TickFixture plain;
+    TickFixture fixture;
+    fixture.openScope(TicksToFillTheHistory);
+    if (state.range(1) == 1) fixture.scope->setRunning(false);
+    QTemporaryDir folder;
+    const auto format = state.range(0) == 1 ? ScopeFiles::Format::Csv : ScopeFiles::Format::Session;
+    if (state.range(0) != 0 &&
+        !fixture.scope->recorder()->startRecording(folder.filePath(QStringLiteral("bench")), format)) {
+        state.SkipWithError("the recording could not begin");
+        return;
+    }
+    ticksInTurns(state, plain, fixture);
     state.counters["blocks_lost"] = static_cast<double>(fixture.scope->recorder()->blocksLost());
     fixture.scope->recorder()->stopRecording();
 }
@@ -596,26 +605,7 @@ void TickBesideScope(benchmark::State& state)
         fixture.tick();
         QCoreApplication::processEvents();
     }
-    const auto timed = [](TickFixture& which) {
-        const auto begin = std::chrono::steady_clock::now();
-        which.tick();
-        QCoreApplication::processEvents();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        which.card.calls.clear();
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        return elapsed.count();
-    };
-    double without = 0;
-    double with = 0;
-    for (auto _ : state) {
-        without += timed(plain);
-        const double seconds = timed(fixture);
-        with += seconds;
-        state.SetIterationTime(seconds);
-    }
-    reportShare(state, with);
-    state.counters["without_scope_us"] = benchmark::Counter(without * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = with / without;
+    ticksInTurns(state, plain, fixture);
     reportWindow(state, *fixture.scope);
 }
 
