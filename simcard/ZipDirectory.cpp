@@ -132,9 +132,11 @@ public:
     bool have(size_t count)
     {
         if (filled_ - start_ >= count) return true;
-        std::memmove(bytes_.data(), bytes_.data() + start_, filled_ - start_);
-        filled_ -= start_;
-        start_ = 0;
+        if (start_ > 0) {
+            std::memmove(bytes_.data(), bytes_.data() + start_, filled_ - start_);
+            filled_ -= start_;
+            start_ = 0;
+        }
         if (bytes_.size() < std::max(count, BlockBytes)) bytes_.resize(std::max(count, BlockBytes));
         const size_t more = static_cast<size_t>(std::min<uint64_t>(bytes_.size() - filled_, left_));
         readAt(fd_, next_, bytes_.data() + filled_, more);
