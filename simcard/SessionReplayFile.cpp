@@ -140,12 +140,14 @@ zip_int64_t OneEntryArchive::command(void* state, void* data, zip_uint64_t lengt
     case ZIP_SOURCE_SEEK: {
         if (length < sizeof(zip_source_args_seek_t)) return archive.failed(ZIP_ER_INVAL, 0);
         const auto* seek = static_cast<const zip_source_args_seek_t*>(data);
-        const uint64_t base = seek->whence == SEEK_SET ? 0 : seek->whence == SEEK_CUR ? archive.position : archive.size();
+        uint64_t base = 0;
+        if (seek->whence == SEEK_CUR) base = archive.position;
+        else if (seek->whence == SEEK_END) base = archive.size();
+        else if (seek->whence != SEEK_SET) return archive.failed(ZIP_ER_INVAL, 0);
+        // Within the archive, with no sum that wraps.
         const bool back = seek->offset < 0;
         const uint64_t distance = back ? 0 - static_cast<uint64_t>(seek->offset) : static_cast<uint64_t>(seek->offset);
-        if ((back && distance > base) || (!back && distance > archive.size() - std::min(base, archive.size()))) {
-            return archive.failed(ZIP_ER_INVAL, 0);
-        }
+        if (back ? distance > base : distance > archive.size() - base) return archive.failed(ZIP_ER_INVAL, 0);
         archive.position = back ? base - distance : base + distance;
         return 0;
     }
@@ -185,7 +187,7 @@ std::string oneEntryEnd(uint64_t offset, uint64_t recordLength)
     put(0, 4);
     put(offset + recordLength, 8);
     put(1, 4);                // disks in all
-    put(0x06054b50, 4);       // the classic end record, its fields pointing to the ZIP64 ones
+    put(0x06054b50, 4);       // the classic end record: the same, as far as it fits
     put(0, 2);
     put(0, 2);
     put(1, 2);
