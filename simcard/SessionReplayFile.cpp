@@ -69,34 +69,35 @@ std::optional<double> parseRate(std::string_view text)
     return rate;
 }
 
-// An archive of one entry, which libzip reads as it reads any: the file's bytes up to
-// its directory, where every entry's local header and data lie, then that entry's central
-// record as the file holds it, then ZIP64 end records for a directory of that one record.
-// The entry's offsets in its record stay true, and libzip holds one record, not the
-// file's whole directory. Read through a libzip source function.
+// An archive of one entry, which libzip reads as it reads any: the entry's local header
+// and data as the file holds them, then its central record, its offset made 0, then ZIP64
+// end records for a directory of that one record. libzip holds one record, not the file's
+// whole directory, and looks for the end records in these few bytes only. Read through a
+// libzip source function.
 struct OneEntryArchive {
     int fd;
-    uint64_t dataEnd;  // the file's bytes kept: those before its directory
-    std::string ending; // the central record and the end records after them
+    uint64_t start;      // of the local header in the file
+    uint64_t length;     // of the local header and data
+    std::string ending;  // the central record and the end records after them
     uint64_t position = 0;
     int errorCode[2] = {ZIP_ER_OK, 0};  // libzip's code and errno, as ZIP_SOURCE_ERROR gives them
 
-    uint64_t size() const { return dataEnd + ending.size(); }
+    uint64_t size() const { return length + ending.size(); }
 
     zip_int64_t read(char* bytes, uint64_t count)
     {
         count = std::min(count, size() - position);
         uint64_t done = 0;
-        while (done < count && position < dataEnd) {
-            const auto piece = static_cast<size_t>(std::min(count - done, dataEnd - position));
-            const ssize_t got = ::pread(fd, bytes + done, piece, static_cast<off_t>(position));
+        while (done < count && position < length) {
+            const auto piece = static_cast<size_t>(std::min(count - done, length - position));
+            const ssize_t got = ::pread(fd, bytes + done, piece, static_cast<off_t>(start + position));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return failed(ZIP_ER_READ, got < 0 ? errno : EIO);
             done += static_cast<uint64_t>(got);
             position += static_cast<uint64_t>(got);
         }
         if (done < count) {
-            std::memcpy(bytes + done, ending.data() + (position - dataEnd), count - done);
+            std::memcpy(bytes + done, ending.data() + (position - length), count - done);
             position += count - done;
             done = count;
         }
@@ -198,6 +199,21 @@ std::string oneEntryEnd(uint64_t offset, uint64_t recordLength)
     return end;
 }
 
+// count bytes at offset, all of them; false with the reason in `error` otherwise.
+bool readAt(int fd, uint64_t offset, void* bytes, size_t count, std::string& error)
+{
+    for (size_t done = 0; done < count;) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(bytes) + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            error = got < 0 ? std::strerror(errno) : "the file is shorter than when it was opened";
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
 }  // namespace
 
 // A chunk as the directory lists it, until the channels take theirs: 32 bytes, for a
@@ -276,21 +292,31 @@ std::vector<SessionReplayFile::FoundChunk> SessionReplayFile::readDirectory()
 
 SessionReplayFile::OpenEntry SessionReplayFile::openEntry(const ZipEntryPlace& place, std::string& error) const
 {
+    // The record again, and the local header it points to, whose name and extra field
+    // may differ in length from the record's.
     OpenEntry entry;
-    auto* archive = new OneEntryArchive{fd_, dataEnd_, std::string(place.recordLength, '\0')};
-    uint64_t done = 0;
-    while (done < place.recordLength) {
-        const ssize_t got = ::pread(fd_, archive->ending.data() + done, place.recordLength - done,
-                                    static_cast<off_t>(place.recordOffset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? std::strerror(errno) : "the file is shorter than when it was opened";
-            delete archive;
-            return entry;
-        }
-        done += static_cast<uint64_t>(got);
+    std::string record(place.recordLength, '\0');
+    if (!readAt(fd_, place.recordOffset, record.data(), record.size(), error)) return entry;
+    const auto* recordBytes = reinterpret_cast<unsigned char*>(record.data());
+    ZipCentralRecord fields;
+    unsigned char header[ZipLocalFixedLength];
+    if (!readZipCentralRecord(recordBytes, fields) ||
+        !readAt(fd_, fields.localOffset, header, sizeof header, error)) {
+        if (error.empty()) error = "its directory record is damaged";
+        return entry;
     }
-    archive->ending += oneEntryEnd(dataEnd_, place.recordLength);
+    const uint64_t headerLength = zipLocalHeaderLength(header);
+    // The header, its name and extra field included, and the data before the directory.
+    const bool fits = headerLength != 0 && fields.localOffset <= dataEnd_ &&
+                      headerLength <= dataEnd_ - fields.localOffset &&
+                      fields.compressed <= dataEnd_ - fields.localOffset - headerLength;
+    if (!fits) {
+        error = "its local header is damaged";
+        return entry;
+    }
+    for (int k = 0; k < fields.localOffsetWidth; ++k) record[fields.localOffsetField + k] = 0;
+    auto* archive = new OneEntryArchive{fd_, fields.localOffset, headerLength + fields.compressed,
+                                        record + oneEntryEnd(headerLength + fields.compressed, record.size())};
 
     zip_error_t zipError;
     zip_->error_init(&zipError);
@@ -514,15 +540,19 @@ void SessionReplayFile::skipSamples(Channel& channel, uint64_t count)
 
 void SessionReplayFile::openChunk(Channel& channel, size_t chunk)
 {
-    // A streamed entry's checksum is known only at its end: a chunk is read through
-    // once before any of its samples is given, so that damaged data is never replayed.
-    if (!channel.checked[chunk]) {
-        openChunkEntry(channel, chunk);
-        skipSamples(channel, channel.chunkStarts[chunk + 1] - channel.chunkStarts[chunk]);
-        closeChunk(channel, true);
-        channel.checked[chunk] = true;
-    }
     openChunkEntry(channel, chunk);
+    if (channel.checked[chunk]) return;
+    // A streamed entry's checksum is known only at its end: a chunk is read through
+    // once before any of its samples is given, so that damaged data is never replayed,
+    // then opened again from its start in the same archive.
+    skipSamples(channel, channel.chunkStarts[chunk + 1] - channel.chunkStarts[chunk]);
+    finishFile(channel);
+    channel.checked[chunk] = true;
+    channel.sample = channel.chunkStarts[chunk];
+    channel.open.file = zip_->fopen_index(channel.open.archive, 0, 0);
+    if (channel.open.file == nullptr) {
+        fail("the chunk " + chunkName(channel, chunk) + " cannot be opened (" + zip_->strerror(channel.open.archive) + ")");
+    }
 }
 
 void SessionReplayFile::openChunkEntry(Channel& channel, size_t chunk)
@@ -534,22 +564,26 @@ void SessionReplayFile::openChunkEntry(Channel& channel, size_t chunk)
     if (channel.open.file == nullptr) fail("the chunk " + chunkName(channel, chunk) + " cannot be opened (" + error + ")");
 }
 
-void SessionReplayFile::closeChunk(Channel& channel, bool atEnd)
+void SessionReplayFile::finishFile(Channel& channel)
 {
-    if (channel.open.file == nullptr) return;
-    if (!atEnd) {
-        closeEntry(channel.open);
-        return;
-    }
     // Reading past the last byte is what makes libzip compare the checksum.
     char extra = 0;
     const zip_int64_t got = zip_->fread(channel.open.file, &extra, 1);
     const std::string reason = got < 0 ? zip_->file_strerror(channel.open.file) : "";
-    closeEntry(channel.open);
+    zip_->fclose(channel.open.file);
+    channel.open.file = nullptr;
     if (got != 0) {
         fail("the chunk " + chunkName(channel, channel.chunk) +
              (got > 0 ? " holds more than its size in the directory" : " is damaged (" + reason + ")"));
     }
+}
+
+void SessionReplayFile::closeChunk(Channel& channel, bool atEnd)
+{
+    // A failed check leaves the archive open, to be closed here on the next move or at
+    // the end.
+    if (atEnd && channel.open.file != nullptr) finishFile(channel);
+    closeEntry(channel.open);
 }
 
 void SessionReplayFile::readBytes(Channel& channel, void* bytes, uint64_t count)

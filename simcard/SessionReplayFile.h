@@ -69,8 +69,10 @@ private:
     OpenEntry openEntry(const ZipEntryPlace& place, std::string& error) const;
     void closeEntry(OpenEntry& entry) const;
     void skipSamples(Channel& channel, uint64_t count);
-    // Closes the open chunk; with atEnd, first checks that it held no more bytes than
-    // the directory says and that its checksum holds.
+    // Closes the open chunk's file, after checking that it held no more bytes than the
+    // directory says and that its checksum holds; its archive stays open.
+    void finishFile(Channel& channel);
+    // Closes the open chunk; with atEnd, checks it first as finishFile does.
     void closeChunk(Channel& channel, bool atEnd);
     void readBytes(Channel& channel, void* bytes, uint64_t count);
     std::string chunkName(const Channel& channel, size_t chunk) const;

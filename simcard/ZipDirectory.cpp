@@ -17,6 +17,7 @@ constexpr uint32_t EndSignature = 0x06054b50;
 constexpr uint32_t Zip64EndSignature = 0x06064b50;
 constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
 constexpr uint32_t CentralSignature = 0x02014b50;
+constexpr uint32_t ZipLocalSignature = 0x04034b50;
 constexpr uint16_t Zip64ExtraId = 0x0001;
 
 constexpr uint64_t EndLength = 22;
@@ -24,7 +25,6 @@ constexpr uint64_t MaxCommentLength = 0xFFFF;
 constexpr uint64_t Zip64LocatorLength = 20;
 constexpr uint64_t Zip64EndLength = 56;
 constexpr uint64_t CentralFixedLength = 46;
-constexpr uint64_t LocalFixedLength = 30;
 constexpr uint32_t NoFit32 = 0xFFFFFFFF;  // "see the ZIP64 field" in a 32-bit field
 constexpr uint16_t NoFit16 = 0xFFFF;
 // The directory is read in blocks of this size; a record longer than that grows the block.
@@ -157,35 +157,50 @@ private:
     size_t filled_ = 0;  // the end of the bytes read
 };
 
-// The ZIP64 extra field holds, in this order, each of the three that overflows its
-// 32-bit field. False when the field is there but too short for them.
-bool readZip64Fields(const unsigned char* extra, size_t length, uint64_t& size, uint64_t& compressed,
-                     uint64_t& localOffset)
+}  // namespace
+
+bool readZipCentralRecord(const unsigned char* record, ZipCentralRecord& fields)
 {
-    for (size_t at = 0; at + 4 <= length;) {
-        const uint16_t id = get16(extra + at);
-        const size_t fieldLength = get16(extra + at + 2);
+    fields.compressed = get32(record + 20);
+    fields.size = get32(record + 24);
+    fields.localOffset = get32(record + 42);
+    fields.localOffsetField = 42;
+    fields.localOffsetWidth = 4;
+    fields.stored = get16(record + 10) == 0;
+    // The ZIP64 extra field holds, in this order, each of the three that overflows its
+    // 32-bit field. With none, the 32-bit values stand as they are, as other readers take them.
+    const size_t extraStart = CentralFixedLength + get16(record + 28);
+    const size_t extraLength = get16(record + 30);
+    for (size_t at = 0; at + 4 <= extraLength;) {
+        const uint16_t id = get16(record + extraStart + at);
+        const size_t fieldLength = get16(record + extraStart + at + 2);
         at += 4;
-        if (fieldLength > length - at) return id != Zip64ExtraId;
+        if (fieldLength > extraLength - at) return id != Zip64ExtraId;
         if (id != Zip64ExtraId) {
             at += fieldLength;
             continue;
         }
-        const unsigned char* field = extra + at;
         size_t used = 0;
-        for (uint64_t* value : {&size, &compressed, &localOffset}) {
+        for (uint64_t* value : {&fields.size, &fields.compressed, &fields.localOffset}) {
             if (*value != NoFit32) continue;
             if (fieldLength - used < 8) return false;
-            *value = get64(field + used);
+            if (value == &fields.localOffset) {
+                fields.localOffsetField = extraStart + at + used;
+                fields.localOffsetWidth = 8;
+            }
+            *value = get64(record + extraStart + at + used);
             used += 8;
         }
         return true;
     }
-    // No ZIP64 field: the 32-bit values stand as they are, as other readers take them.
     return true;
 }
 
-}  // namespace
+uint64_t zipLocalHeaderLength(const unsigned char* header)
+{
+    if (get32(header) != ZipLocalSignature) return 0;
+    return ZipLocalFixedLength + get16(header + 26) + get16(header + 28);
+}
 
 uint64_t readZipDirectory(int fd, uint64_t fileSize,
                           const std::function<void(const ZipDirectoryEntry&)>& each)
@@ -202,29 +217,24 @@ uint64_t readZipDirectory(int fd, uint64_t fileSize,
         const unsigned char* record = blocks.data();
         if (get32(record) != CentralSignature) entryFault("is damaged");
         const size_t nameLength = get16(record + 28);
-        const size_t extraLength = get16(record + 30);
-        const size_t recordLength = CentralFixedLength + nameLength + extraLength + get16(record + 32);
+        const size_t recordLength = CentralFixedLength + nameLength + get16(record + 30) + get16(record + 32);
         if (!blocks.have(recordLength)) entryFault("is cut short");
         record = blocks.data();
 
-        uint64_t compressed = get32(record + 20);
-        uint64_t size = get32(record + 24);
-        uint64_t localOffset = get32(record + 42);
-        if (!readZip64Fields(record + CentralFixedLength + nameLength, extraLength, size, compressed, localOffset)) {
-            entryFault("is damaged: its ZIP64 field is too short");
-        }
+        ZipCentralRecord fields;
+        if (!readZipCentralRecord(record, fields)) entryFault("is damaged: its ZIP64 field is too short");
         // Its local header and data before the directory: an entry is then read within
         // the bytes the directory does not hold.
-        if (!within(localOffset, LocalFixedLength, end.offset) ||
-            !within(localOffset + LocalFixedLength, compressed, end.offset)) {
+        if (!within(fields.localOffset, ZipLocalFixedLength, end.offset) ||
+            !within(fields.localOffset + ZipLocalFixedLength, fields.compressed, end.offset)) {
             entryFault("lies past the end of the archive's data: the file is damaged");
         }
 
         ZipDirectoryEntry entry;
         entry.name = std::string_view(reinterpret_cast<const char*>(record + CentralFixedLength), nameLength);
         entry.place = {recordOffset, static_cast<uint32_t>(recordLength)};
-        entry.size = size;
-        entry.stored = get16(record + 10) == 0;
+        entry.size = fields.size;
+        entry.stored = fields.stored;
         each(entry);
 
         blocks.skip(recordLength);

@@ -29,6 +29,27 @@ struct ZipDirectoryEntry {
     bool stored = false;    // kept as it is, not compressed: its bytes can be sought
 };
 
+// The fields of a central record that place its entry's data in the file.
+struct ZipCentralRecord {
+    uint64_t size = 0;            // uncompressed bytes
+    uint64_t compressed = 0;      // bytes in the file
+    uint64_t localOffset = 0;     // of its local header
+    size_t localOffsetField = 0;  // where in the record that offset is written,
+    int localOffsetWidth = 4;     // and in how many bytes: 8 in the ZIP64 field
+    bool stored = false;
+};
+
+// Reads them from a whole record, its signature checked; false when its ZIP64 field is
+// too short for the values it must hold.
+bool readZipCentralRecord(const unsigned char* record, ZipCentralRecord& fields);
+
+// The length of the local header that starts at `header` (its 30 bytes of fixed part),
+// name and extra field included; 0 when it is not one.
+uint64_t zipLocalHeaderLength(const unsigned char* header);
+
+// The fixed part of a local header.
+inline constexpr size_t ZipLocalFixedLength = 30;
+
 // The largest central record: its fixed part and three fields of at most 65535 bytes.
 inline constexpr uint32_t ZipMaxCentralRecord = 46 + 3 * 65535;
 
