@@ -72,6 +72,7 @@ struct Archive {
     std::string bytes;
     size_t holeAt = std::string::npos;  // where in `bytes` the hole is
     uint64_t hole = 0;
+    std::vector<size_t> locals;    // each local header
     size_t directory = 0;          // the first central record
     std::vector<size_t> records;   // each central record
     size_t locator = 0;            // the ZIP64 locator, when there is one
@@ -100,6 +101,7 @@ Archive buildArchive(const std::vector<SessionEntry>& entries, const ArchiveShap
     archive.holeAt = shape.hole > 0 ? 0 : std::string::npos;
     std::vector<uint64_t> localOffsets;
     for (const auto& [name, data] : entries) {
+        archive.locals.push_back(out.size());
         localOffsets.push_back(fileOffset(out.size()));
         put(out, 0x04034b50, 4);
         put(out, 20, 2);
@@ -249,6 +251,10 @@ const DirectoryCase directoryCases[] = {
     {"AnOffsetThatWouldWrapPast64Bits", zip64Shape(),
      [](Archive& a) { patch(a.bytes, a.records[2] + 46 + get16(a.bytes, a.records[2] + 28) + 20, ~0ull - 8, 8); },
      "the ZIP directory's entry 3 lies past the end of the archive's data"},
+    {"ALocalHeaderWithoutItsSignature", {}, [](Archive& a) { a.bytes[a.locals[2]] = 'X'; },
+     "the chunk analog-1-1-1 cannot be opened (its local header is damaged)"},
+    {"ALocalHeaderWhoseNameRunsIntoTheDirectory", {}, [](Archive& a) { patch(a.bytes, a.locals[2] + 26, 0xFFFF, 2); },
+     "the chunk analog-1-1-1 cannot be opened (its local header is damaged)"},
     {"SplitOverDisks", {}, [](Archive& a) { patch(a.bytes, a.end + 4, 1, 2); }, "a ZIP archive split over several disks"},
     {"AZip64LocatorPointingPastTheFile", zip64Shape(),
      [](Archive& a) { patch(a.bytes, a.locator + 8, ~0ull - 20, 8); }, "the ZIP64 end record lies outside the file"},
