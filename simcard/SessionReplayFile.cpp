@@ -147,7 +147,8 @@ zip_int64_t OneEntryArchive::command(void* state, void* data, zip_uint64_t lengt
         else if (seek->whence != SEEK_SET) return archive.failed(ZIP_ER_INVAL, 0);
         // Within the archive, with no sum that wraps.
         const bool back = seek->offset < 0;
-        const uint64_t distance = back ? 0 - static_cast<uint64_t>(seek->offset) : static_cast<uint64_t>(seek->offset);
+        const uint64_t distance =
+            back ? 0 - static_cast<uint64_t>(seek->offset) : static_cast<uint64_t>(seek->offset);
         if (back ? distance > base : distance > archive.size() - base) return archive.failed(ZIP_ER_INVAL, 0);
         archive.position = back ? base - distance : base + distance;
         return 0;
@@ -203,7 +204,8 @@ std::string oneEntryEnd(uint64_t offset, uint64_t recordLength)
 bool readAt(int fd, uint64_t offset, void* bytes, size_t count, std::string& error)
 {
     for (size_t done = 0; done < count;) {
-        const ssize_t got = ::pread(fd, static_cast<char*>(bytes) + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, static_cast<char*>(bytes) + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             error = got < 0 ? std::strerror(errno) : "the file is shorter than when it was opened";
@@ -354,7 +356,8 @@ std::string SessionReplayFile::readWholeEntry(const char* name, const ZipDirecto
     const zip_int64_t got = entry.file != nullptr ? zip_->fread(entry.file, text.data(), found.size) : -1;
     closeEntry(entry);
     if (got != static_cast<zip_int64_t>(found.size)) {
-        fail(std::string("the \"") + name + "\" entry cannot be read" + (error.empty() ? "" : " (" + error + ")"));
+        fail(std::string("the \"") + name + "\" entry cannot be read" +
+             (error.empty() ? "" : " (" + error + ")"));
     }
     return text;
 }
@@ -551,7 +554,8 @@ void SessionReplayFile::openChunk(Channel& channel, size_t chunk)
     channel.sample = channel.chunkStarts[chunk];
     channel.open.file = zip_->fopen_index(channel.open.archive, 0, 0);
     if (channel.open.file == nullptr) {
-        fail("the chunk " + chunkName(channel, chunk) + " cannot be opened (" + zip_->strerror(channel.open.archive) + ")");
+        fail("the chunk " + chunkName(channel, chunk) + " cannot be opened (" +
+             zip_->strerror(channel.open.archive) + ")");
     }
 }
 
@@ -561,7 +565,9 @@ void SessionReplayFile::openChunkEntry(Channel& channel, size_t chunk)
     channel.sample = channel.chunkStarts[chunk];
     std::string error;
     channel.open = openEntry(channel.entries[chunk], error);
-    if (channel.open.file == nullptr) fail("the chunk " + chunkName(channel, chunk) + " cannot be opened (" + error + ")");
+    if (channel.open.file == nullptr) {
+        fail("the chunk " + chunkName(channel, chunk) + " cannot be opened (" + error + ")");
+    }
 }
 
 void SessionReplayFile::finishFile(Channel& channel)

@@ -41,7 +41,8 @@ void patch(std::string& bytes, size_t at, uint64_t value, int width)
 
 uint16_t get16(const std::string& bytes, size_t at)
 {
-    return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    const auto byte = [&bytes](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    return static_cast<uint16_t>(byte(at) | byte(at + 1) << 8);
 }
 
 struct ArchiveShape {
@@ -216,7 +217,9 @@ const DirectoryCase directoryCases[] = {
     {"OffsetsPast4GiBInASparseFile", zip64Shape(FourAndAHalfGiB), nullptr, nullptr},
     // The comment starts with an end record's signature whose own comment would fit.
     {"ACommentHoldingAnEndSignature",
-     endedBy(std::string("PK\x05\x06", 4) + std::string(16, 'x') + std::string("\x02\x00", 2) + std::string(18, 'y'), ""),
+     endedBy(std::string("PK\x05\x06", 4) + std::string(16, 'x') + std::string("\x02\x00", 2) +
+                 std::string(18, 'y'),
+             ""),
      nullptr, nullptr},
     {"BytesAfterTheEndRecord", endedBy("", std::string(300, 'x')), nullptr, nullptr},
     {"NotAZipArchiveAfterItsSignature", {},
@@ -253,9 +256,11 @@ const DirectoryCase directoryCases[] = {
      "the ZIP directory's entry 3 lies past the end of the archive's data"},
     {"ALocalHeaderWithoutItsSignature", {}, [](Archive& a) { a.bytes[a.locals[2]] = 'X'; },
      "the chunk analog-1-1-1 cannot be opened (its local header is damaged)"},
-    {"ALocalHeaderWhoseNameRunsIntoTheDirectory", {}, [](Archive& a) { patch(a.bytes, a.locals[2] + 26, 0xFFFF, 2); },
+    {"ALocalHeaderWhoseNameRunsIntoTheDirectory", {},
+     [](Archive& a) { patch(a.bytes, a.locals[2] + 26, 0xFFFF, 2); },
      "the chunk analog-1-1-1 cannot be opened (its local header is damaged)"},
-    {"SplitOverDisks", {}, [](Archive& a) { patch(a.bytes, a.end + 4, 1, 2); }, "a ZIP archive split over several disks"},
+    {"SplitOverDisks", {}, [](Archive& a) { patch(a.bytes, a.end + 4, 1, 2); },
+     "a ZIP archive split over several disks"},
     {"AZip64LocatorPointingPastTheFile", zip64Shape(),
      [](Archive& a) { patch(a.bytes, a.locator + 8, ~0ull - 20, 8); }, "the ZIP64 end record lies outside the file"},
     {"AZip64LocatorPointingElsewhere", zip64Shape(), [](Archive& a) { patch(a.bytes, a.locator + 8, 0, 8); },
