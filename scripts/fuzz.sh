@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 total_seconds="${1:-60}"
-targets=(fuzz_text_to_number fuzz_output_panel fuzz_replay_file fuzz_pulse_measurements fuzz_recording)
+targets=(fuzz_text_to_number fuzz_output_panel fuzz_replay_file fuzz_zip_directory fuzz_pulse_measurements fuzz_recording)
 
 find_tool() {
   for candidate in "$@"; do

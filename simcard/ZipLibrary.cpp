@@ -34,18 +34,15 @@ const ZipLibrary* ZipLibrary::get(std::string& error)
         }
         std::string missing;
         const bool complete =
-            resolve(library, "zip_open", zip.open, missing) &&
+            resolve(library, "zip_source_function_create", zip.source_function_create, missing) &&
+            resolve(library, "zip_source_free", zip.source_free, missing) &&
+            resolve(library, "zip_open_from_source", zip.open_from_source, missing) &&
             resolve(library, "zip_discard", zip.discard, missing) &&
-            resolve(library, "zip_error_init_with_code", zip.error_init_with_code, missing) &&
+            resolve(library, "zip_error_init", zip.error_init, missing) &&
             resolve(library, "zip_error_strerror", zip.error_strerror, missing) &&
             resolve(library, "zip_error_fini", zip.error_fini, missing) &&
             resolve(library, "zip_strerror", zip.strerror, missing) &&
-            resolve(library, "zip_get_num_entries", zip.get_num_entries, missing) &&
-            resolve(library, "zip_get_name", zip.get_name, missing) &&
             resolve(library, "zip_stat_init", zip.stat_init, missing) &&
-            resolve(library, "zip_stat", zip.stat, missing) &&
-            resolve(library, "zip_stat_index", zip.stat_index, missing) &&
-            resolve(library, "zip_fopen", zip.fopen, missing) &&
             resolve(library, "zip_fopen_index", zip.fopen_index, missing) &&
             resolve(library, "zip_fread", zip.fread, missing) &&
             resolve(library, "zip_fseek", zip.fseek, missing) &&

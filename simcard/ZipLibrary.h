@@ -9,18 +9,15 @@
 #include <string>
 
 struct ZipLibrary {
-    decltype(&::zip_open) open;
+    decltype(&::zip_source_function_create) source_function_create;
+    decltype(&::zip_source_free) source_free;
+    decltype(&::zip_open_from_source) open_from_source;
     decltype(&::zip_discard) discard;
-    decltype(&::zip_error_init_with_code) error_init_with_code;
+    decltype(&::zip_error_init) error_init;
     decltype(&::zip_error_strerror) error_strerror;
     decltype(&::zip_error_fini) error_fini;
     decltype(&::zip_strerror) strerror;
-    decltype(&::zip_get_num_entries) get_num_entries;
-    decltype(&::zip_get_name) get_name;
     decltype(&::zip_stat_init) stat_init;
-    decltype(&::zip_stat) stat;
-    decltype(&::zip_stat_index) stat_index;
-    decltype(&::zip_fopen) fopen;
     decltype(&::zip_fopen_index) fopen_index;
     decltype(&::zip_fread) fread;
     decltype(&::zip_fseek) fseek;
