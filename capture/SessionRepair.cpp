@@ -86,7 +86,7 @@ std::vector<FoundEntry> entriesFound(int fd, uint64_t fileSize)
 {
     std::vector<FoundEntry> entries;
     uint64_t at = 0;
-    unsigned char header[ZipLocalHeaderSize];
+    unsigned char header[ZipLocalFixedLength];
     while (at + sizeof header <= fileSize && readAt(fd, header, sizeof header, at) &&
            get32(header) == ZipLocalHeaderSignature) {
         const uint32_t flags = get16(header + 6);
@@ -128,7 +128,7 @@ bool chunkOf(const std::string& name, int& channel, int& chunk)
 int channelsOf(int fd, const ZipEntryRecord& metadata)
 {
     std::string text(metadata.size, '\0');
-    const uint64_t dataAt = metadata.offset + ZipLocalHeaderSize + metadata.name.size();
+    const uint64_t dataAt = metadata.offset + ZipLocalFixedLength + metadata.name.size();
     if (!readAt(fd, text.data(), text.size(), dataAt)) return 0;
     constexpr std::string_view key = "\ntotal analog=";
     const size_t at = text.find(key);

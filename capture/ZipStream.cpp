@@ -13,16 +13,10 @@
 
 namespace {
 
-constexpr uint32_t EndSignature = 0x06054b50;
-constexpr uint32_t Zip64EndSignature = 0x06064b50;
-constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
-constexpr uint16_t Zip64ExtraId = 0x0001;
 // 2.0 reads stored entries; 4.5 is needed once a ZIP64 field is used.
 constexpr uint16_t VersionPlain = 20;
 constexpr uint16_t VersionZip64 = 45;
 constexpr uint16_t MadeOnUnix = 3 << 8;
-constexpr uint32_t NoFit32 = 0xFFFFFFFF;  // "see the ZIP64 field" in a 32-bit field
-constexpr uint16_t NoFit16 = 0xFFFF;
 // The ZIP64 end record's size field counts the bytes after itself: its fixed part.
 constexpr uint64_t Zip64EndRecordRest = 44;
 
@@ -71,7 +65,7 @@ std::FILE* unnamedFile(const std::string& folder)
 std::string zipCentralRecord(const ZipEntryRecord& entry)
 {
     // Only the entry's offset can outgrow 32 bits: entries themselves stay small.
-    const bool farOffset = entry.offset >= NoFit32;
+    const bool farOffset = entry.offset >= ZipNoFit32;
     std::string central;
     put32(central, ZipCentralHeaderSignature);
     put16(central, MadeOnUnix | VersionZip64);
@@ -89,7 +83,7 @@ std::string zipCentralRecord(const ZipEntryRecord& entry)
     put16(central, 0);                   // disk 0
     put16(central, 0);                   // internal attributes
     put32(central, 0100644u << 16);      // a plain file, rw-r--r--
-    put32(central, farOffset ? NoFit32 : static_cast<uint32_t>(entry.offset));
+    put32(central, farOffset ? ZipNoFit32 : static_cast<uint32_t>(entry.offset));
     central += entry.name;
     if (farOffset) {
         put16(central, Zip64ExtraId);
@@ -101,7 +95,7 @@ std::string zipCentralRecord(const ZipEntryRecord& entry)
 
 std::string zipEndRecords(uint64_t entries, uint64_t directorySize, uint64_t directoryOffset)
 {
-    const bool zip64 = entries >= NoFit16 || directoryOffset >= NoFit32 || directorySize >= NoFit32;
+    const bool zip64 = entries >= ZipNoFit16 || directoryOffset >= ZipNoFit32 || directorySize >= ZipNoFit32;
     std::string end;
     if (zip64) {
         const uint64_t zip64EndOffset = directoryOffset + directorySize;
@@ -120,9 +114,9 @@ std::string zipEndRecords(uint64_t entries, uint64_t directorySize, uint64_t dir
         put64(end, zip64EndOffset);
         put32(end, 1);  // disks in all
     }
-    const auto fit16 = [&](uint64_t value) { return zip64 ? NoFit16 : static_cast<uint16_t>(value); };
-    const auto fit32 = [&](uint64_t value) { return zip64 ? NoFit32 : static_cast<uint32_t>(value); };
-    put32(end, EndSignature);
+    const auto fit16 = [&](uint64_t value) { return zip64 ? ZipNoFit16 : static_cast<uint16_t>(value); };
+    const auto fit32 = [&](uint64_t value) { return zip64 ? ZipNoFit32 : static_cast<uint32_t>(value); };
+    put32(end, ZipEndSignature);
     put16(end, 0);
     put16(end, 0);
     put16(end, fit16(entries));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "capture/OutputFile.h"
+#include "common/ZipRecords.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +28,6 @@ std::string zipCentralRecord(const ZipEntryRecord& entry);
 // `directorySize` bytes starts at `directoryOffset`: the ZIP64 end record and its
 // locator when a count or an offset outgrows its classic field, then the classic one.
 std::string zipEndRecords(uint64_t entries, uint64_t directorySize, uint64_t directoryOffset);
-
-// The signature each local header starts with, and its fixed part's length.
-inline constexpr uint32_t ZipLocalHeaderSignature = 0x04034b50;
-inline constexpr uint32_t ZipCentralHeaderSignature = 0x02014b50;
-inline constexpr size_t ZipLocalHeaderSize = 30;
 
 class ZipStream {
 public:

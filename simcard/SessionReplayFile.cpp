@@ -3,6 +3,7 @@
 // number of the channel's "analogN" key in the metadata, M the chunk's number from 1.
 #include "simcard/SessionReplayFile.h"
 
+#include "common/ZipRecords.h"
 #include "simcard/ZipLibrary.h"
 
 #include <fcntl.h>
@@ -175,7 +176,7 @@ std::string oneEntryEnd(uint64_t offset, uint64_t recordLength)
 {
     std::string end;
     const auto put = [&end](uint64_t value, int bytes) { putLittleEndian(end, value, bytes); };
-    put(0x06064b50, 4);       // ZIP64 end record
+    put(Zip64EndSignature, 4);
     put(44, 8);               // its bytes after this field
     put(45, 2);               // made by and needed: 4.5, ZIP64
     put(45, 2);
@@ -185,11 +186,11 @@ std::string oneEntryEnd(uint64_t offset, uint64_t recordLength)
     put(1, 8);
     put(recordLength, 8);
     put(offset, 8);
-    put(0x07064b50, 4);       // its locator
+    put(Zip64LocatorSignature, 4);
     put(0, 4);
     put(offset + recordLength, 8);
     put(1, 4);                // disks in all
-    put(0x06054b50, 4);       // the classic end record: the same, as far as it fits
+    put(ZipEndSignature, 4);  // the classic end record: the same, as far as it fits
     put(0, 2);
     put(0, 2);
     put(1, 2);

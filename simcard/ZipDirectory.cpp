@@ -13,20 +13,10 @@
 
 namespace {
 
-constexpr uint32_t EndSignature = 0x06054b50;
-constexpr uint32_t Zip64EndSignature = 0x06064b50;
-constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
-constexpr uint32_t CentralSignature = 0x02014b50;
-constexpr uint32_t ZipLocalSignature = 0x04034b50;
-constexpr uint16_t Zip64ExtraId = 0x0001;
-
 constexpr uint64_t EndLength = 22;
 constexpr uint64_t MaxCommentLength = 0xFFFF;
 constexpr uint64_t Zip64LocatorLength = 20;
 constexpr uint64_t Zip64EndLength = 56;
-constexpr uint64_t CentralFixedLength = 46;
-constexpr uint32_t NoFit32 = 0xFFFFFFFF;  // "see the ZIP64 field" in a 32-bit field
-constexpr uint16_t NoFit16 = 0xFFFF;
 // The directory is read in blocks of this size; a record longer than that grows the block.
 constexpr size_t BlockBytes = 64 * 1024;
 
@@ -77,7 +67,7 @@ DirectoryEnd findEnd(int fd, uint64_t fileSize)
 
     uint64_t found = tailLength;  // none yet
     for (uint64_t at = tailLength - EndLength + 1; at-- > 0;) {
-        if (get32(&tail[at]) != EndSignature) continue;
+        if (get32(&tail[at]) != ZipEndSignature) continue;
         const uint64_t end = at + EndLength + get16(&tail[at + 20]);
         if (end == tailLength) {
             found = at;
@@ -113,7 +103,7 @@ DirectoryEnd findEnd(int fd, uint64_t fileSize)
         directory.offset = get64(record + 48);
         directory.limit = recordOffset;
         directory.zip64 = true;
-    } else if ((disk != 0 && disk != NoFit16) || (directoryDisk != 0 && directoryDisk != NoFit16)) {
+    } else if ((disk != 0 && disk != ZipNoFit16) || (directoryDisk != 0 && directoryDisk != ZipNoFit16)) {
         fault("a ZIP archive split over several disks");
     }
     if (!within(directory.offset, directory.size, directory.limit)) {
@@ -169,7 +159,7 @@ bool readZipCentralRecord(const unsigned char* record, ZipCentralRecord& fields)
     fields.stored = get16(record + 10) == 0;
     // The ZIP64 extra field holds, in this order, each of the three that overflows its
     // 32-bit field. With none, the 32-bit values stand as they are, as other readers take them.
-    const size_t extraStart = CentralFixedLength + get16(record + 28);
+    const size_t extraStart = ZipCentralFixedLength + get16(record + 28);
     const size_t extraLength = get16(record + 30);
     for (size_t at = 0; at + 4 <= extraLength;) {
         const uint16_t id = get16(record + extraStart + at);
@@ -182,7 +172,7 @@ bool readZipCentralRecord(const unsigned char* record, ZipCentralRecord& fields)
         }
         size_t used = 0;
         for (uint64_t* value : {&fields.size, &fields.compressed, &fields.localOffset}) {
-            if (*value != NoFit32) continue;
+            if (*value != ZipNoFit32) continue;
             if (fieldLength - used < 8) return false;
             if (value == &fields.localOffset) {
                 fields.localOffsetField = extraStart + at + used;
@@ -198,7 +188,7 @@ bool readZipCentralRecord(const unsigned char* record, ZipCentralRecord& fields)
 
 uint64_t zipLocalHeaderLength(const unsigned char* header)
 {
-    if (get32(header) != ZipLocalSignature) return 0;
+    if (get32(header) != ZipLocalHeaderSignature) return 0;
     return ZipLocalFixedLength + get16(header + 26) + get16(header + 28);
 }
 
@@ -213,11 +203,11 @@ uint64_t readZipDirectory(int fd, uint64_t fileSize,
         const auto entryFault = [count](const std::string& what) {
             fault("the ZIP directory's entry " + std::to_string(count + 1) + " " + what);
         };
-        if (!blocks.have(CentralFixedLength)) entryFault("is cut short");
+        if (!blocks.have(ZipCentralFixedLength)) entryFault("is cut short");
         const unsigned char* record = blocks.data();
-        if (get32(record) != CentralSignature) entryFault("is damaged");
+        if (get32(record) != ZipCentralHeaderSignature) entryFault("is damaged");
         const size_t nameLength = get16(record + 28);
-        const size_t recordLength = CentralFixedLength + nameLength + get16(record + 30) + get16(record + 32);
+        const size_t recordLength = ZipCentralFixedLength + nameLength + get16(record + 30) + get16(record + 32);
         if (!blocks.have(recordLength)) entryFault("is cut short");
         record = blocks.data();
 
@@ -231,7 +221,7 @@ uint64_t readZipDirectory(int fd, uint64_t fileSize,
         }
 
         ZipDirectoryEntry entry;
-        entry.name = std::string_view(reinterpret_cast<const char*>(record + CentralFixedLength), nameLength);
+        entry.name = std::string_view(reinterpret_cast<const char*>(record + ZipCentralFixedLength), nameLength);
         entry.place = {recordOffset, static_cast<uint32_t>(recordLength)};
         entry.size = fields.size;
         entry.stored = fields.stored;

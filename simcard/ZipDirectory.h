@@ -4,6 +4,8 @@
 // entry stays. The entries' data are read through libzip. Card side.
 #pragma once
 
+#include "common/ZipRecords.h"
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -47,11 +49,8 @@ bool readZipCentralRecord(const unsigned char* record, ZipCentralRecord& fields)
 // name and extra field included; 0 when it is not one.
 uint64_t zipLocalHeaderLength(const unsigned char* header);
 
-// The fixed part of a local header.
-inline constexpr size_t ZipLocalFixedLength = 30;
-
 // The largest central record: its fixed part and three fields of at most 65535 bytes.
-inline constexpr uint32_t ZipMaxCentralRecord = 46 + 3 * 65535;
+inline constexpr uint32_t ZipMaxCentralRecord = ZipCentralFixedLength + 3 * 65535;
 
 // Reads the directory of the archive open as `fd`, `fileSize` bytes long, and calls
 // `each` for every entry in the archive's order. Every entry's local header and data
